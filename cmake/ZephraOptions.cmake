@@ -1,0 +1,18 @@
+# Warnings and sanitizers for every target of the project.
+add_compile_options(-Wall -Wextra)
+if(ZEPHRA_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(ZEPHRA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# libFuzzer targets need clang.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(ZEPHRA_HAVE_LIBFUZZER ON)
+else()
+  set(ZEPHRA_HAVE_LIBFUZZER OFF)
+endif()

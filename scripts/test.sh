@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build (unit, integration, window and fuzz
+# tests where clang is present), then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+JOBS=${JOBS:-$(nproc)}
+BUILD=${BUILD_DIR:-build}
+ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
+
+echo "== build ($BUILD)"
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j"$JOBS"
+
+echo "== sanitizer build ($ASAN_BUILD)"
+san_cc=cc san_cxx=c++
+if command -v clang++ >/dev/null 2>&1; then san_cc=clang san_cxx=clang++; fi
+CC=$san_cc CXX=$san_cxx cmake -S . -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug \
+  -DZEPHRA_SANITIZE=ON -DZEPHRA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$ASAN_BUILD" -j"$JOBS"
+
+status=0
+echo "== tests"
+(cd "$BUILD" && ctest --output-on-failure -j"$JOBS" -LE fuzz) || status=1
+
+echo "== unit and fuzz tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+(cd "$ASAN_BUILD" && ctest --output-on-failure -j"$JOBS" -L 'unit|fuzz') || status=1
+
+exit $status
