@@ -1,0 +1,477 @@
+#include "WaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+using namespace zephra;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Builds RIFF images chunk by chunk, so that each fixture shows exactly what is wrong with it.
+class CWaveImage
+{
+public:
+    CWaveImage& Raw(std::initializer_list<std::uint8_t> bytes)
+    {
+        m_bytes.insert(m_bytes.end(), bytes);
+        return *this;
+    }
+    CWaveImage& Text(const char* psz)
+    {
+        m_bytes.insert(m_bytes.end(), psz, psz + std::strlen(psz));
+        return *this;
+    }
+    CWaveImage& U16(std::uint32_t v) { return Raw({std::uint8_t(v), std::uint8_t(v >> 8)}); }
+    CWaveImage& U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+    CWaveImage& Header() { return Text("RIFF").U32(0).Text("WAVE"); }
+    CWaveImage& Format(int tag, int channels, int rate, int bits)
+    {
+        const int align = channels * bits / 8;
+        return Text("fmt ")
+            .U32(16)
+            .U16(tag)
+            .U16(channels)
+            .U32(rate)
+            .U32(rate * align)
+            .U16(align)
+            .U16(bits);
+    }
+    CWaveImage& Extensible(int channels, int rate, int bits, int validBits, int subFormat)
+    {
+        const int align = channels * bits / 8;
+        Text("fmt ")
+            .U32(40)
+            .U16(0xFFFE)
+            .U16(channels)
+            .U32(rate)
+            .U32(rate * align)
+            .U16(align)
+            .U16(bits);
+        U16(22).U16(validBits).U32(channels == 1 ? 4 : 3);
+        return U16(subFormat).Raw(
+            {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+    }
+    CWaveImage& Chunk(const char* id, std::vector<std::uint8_t> body, bool pad = true)
+    {
+        Text(id).U32(static_cast<std::uint32_t>(body.size()));
+        m_bytes.insert(m_bytes.end(), body.begin(), body.end());
+        if (pad && body.size() % 2)
+            Raw({0});
+        return *this;
+    }
+    CWaveImage& Data(std::vector<std::uint8_t> body) { return Chunk("data", std::move(body)); }
+
+    std::vector<std::uint8_t> Bytes() const { return m_bytes; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+struct SParse
+{
+    bool bOk;
+    SWaveAudio audio;
+    std::string strError;
+};
+
+SParse Parse(const std::vector<std::uint8_t>& bytes)
+{
+    SParse r;
+    r.bOk = ParseWave(bytes.data(), bytes.size(), r.audio, r.strError);
+    return r;
+}
+
+} // namespace
+
+TEST(ParseWave, AcceptsPcmLayouts)
+{
+    struct SCase
+    {
+        const char* pszName;
+        std::vector<std::uint8_t> image;
+        int nRate, nChannels, nBits;
+        std::vector<std::uint8_t> data;
+    };
+    const std::vector<SCase> cases = {
+        {"8-bit mono",
+         CWaveImage().Header().Format(1, 1, 11025, 8).Data({1, 2, 3, 4}).Bytes(),
+         11025,
+         1,
+         8,
+         {1, 2, 3, 4}},
+        {"16-bit stereo",
+         CWaveImage().Header().Format(1, 2, 48000, 16).Data({1, 2, 3, 4, 5, 6, 7, 8}).Bytes(),
+         48000,
+         2,
+         16,
+         {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"extensible 16-bit PCM",
+         CWaveImage().Header().Extensible(1, 44100, 16, 16, 1).Data({9, 8}).Bytes(),
+         44100,
+         1,
+         16,
+         {9, 8}},
+        // An odd-sized chunk is followed by a pad byte that is not part of the next chunk id.
+        {"odd chunk padding",
+         CWaveImage()
+             .Header()
+             .Chunk("LIST", {1, 2, 3})
+             .Format(1, 1, 8000, 8)
+             .Data({7, 7, 7})
+             .Bytes(),
+         8000,
+         1,
+         8,
+         {7, 7, 7}},
+        {"data before format",
+         CWaveImage().Header().Data({5, 6}).Format(1, 1, 22050, 8).Bytes(),
+         22050,
+         1,
+         8,
+         {5, 6}},
+        {"data chunk longer than the file is cut",
+         CWaveImage().Header().Format(1, 1, 11025, 8).Text("data").U32(1000).Raw({1, 2, 3}).Bytes(),
+         11025,
+         1,
+         8,
+         {1, 2, 3}},
+        {"streaming length 0xFFFFFFFF",
+         CWaveImage()
+             .Header()
+             .Format(1, 1, 11025, 8)
+             .Text("data")
+             .U32(0xFFFFFFFF)
+             .Raw({4, 5})
+             .Bytes(),
+         11025,
+         1,
+         8,
+         {4, 5}},
+        {"trailing partial frame dropped",
+         CWaveImage().Header().Format(1, 2, 11025, 16).Data({1, 2, 3, 4, 5, 6}).Bytes(),
+         11025,
+         2,
+         16,
+         {1, 2, 3, 4}},
+        {"empty data",
+         CWaveImage().Header().Format(1, 1, 11025, 8).Data({}).Bytes(),
+         11025,
+         1,
+         8,
+         {}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const SParse r = Parse(c.image);
+        ASSERT_TRUE(r.bOk) << r.strError;
+        EXPECT_EQ(r.audio.nSampleRate, c.nRate);
+        EXPECT_EQ(r.audio.nChannels, c.nChannels);
+        EXPECT_EQ(r.audio.nBitsPerSample, c.nBits);
+        EXPECT_EQ(r.audio.data, c.data);
+    }
+}
+
+TEST(ParseWave, RejectsDamagedAndUnsupportedFiles)
+{
+    const auto good = CWaveImage().Header().Format(1, 1, 11025, 8).Data({1, 2, 3, 4}).Bytes();
+    struct SCase
+    {
+        const char* pszName;
+        std::vector<std::uint8_t> image;
+        const char* pszReason;
+    };
+    const std::vector<SCase> cases = {
+        {"empty", {}, "shorter than a RIFF header"},
+        {"truncated RIFF header", std::vector<std::uint8_t>(good.begin(), good.begin() + 10),
+         "shorter than a RIFF header"},
+        {"not RIFF", CWaveImage().Text("RIFX").U32(0).Text("WAVE").Bytes(), "no RIFF/WAVE"},
+        {"not WAVE", CWaveImage().Text("RIFF").U32(0).Text("AVI ").Bytes(), "no RIFF/WAVE"},
+        {"header only", CWaveImage().Header().Bytes(), "no format chunk"},
+        {"format chunk cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 30),
+         "format chunk is truncated"},
+        {"format chunk too short", CWaveImage().Header().Chunk("fmt ", {1, 0, 1, 0}).Bytes(),
+         "format chunk is truncated"},
+        {"no data chunk", CWaveImage().Header().Format(1, 1, 11025, 8).Bytes(), "no data chunk"},
+        {"IEEE float tag", CWaveImage().Header().Format(3, 1, 11025, 32).Data({}).Bytes(),
+         "format tag 0x0003"},
+        {"ADPCM tag", CWaveImage().Header().Format(2, 1, 11025, 4).Data({}).Bytes(),
+         "format tag 0x0002"},
+        {"24-bit", CWaveImage().Header().Format(1, 1, 44100, 24).Data({1, 2, 3}).Bytes(),
+         "24 bits"},
+        {"extensible float", CWaveImage().Header().Extensible(1, 44100, 16, 16, 3).Data({}).Bytes(),
+         "sub-format other than PCM"},
+        {"extensible 20 of 24 bits",
+         CWaveImage().Header().Extensible(1, 44100, 24, 20, 1).Data({}).Bytes(), "valid bits"},
+        {"zero-filled format",
+         CWaveImage().Header().Chunk("fmt ", std::vector<std::uint8_t>(16)).Bytes(),
+         "format tag 0x0000"},
+        {"no channels", CWaveImage().Header().Format(1, 0, 11025, 8).Data({}).Bytes(),
+         "channel count: 0"},
+        {"rate 0", CWaveImage().Header().Format(1, 1, 0, 8).Data({}).Bytes(), "sample rate: 0"},
+        {"wrong block align",
+         CWaveImage()
+             .Header()
+             .Text("fmt ")
+             .U32(16)
+             .U16(1)
+             .U16(2)
+             .U32(8000)
+             .U32(8000)
+             .U16(1)
+             .U16(8)
+             .Data({})
+             .Bytes(),
+         "block alignment 1"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const SParse r = Parse(c.image);
+        EXPECT_FALSE(r.bOk);
+        EXPECT_NE(r.strError.find(c.pszReason), std::string::npos) << r.strError;
+    }
+}
+
+TEST(ParseWave, ExtensibleHeaderShorterThanItsExtension)
+{
+    // Tag 0xFFFE in a 16-byte format chunk: the extension is missing, not read past the chunk.
+    const auto image = CWaveImage()
+                           .Header()
+                           .Text("fmt ")
+                           .U32(16)
+                           .U16(0xFFFE)
+                           .U16(1)
+                           .U32(8000)
+                           .U32(8000)
+                           .U16(1)
+                           .U16(8)
+                           .Data({1})
+                           .Bytes();
+    const SParse r = Parse(image);
+    EXPECT_FALSE(r.bOk);
+    EXPECT_NE(r.strError.find("extensible format chunk is truncated"), std::string::npos);
+}
+
+TEST(ParseWave, EveryTruncationOfAValidFileIsHandled)
+{
+    // Each prefix either parses (with data no longer than what remains) or fails with a reason;
+    // under the sanitizers this also shows that no prefix is read beyond its end.
+    const auto image = CWaveImage()
+                           .Header()
+                           .Chunk("LIST", {1, 2, 3})
+                           .Extensible(2, 44100, 16, 16, 1)
+                           .Data({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
+                           .Bytes();
+    for (std::size_t n = 0; n <= image.size(); ++n)
+    {
+        SCOPED_TRACE(n);
+        std::vector<std::uint8_t> prefix(image.begin(), image.begin() + n);
+        const SParse r = Parse(prefix);
+        if (r.bOk)
+        {
+            EXPECT_EQ(r.audio.data.size() % 4, 0u);
+            EXPECT_LE(r.audio.data.size(), n);
+        }
+        else
+        {
+            EXPECT_FALSE(r.strError.empty());
+        }
+    }
+}
+
+class WaveFileOnDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("zephra-wav-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path m_dir;
+};
+
+TEST_F(WaveFileOnDisk, WriteThenReadGivesTheSameSound)
+{
+    struct SCase
+    {
+        int nRate, nChannels, nBits;
+        std::vector<std::uint8_t> data;
+    };
+    const std::vector<SCase> cases = {
+        {11025, 1, 8, {128, 0, 255}}, // odd length: padded on disk, not in the data
+        {48000, 2, 16, {1, 2, 3, 4, 0xFF, 0x7F, 0x00, 0x80}},
+        {8000, 1, 8, {}},
+    };
+    const std::string strPath = (m_dir / "out.wav").string();
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.nRate);
+        SWaveAudio audio{c.nRate, c.nChannels, c.nBits, c.data};
+        std::string strError;
+        ASSERT_TRUE(WriteWaveFile(strPath, audio, strError)) << strError;
+        EXPECT_EQ(fs::file_size(strPath), 44 + c.data.size() + c.data.size() % 2);
+        SWaveAudio back;
+        ASSERT_TRUE(ReadWaveFile(strPath, back, strError)) << strError;
+        EXPECT_EQ(back.nSampleRate, c.nRate);
+        EXPECT_EQ(back.nChannels, c.nChannels);
+        EXPECT_EQ(back.nBitsPerSample, c.nBits);
+        EXPECT_EQ(back.data, c.data);
+    }
+    // Only the target is left: the temporary files were renamed over it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(WaveFileOnDisk, FailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    const std::string strPath = (m_dir / "keep.wav").string();
+    std::string strError;
+    ASSERT_TRUE(WriteWaveFile(strPath, SWaveAudio{11025, 1, 8, {1, 2, 3, 4}}, strError));
+
+    // A partial frame and an unsupported layout are refused before anything is written.
+    EXPECT_FALSE(WriteWaveFile(strPath, SWaveAudio{11025, 2, 16, {1, 2, 3}}, strError));
+    EXPECT_NE(strError.find("whole number of frames"), std::string::npos);
+    EXPECT_FALSE(WriteWaveFile(strPath, SWaveAudio{11025, 1, 24, {1, 2, 3}}, strError));
+
+    // A target that is a directory cannot be replaced; the temporary beside it is removed.
+    fs::create_directories(m_dir / "dir.wav" / "inner");
+    EXPECT_FALSE(WriteWaveFile((m_dir / "dir.wav").string(), SWaveAudio{}, strError));
+    EXPECT_NE(strError.find("cannot replace"), std::string::npos) << strError;
+
+    SWaveAudio back;
+    ASSERT_TRUE(ReadWaveFile(strPath, back, strError));
+    EXPECT_EQ(back.data, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+
+    EXPECT_FALSE(WriteWaveFile((m_dir / "missing" / "x.wav").string(), SWaveAudio{}, strError));
+    EXPECT_NE(strError.find("cannot create"), std::string::npos);
+}
+
+TEST_F(WaveFileOnDisk, ReadErrorsNameTheFile)
+{
+    std::string strError;
+    SWaveAudio audio;
+    const std::string strMissing = (m_dir / "none.wav").string();
+    EXPECT_FALSE(ReadWaveFile(strMissing, audio, strError));
+    EXPECT_NE(strError.find(strMissing), std::string::npos);
+
+    const std::string strText = (m_dir / "text.wav").string();
+    std::ofstream(strText) << "hello, not a wave file";
+    EXPECT_FALSE(ReadWaveFile(strText, audio, strError));
+    EXPECT_NE(strError.find("text.wav: not a WAV file"), std::string::npos) << strError;
+}
+
+namespace
+{
+
+// 16-bit little-endian interleaved frames from per-channel functions of the sample index.
+std::vector<std::uint8_t> Pcm16(std::size_t nFrames, std::vector<double (*)(std::size_t)> channels)
+{
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < nFrames; ++i)
+    {
+        for (auto f : channels)
+        {
+            const auto s = static_cast<std::int16_t>(std::lround(f(i) * 32767));
+            out.push_back(static_cast<std::uint8_t>(s & 0xFF));
+            out.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// Amplitude of the component at frequency f in 8-bit unsigned sound (a single DFT bin).
+double Amplitude(const std::vector<std::uint8_t>& s, std::size_t first, std::size_t n, double f,
+                 double rate)
+{
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double x = (s[first + i] - 128.0) / 128.0;
+        const double a = 2 * std::numbers::pi * f * double(first + i) / rate;
+        re += x * std::cos(a);
+        im -= x * std::sin(a);
+    }
+    return 2 * std::hypot(re, im) / double(n);
+}
+
+} // namespace
+
+TEST(ConvertToEngineFormat, SampleConversionsAtTheEngineRate)
+{
+    struct SCase
+    {
+        const char* pszName;
+        SWaveAudio in;
+        std::vector<std::uint8_t> expected;
+    };
+    const std::vector<SCase> cases = {
+        {"8-bit mono passes unchanged",
+         {11025, 1, 8, {0, 1, 127, 128, 200, 255}},
+         {0, 1, 127, 128, 200, 255}},
+        {"8-bit stereo averaged", {11025, 2, 8, {0, 255, 100, 110, 128, 128}}, {128, 105, 128}},
+        // 16-bit: -32768 .. 32767 map onto 0 .. 255, rounded to the nearest step.
+        {"16-bit mono",
+         {11025, 1, 16, {0x00, 0x80, 0x00, 0x00, 0xFF, 0x7F, 0x80, 0x00, 0x00, 0xC0}},
+         {0, 128, 255, 129, 64}},
+        {"16-bit stereo opposite channels cancel",
+         {11025, 2, 16, {0xFF, 0x7F, 0x01, 0x80, 0x00, 0x40, 0x00, 0x40}},
+         {128, 192}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        std::vector<std::uint8_t> out;
+        std::string strError;
+        ASSERT_TRUE(ConvertToEngineFormat(c.in, out, strError)) << strError;
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(ConvertToEngineFormat, ResamplingKeepsTheToneAndTheDuration)
+{
+    // One second of a 904.4 Hz tone (bin 21) in the left channel only, at the common rates.
+    constexpr double kFreq = 21 * 11025.0 / 256;
+    for (int nRate : {8000, 22050, 44100, 48000})
+    {
+        SCOPED_TRACE(nRate);
+        static int s_nRate;
+        s_nRate = nRate;
+        SWaveAudio in{
+            nRate, 2, 16,
+            Pcm16(static_cast<std::size_t>(nRate),
+                  {[](std::size_t i)
+                   { return 0.5 * std::sin(2 * std::numbers::pi * kFreq * double(i) / s_nRate); },
+                   [](std::size_t) { return 0.0; }})};
+        std::vector<std::uint8_t> out;
+        std::string strError;
+        ASSERT_TRUE(ConvertToEngineFormat(in, out, strError)) << strError;
+        EXPECT_NEAR(double(out.size()), 11025.0, 4.0);
+        // Averaged with a silent channel: a quarter of full scale, at the same frequency.
+        EXPECT_NEAR(Amplitude(out, 2000, 5000, kFreq, 11025), 0.25, 0.02);
+        EXPECT_LT(Amplitude(out, 2000, 5000, 2 * kFreq, 11025), 0.02);
+    }
+}
+
+TEST(ConvertToEngineFormat, RejectsLayoutsItCannotConvert)
+{
+    std::vector<std::uint8_t> out{1};
+    std::string strError;
+    EXPECT_FALSE(ConvertToEngineFormat(SWaveAudio{11025, 1, 24, {1, 2, 3}}, out, strError));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(ConvertToEngineFormat(SWaveAudio{0, 1, 8, {1}}, out, strError));
+    EXPECT_FALSE(ConvertToEngineFormat(SWaveAudio{11025, 0, 8, {1}}, out, strError));
+}
