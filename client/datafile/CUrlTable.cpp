@@ -1,0 +1,247 @@
+#include "CUrlTable.h"
+
+#include "DatafileFormat.h"
+#include "ScrambleBytes.h"
+#include "messages/MessageService.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using zephra::platform::AfxMessageBox;
+using zephra::platform::MB_OK;
+
+namespace
+{
+
+std::uint32_t ReadWord(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void ShowZlibError(const char* pszWhere, int nCode)
+{
+    char szText[128];
+    std::snprintf(szText, sizeof szText, kFormatZlibError, pszWhere, nCode);
+    AfxMessageBox(szText, MB_OK);
+}
+
+// Reads the table image strictly inside its bounds.
+class CImageReader
+{
+public:
+    CImageReader(const std::uint8_t* pData, std::size_t nSize) : m_pData(pData), m_nSize(nSize) {}
+
+    std::size_t Remaining() const { return m_nSize - m_nPos; }
+
+    bool ReadInt(std::int32_t& nOut)
+    {
+        if (Remaining() < 4)
+            return false;
+        nOut = static_cast<std::int32_t>(ReadWord(m_pData + m_nPos));
+        m_nPos += 4;
+        return true;
+    }
+
+    // A counted text, stored up to its first zero byte; the position moves by the full count.
+    bool ReadText(std::string& strOut)
+    {
+        std::int32_t nCount = 0;
+        if (!ReadInt(nCount) || nCount < 0 || static_cast<std::size_t>(nCount) > Remaining())
+            return false;
+        const auto* pText = m_pData + m_nPos;
+        const void* pZero = std::memchr(pText, 0, static_cast<std::size_t>(nCount));
+        const std::size_t nKeep =
+            pZero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(pZero) - pText)
+                  : static_cast<std::size_t>(nCount);
+        strOut.assign(reinterpret_cast<const char*>(pText), nKeep);
+        m_nPos += static_cast<std::size_t>(nCount);
+        return true;
+    }
+
+private:
+    const std::uint8_t* m_pData;
+    std::size_t m_nSize;
+    std::size_t m_nPos = 0;
+};
+
+// Inflates a zlib stream in chunks into a growing buffer (the inflated size is not stored).
+// Returns the last inflate result; Z_STREAM_END is success.
+int InflateBody(z_stream& stream, const std::uint8_t* pBody, std::size_t nLength,
+                std::vector<std::uint8_t>& image)
+{
+    const std::size_t nChunk = std::clamp<std::size_t>(2 * nLength, 4096, UINT_MAX);
+    std::size_t nFed = 0;
+    image.reserve(nChunk);
+    int nResult = Z_OK;
+    do
+    {
+        if (stream.avail_in == 0 && nFed < nLength)
+        {
+            const std::size_t nPiece = std::min<std::size_t>(nLength - nFed, UINT_MAX);
+            stream.next_in = const_cast<Bytef*>(pBody + nFed);
+            stream.avail_in = static_cast<uInt>(nPiece);
+            nFed += nPiece;
+        }
+        const std::size_t nOld = image.size();
+        image.resize(nOld + nChunk);
+        stream.next_out = image.data() + nOld;
+        stream.avail_out = static_cast<uInt>(nChunk);
+        nResult = inflate(&stream, Z_SYNC_FLUSH);
+        image.resize(nOld + nChunk - stream.avail_out);
+    } while (nResult == Z_OK);
+    return nResult;
+}
+
+} // namespace
+
+CUrlTable::~CUrlTable() = default;
+
+void CUrlTable::Clear()
+{
+    m_entries.clear();
+}
+
+CUrlEntry* CUrlTable::AddEntry(const char* pszCode, const char* pszTitle, const char* pszTarget,
+                               std::int32_t nKind, const char* pszExtra, std::int32_t nLow,
+                               std::int32_t nHigh, std::int32_t nGender, bool bFlag,
+                               std::int32_t nValue)
+{
+    auto pEntry = std::make_unique<CUrlEntry>();
+    pEntry->m_strCode = pszCode ? pszCode : "";
+    pEntry->m_strTarget = pszTarget ? pszTarget : "";
+    pEntry->m_strTitle = pszTitle ? pszTitle : "";
+    pEntry->m_strExtra = pszExtra ? pszExtra : "";
+    pEntry->m_nKind = nKind;
+    pEntry->m_nLow = nLow;
+    pEntry->m_nHigh = nHigh;
+    pEntry->m_nGender = nGender;
+    pEntry->m_bFlag = bFlag;
+    pEntry->m_nValue = nValue;
+    m_entries.push_back(std::move(pEntry));
+    return m_entries.back().get();
+}
+
+void CUrlTable::Load(const char* pszPath)
+{
+    std::string strPath = pszPath ? pszPath : "";
+    if (!strPath.empty() && strPath.front() == '"')
+        strPath = strPath.size() >= 2 ? strPath.substr(1, strPath.size() - 2) : std::string();
+
+    // Update mode, so that a file that cannot be written (write-protected, locked) fails here.
+    std::FILE* pFile = std::fopen(strPath.c_str(), "r+b");
+    std::vector<std::uint8_t> file;
+    bool bRead = pFile != nullptr;
+    if (pFile)
+    {
+        std::uint8_t buffer[65536];
+        std::size_t nGot = 0;
+        while ((nGot = std::fread(buffer, 1, sizeof buffer, pFile)) > 0)
+            file.insert(file.end(), buffer, buffer + nGot);
+        bRead = !std::ferror(pFile);
+        std::fclose(pFile);
+    }
+    if (!bRead)
+    {
+        AfxMessageBox(strPath + kTextCouldNotBeOpened, MB_OK);
+        return;
+    }
+
+    Clear();
+    // A file too short to hold a version word has no compatible version.
+    const std::uint32_t nVersion =
+        file.size() >= kDatafileVersionSize ? ReadWord(file.data()) : 0;
+    if (nVersion != kDatafileVersionCurrent && nVersion != kDatafileVersionEarlier)
+    {
+        AfxMessageBox(kTextDatafileIncompatible, MB_OK);
+        return;
+    }
+    Parse(file.data() + kDatafileVersionSize, file.size() - kDatafileVersionSize, nVersion);
+}
+
+bool CUrlTable::Parse(std::uint8_t* pBody, std::size_t nLength, std::uint32_t /*nVersion*/)
+{
+    UnscrambleBytes(pBody, nLength, ScrambleConstants::kDatafileSeed);
+
+    z_stream stream{};
+    const int nInit = inflateInit(&stream);
+    if (nInit != Z_OK)
+    {
+        ShowZlibError("inflateInit", nInit);
+        return false;
+    }
+    std::vector<std::uint8_t> image;
+    const int nResult = InflateBody(stream, pBody, nLength, image);
+    inflateEnd(&stream);
+    if (nResult != Z_STREAM_END)
+    {
+        ShowZlibError("inflate", nResult);
+        return false;
+    }
+
+    // The header word at offset 0 is the producer's; the count follows it.
+    CImageReader reader(image.data(), image.size());
+    std::int32_t nHeader = 0, nCount = 0;
+    bool bWhole = reader.ReadInt(nHeader) && reader.ReadInt(nCount);
+    std::vector<std::unique_ptr<CUrlEntry>> entries;
+    if (bWhole && nCount > 0)
+    {
+        // Every entry takes at least kMinEntrySize bytes: a count beyond that is damage.
+        bWhole = static_cast<std::size_t>(nCount) <= reader.Remaining() / kMinEntrySize;
+        if (bWhole)
+            entries.reserve(static_cast<std::size_t>(nCount));
+        for (std::int32_t i = 0; bWhole && i < nCount; ++i)
+        {
+            auto pEntry = std::make_unique<CUrlEntry>();
+            std::int32_t nFlag = 0;
+            bWhole = reader.ReadText(pEntry->m_strCode) && reader.ReadText(pEntry->m_strTarget) &&
+                     reader.ReadText(pEntry->m_strTitle) && reader.ReadText(pEntry->m_strExtra) &&
+                     reader.ReadInt(pEntry->m_nKind) && reader.ReadInt(pEntry->m_nLow) &&
+                     reader.ReadInt(pEntry->m_nHigh) && reader.ReadInt(pEntry->m_nGender) &&
+                     reader.ReadInt(nFlag) && reader.ReadInt(pEntry->m_nValue);
+            pEntry->m_bFlag = nFlag != 0;
+            entries.push_back(std::move(pEntry));
+        }
+    }
+    if (!bWhole)
+    {
+        AfxMessageBox(kTextDatafileDamaged, MB_OK);
+        return false;
+    }
+    for (auto& pEntry : entries)
+        m_entries.push_back(std::move(pEntry));
+    return true;
+}
+
+const CUrlEntry* CUrlTable::Lookup(const char* pszCode, std::int32_t nValue,
+                                   std::int32_t nGender) const
+{
+    const std::string strCode = pszCode ? pszCode : "";
+    const std::string strKey =
+        strCode.size() > 2 ? strCode.substr(1, strCode.size() - 2) : std::string();
+    for (const auto& pEntry : m_entries)
+    {
+        if (pEntry->m_strCode == strKey &&
+            (pEntry->m_nLow == kNoBound || nValue >= pEntry->m_nLow) &&
+            (pEntry->m_nHigh == kNoBound || nValue <= pEntry->m_nHigh) &&
+            (pEntry->m_nGender == kGenderAny || pEntry->m_nGender == nGender))
+            return pEntry.get();
+    }
+    return nullptr;
+}
+
+std::uint32_t ReadDatafileVersion(const char* pszPath)
+{
+    std::FILE* pFile = pszPath ? std::fopen(pszPath, "r+b") : nullptr;
+    if (!pFile)
+        return 0;
+    std::uint8_t bytes[kDatafileVersionSize];
+    const std::size_t nGot = std::fread(bytes, 1, sizeof bytes, pFile);
+    std::fclose(pFile);
+    return nGot == sizeof bytes ? ReadWord(bytes) : 0;
+}

@@ -1,0 +1,187 @@
+// zpr-datafile: the publisher's tool that makes datafiles from readable tables and back.
+
+#include "CDatafileWriter.h"
+#include "CTableText.h"
+#include "CUrlTable.h"
+#include "DatafileFormat.h"
+#include "messages/MessageService.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using zephra::platform::CRecordingMessageService;
+using zephra::platform::CScopedMessageService;
+
+namespace
+{
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void PrintUsage()
+{
+    std::fprintf(stderr,
+                 "usage: zpr-datafile build [--earlier] TABLE OUT\n"
+                 "       zpr-datafile dump FILE\n"
+                 "       zpr-datafile check FILE\n"
+                 "build   makes a datafile from a tab-separated table (version word 0x%08X,\n"
+                 "        or 0x%08X with --earlier)\n"
+                 "dump    prints a datafile's table in the same form\n"
+                 "check   loads a datafile as the client does; fails when the client would\n"
+                 "        show a message\n",
+                 kDatafileVersionCurrent, kDatafileVersionEarlier);
+}
+
+bool ReadWholeFile(const std::string& strPath, std::string& strOut)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    if (!in)
+        return false;
+    strOut.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// A message text as one line of output.
+std::string OneLine(std::string strText)
+{
+    while (!strText.empty() && (strText.back() == '\n' || strText.back() == '\r'))
+        strText.pop_back();
+    return strText;
+}
+
+int Build(const std::vector<std::string>& args)
+{
+    bool bEarlier = false;
+    std::vector<std::string> paths;
+    for (const std::string& strArg : args)
+    {
+        if (strArg == "--earlier")
+            bEarlier = true;
+        else
+            paths.push_back(strArg);
+    }
+    if (paths.size() != 2)
+    {
+        PrintUsage();
+        return kExitUsage;
+    }
+    const std::string& strTable = paths[0];
+    const std::string& strOut = paths[1];
+
+    std::string strText, strError;
+    if (!ReadWholeFile(strTable, strText))
+    {
+        std::fprintf(stderr, "zpr-datafile: cannot read %s\n", strTable.c_str());
+        return kExitFailed;
+    }
+    std::vector<CUrlEntry> entries;
+    if (!CTableText::Parse(strText, entries, strError))
+    {
+        std::fprintf(stderr, "zpr-datafile: %s: %s; nothing written\n", strTable.c_str(),
+                     strError.c_str());
+        return kExitFailed;
+    }
+    std::vector<std::uint8_t> file;
+    const std::uint32_t nVersion = bEarlier ? kDatafileVersionEarlier : kDatafileVersionCurrent;
+    if (!CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), nVersion, file, strError) ||
+        !CDatafileWriter::WriteFileAtomically(strOut, file, strError))
+    {
+        std::fprintf(stderr, "zpr-datafile: %s\n", strError.c_str());
+        return kExitFailed;
+    }
+    std::printf("%s: %zu entries, version 0x%08X\n", strOut.c_str(), entries.size(), nVersion);
+    return kExitOk;
+}
+
+int Dump(const std::string& strPath)
+{
+    std::string strFile;
+    if (!ReadWholeFile(strPath, strFile))
+    {
+        std::fprintf(stderr, "zpr-datafile: %s could not be opened.\n", strPath.c_str());
+        return kExitFailed;
+    }
+    std::vector<std::uint8_t> bytes(strFile.begin(), strFile.end());
+    std::uint32_t nVersion = 0;
+    if (bytes.size() >= kDatafileVersionSize)
+        nVersion = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                   static_cast<std::uint32_t>(bytes[2]) << 16 |
+                   static_cast<std::uint32_t>(bytes[3]) << 24;
+    if (nVersion != kDatafileVersionCurrent && nVersion != kDatafileVersionEarlier)
+    {
+        std::fprintf(stderr, "zpr-datafile: %s: %s\n", strPath.c_str(), kTextDatafileIncompatible);
+        return kExitFailed;
+    }
+    CRecordingMessageService messages;
+    CUrlTable table;
+    {
+        CScopedMessageService scope(&messages);
+        table.Parse(bytes.data() + kDatafileVersionSize, bytes.size() - kDatafileVersionSize,
+                    nVersion);
+    }
+    if (!messages.Entries().empty())
+    {
+        for (const auto& message : messages.Entries())
+            std::fprintf(stderr, "zpr-datafile: %s: %s\n", strPath.c_str(),
+                         OneLine(message.strText).c_str());
+        return kExitFailed;
+    }
+    std::vector<CUrlEntry> entries;
+    entries.reserve(table.GetCount());
+    for (std::size_t i = 0; i < table.GetCount(); ++i)
+        entries.push_back(*table.GetAt(i));
+    bool bAltered = false;
+    const std::string strOut = CTableText::Format(entries, bAltered);
+    std::fwrite(strOut.data(), 1, strOut.size(), stdout);
+    if (bAltered)
+    {
+        std::fprintf(stderr, "zpr-datafile: %s: texts with tabs or line breaks were written with "
+                             "blanks in their place\n",
+                     strPath.c_str());
+        return kExitFailed;
+    }
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+int Check(const std::string& strPath)
+{
+    CRecordingMessageService messages;
+    CUrlTable table;
+    {
+        CScopedMessageService scope(&messages);
+        table.Load(strPath.c_str());
+    }
+    for (const auto& message : messages.Entries())
+        std::printf("message: %s\n", OneLine(message.strText).c_str());
+    std::printf("%zu entries\n", table.GetCount());
+    return messages.Entries().empty() ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (args.empty())
+    {
+        PrintUsage();
+        return kExitUsage;
+    }
+    const std::string& strCommand = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (strCommand == "build")
+        return Build(rest);
+    if (strCommand == "dump" && rest.size() == 1)
+        return Dump(rest[0]);
+    if (strCommand == "check" && rest.size() == 1)
+        return Check(rest[0]);
+    PrintUsage();
+    return kExitUsage;
+}
