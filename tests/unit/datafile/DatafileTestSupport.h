@@ -1,0 +1,117 @@
+#pragma once
+
+#include "ScrambleBytes.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace datafiletest
+{
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A table image written field by field, independently of the producer's writer.
+class CImage
+{
+public:
+    CImage& Int(std::int32_t nValue)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(nValue) >> (8 * i)));
+        return *this;
+    }
+    CImage& Text(const std::string& strText)
+    {
+        Int(static_cast<std::int32_t>(strText.size()));
+        return Raw(strText);
+    }
+    CImage& Raw(const std::string& strBytes)
+    {
+        m_bytes.insert(m_bytes.end(), strBytes.begin(), strBytes.end());
+        return *this;
+    }
+    // code, target, title, extra, kind, low, high, gender, flag, value
+    CImage& Entry(const std::string& strCode, const std::string& strTarget,
+                  const std::string& strTitle, const std::string& strExtra, std::int32_t nKind,
+                  std::int32_t nLow = -1, std::int32_t nHigh = -1, std::int32_t nGender = 2,
+                  std::int32_t nFlag = 0, std::int32_t nValue = 0)
+    {
+        Text(strCode).Text(strTarget).Text(strTitle).Text(strExtra);
+        return Int(nKind).Int(nLow).Int(nHigh).Int(nGender).Int(nFlag).Int(nValue);
+    }
+    const Bytes& Get() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+};
+
+inline Bytes Deflate(const Bytes& image)
+{
+    uLongf nSize = compressBound(static_cast<uLong>(image.size()));
+    Bytes out(nSize);
+    EXPECT_EQ(Z_OK, compress2(out.data(), &nSize, image.data(), static_cast<uLong>(image.size()), 6));
+    out.resize(nSize);
+    return out;
+}
+
+// A datafile as the producer lays it out: version word, then the scrambled zlib stream.
+inline Bytes MakeDatafile(const Bytes& image, std::uint32_t nVersion = 0x00020001)
+{
+    Bytes body = Deflate(image);
+    ScrambleBytes(body.data(), body.size(), ScrambleConstants::kDatafileSeed);
+    Bytes file;
+    for (int i = 0; i < 4; ++i)
+        file.push_back(static_cast<std::uint8_t>(nVersion >> (8 * i)));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+// A private folder, removed with everything in it.
+class CTempDir
+{
+public:
+    CTempDir()
+    {
+        std::string strTemplate = (std::filesystem::temp_directory_path() / "zephra-df-XXXXXX").string();
+        m_path = mkdtemp(strTemplate.data());
+    }
+    ~CTempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    std::string File(const std::string& strName) const { return (m_path / strName).string(); }
+
+    std::string Write(const std::string& strName, const Bytes& bytes) const
+    {
+        const std::string strPath = File(strName);
+        std::ofstream(strPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return strPath;
+    }
+    std::string Write(const std::string& strName, const std::string& strText) const
+    {
+        return Write(strName, Bytes(strText.begin(), strText.end()));
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::string ReadFile(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace datafiletest

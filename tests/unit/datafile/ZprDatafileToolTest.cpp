@@ -1,0 +1,241 @@
+// The publisher's tool, run as its own process, and the datafiles the build makes with it.
+
+#include "CUrlTable.h"
+#include "CheckCode.h"
+#include "DatafileTestSupport.h"
+#include "messages/MessageService.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace datafiletest;
+
+namespace
+{
+
+struct SRun
+{
+    int nExit = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+class ZprDatafileTool : public ::testing::Test
+{
+protected:
+    SRun Run(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {ZPR_DATAFILE_TOOL};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> pointers;
+        for (std::string& strArg : argv)
+            pointers.push_back(strArg.data());
+        pointers.push_back(nullptr);
+
+        const std::string strOut = m_dir.File("stdout"), strErr = m_dir.File("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        SRun run;
+        pid_t pid = 0;
+        const int nSpawn = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(0, nSpawn);
+        if (nSpawn != 0)
+            return run;
+        int nStatus = 0;
+        waitpid(pid, &nStatus, 0);
+        run.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        run.strOut = ReadFile(strOut);
+        run.strErr = ReadFile(strErr);
+        return run;
+    }
+
+    CTempDir m_dir;
+};
+
+const std::string kHeader = "code\ttarget\ttitle\textra\tkind\tlow\thigh\tgender\tflag\tvalue\n";
+
+TEST_F(ZprDatafileTool, BuildThenDumpGivesTheTableBack)
+{
+    const std::string strTable =
+        kHeader +
+        "12345\thttp://www.example.com/w\tFor women\t\turl\t-1\t-1\t1\t0\t0\n"
+        "12345\thttp://www.example.com/\tExample home page\t\turl\t-1\t-1\t2\t0\t0\n"
+        "\t\t\t\turl\t-1\t-1\t2\t0\t0\n"
+        "3001\t\\media\\trailer.mpg\tTrailer\tInsert the CD-ROM.\tcdfile\t0\t100\t0\t1\t-7\n"
+        "3002\t\\setup\tSetup\t\tcdautorun\t-2147483648\t2147483647\t2\t0\t2147483647\n"
+        "4001\t/opt/viewer /show Intro\tR\xE9sum\xE9 caf\xC3\xA9\t\tprogram\t-1\t-1\t2\t0\t0\n"
+        "4002\tx\tcarriage\rreturn inside\t\\\tunresolved\t-1\t-1\t2\t0\t0\n"
+        "5001\taol://1234:5678\tMembers\thttp://www.example.com/m\taolurl\t-1\t-1\t2\t1\t0\n";
+    const std::string strOut = m_dir.File("URLDAT10.ZPR");
+    SRun build = Run({"build", m_dir.Write("table.tsv", strTable), strOut});
+    ASSERT_EQ(0, build.nExit) << build.strErr;
+
+    const std::string strFile = ReadFile(strOut);
+    ASSERT_GE(strFile.size(), 6u);
+    EXPECT_EQ(std::string("\x01\x00\x02\x00", 4), strFile.substr(0, 4));
+
+    SRun dump = Run({"dump", strOut});
+    EXPECT_EQ(0, dump.nExit) << dump.strErr;
+    EXPECT_EQ(strTable, dump.strOut);
+
+    // The client reads the same table from it.
+    zephra::platform::CRecordingMessageService messages;
+    zephra::platform::CScopedMessageService scope(&messages);
+    CUrlTable table;
+    table.Load(strOut.c_str());
+    EXPECT_TRUE(messages.Entries().empty());
+    ASSERT_EQ(8u, table.GetCount());
+    EXPECT_EQ("For women", table.Lookup("9123454", -1, 1)->m_strTitle);
+    EXPECT_EQ("Example home page", table.Lookup("9123454", -1, 0)->m_strTitle);
+    EXPECT_EQ(-7, table.GetAt(3)->m_nValue);
+    EXPECT_TRUE(table.GetAt(3)->m_bFlag);
+}
+
+TEST_F(ZprDatafileTool, BuildAcceptsKindNumbersColumnsInAnyOrderAndCrLf)
+{
+    const std::string strTable =
+        "Title\tcode\tkind\ttarget\textra\tlow\thigh\tgender\tflag\tvalue\r\n"
+        "Home\t12345\t0\thttp://h.example/\t\t-1\t-1\t2\t0\t0\r\n"
+        "\r\n"
+        "AOL\t5001\t5\taol://1\thttp://a.example/\t-1\t-1\t2\t0\t0\r\n";
+    const std::string strOut = m_dir.File("out.zpr");
+    SRun build = Run({"build", "--earlier", m_dir.Write("t.tsv", strTable), strOut});
+    ASSERT_EQ(0, build.nExit) << build.strErr;
+    EXPECT_EQ(std::string("\x00\x00\x02\x00", 4), ReadFile(strOut).substr(0, 4));
+    SRun dump = Run({"dump", strOut});
+    EXPECT_EQ(0, dump.nExit);
+    EXPECT_EQ(kHeader + "12345\thttp://h.example/\tHome\t\turl\t-1\t-1\t2\t0\t0\n"
+                        "5001\taol://1\tAOL\thttp://a.example/\taolurl\t-1\t-1\t2\t0\t0\n",
+              dump.strOut);
+}
+
+TEST_F(ZprDatafileTool, BadTablesAreRefusedWithTheLineAndNothingIsWritten)
+{
+    const std::string strRow = "1\tt\tT\t\turl\t-1\t-1\t2\t0\t0\n";
+    struct SCase
+    {
+        const char* pszName;
+        std::string strTable;
+        std::string strError;
+    };
+    const SCase cases[] = {
+        {"empty file", "", "line 1: missing header line"},
+        {"missing column in header", "code\ttarget\ttitle\textra\tkind\tlow\thigh\tgender\tflag\n",
+         "line 1: missing column \"value\""},
+        {"unknown column", "code\ttarget\ttitle\textra\tkind\tlow\thigh\tgender\tflag\tvalue\tx\n",
+         "line 1: unknown column \"x\""},
+        {"missing column in a row", kHeader + strRow + "2\tt\tT\turl\t-1\t-1\t2\t0\t0\n",
+         "line 3: expected 10 columns, found 9"},
+        {"extra column in a row", kHeader + "2\tt\tT\t\turl\t-1\t-1\t2\t0\t0\t\n",
+         "line 2: expected 10 columns, found 11"},
+        {"kind neither number nor name", kHeader + strRow + "2\tt\tT\t\tweb\t-1\t-1\t2\t0\t0\n",
+         "line 3: kind \"web\""},
+        {"kind out of range", kHeader + "2\tt\tT\t\t6\t-1\t-1\t2\t0\t0\n", "line 2: kind \"6\""},
+        {"low beyond 32 bits", kHeader + "2\tt\tT\t\turl\t2147483648\t-1\t2\t0\t0\n",
+         "line 2: low \"2147483648\" is not a number"},
+        {"high not a number", kHeader + "2\tt\tT\t\turl\t-1\t1x\t2\t0\t0\n",
+         "line 2: high \"1x\" is not a number"},
+        {"gender out of range", kHeader + "2\tt\tT\t\turl\t-1\t-1\t3\t0\t0\n",
+         "line 2: gender \"3\" is not a number from 0 to 2"},
+        {"flag out of range", kHeader + "2\tt\tT\t\turl\t-1\t-1\t2\t2\t0\n",
+         "line 2: flag \"2\" is not a number from 0 to 1"},
+        {"value empty", kHeader + "2\tt\tT\t\turl\t-1\t-1\t2\t0\t\n", "line 2: value \"\""},
+    };
+    const std::string strOut = m_dir.File("keep.zpr");
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_dir.Write("keep.zpr", std::string("previous"));
+        SRun build = Run({"build", m_dir.Write("bad.tsv", c.strTable), strOut});
+        EXPECT_EQ(1, build.nExit);
+        EXPECT_NE(std::string::npos, build.strErr.find(c.strError)) << build.strErr;
+        EXPECT_EQ("previous", ReadFile(strOut));
+        // No temporary file is left beside the output.
+        std::size_t nFiles = 0;
+        for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(m_dir.File("")))
+            ++nFiles;
+        EXPECT_EQ(4u, nFiles); // keep.zpr, bad.tsv, stdout, stderr
+    }
+}
+
+TEST_F(ZprDatafileTool, CheckLoadsAsTheClientDoes)
+{
+    const std::string strGood = m_dir.File("good.zpr");
+    ASSERT_EQ(0, Run({"build", m_dir.Write("t.tsv", kHeader + "1\tt\tT\t\turl\t-1\t-1\t2\t0\t0\n"), strGood}).nExit);
+    SRun good = Run({"check", strGood});
+    EXPECT_EQ(0, good.nExit);
+    EXPECT_EQ("1 entries\n", good.strOut);
+
+    const std::string strFile = ReadFile(strGood);
+    struct SCase
+    {
+        const char* pszName;
+        std::string strPath;
+        std::string strOut;
+    };
+    const SCase cases[] = {
+        {"truncated", m_dir.Write("cut.zpr", strFile.substr(0, strFile.size() - 1)),
+         "message: ZLib: inflate error: -5\n0 entries\n"},
+        {"incompatible", m_dir.Write("v.zpr", std::string("\x02\x00\x02\x00", 4) + strFile.substr(4)),
+         "message: The ZPR-datafile is not compatible with this version of Zephra.\n0 entries\n"},
+        {"missing", m_dir.File("none.zpr"),
+         "message: " + m_dir.File("none.zpr") + " could not be opened.\n0 entries\n"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        SRun run = Run({"check", c.strPath});
+        EXPECT_EQ(1, run.nExit);
+        EXPECT_EQ(c.strOut, run.strOut);
+    }
+    EXPECT_EQ(1, Run({"dump", m_dir.File("cut.zpr")}).nExit);
+    EXPECT_EQ(2, Run({}).nExit);
+    EXPECT_EQ(2, Run({"build", "only-one"}).nExit);
+}
+
+// The datafiles the build makes: every entry loads, the demo's codes pass the check and lead to
+// local pages that exist.
+TEST(ShippedDatafiles, LoadCleanlyAndTheDemoCodesOpenLocalPages)
+{
+    zephra::platform::CRecordingMessageService messages;
+    zephra::platform::CScopedMessageService scope(&messages);
+    const std::string strShare = ZEPHRA_SHARE_BUILD_DIR;
+
+    CUrlTable sample;
+    sample.Load((strShare + "/URLDAT10.ZPR").c_str());
+    EXPECT_TRUE(messages.Entries().empty());
+    EXPECT_GT(sample.GetCount(), 0u);
+    ASSERT_NE(nullptr, sample.Lookup("9123454", -1, 2));
+
+    CUrlTable demo;
+    demo.Load((strShare + "/OFFLINE.ZPR").c_str());
+    EXPECT_TRUE(messages.Entries().empty());
+    const char* const codes[] = {"910011", "910022", "910033", "910044", "910055"};
+    EXPECT_EQ(std::size(codes), demo.GetCount());
+    for (const char* pszCode : codes)
+    {
+        SCOPED_TRACE(pszCode);
+        EXPECT_TRUE(CheckCode(pszCode));
+        const CUrlEntry* pEntry = demo.Lookup(pszCode, -1, 2);
+        ASSERT_NE(nullptr, pEntry);
+        EXPECT_EQ(ENTRY_URL, pEntry->m_nKind);
+        const std::string strPrefix = "file://" + strShare + "/demo/";
+        ASSERT_EQ(0u, pEntry->m_strTarget.rfind(strPrefix, 0)) << pEntry->m_strTarget;
+        EXPECT_TRUE(std::filesystem::is_regular_file(pEntry->m_strTarget.substr(7)));
+        EXPECT_FALSE(pEntry->m_strTitle.empty());
+    }
+}
+
+} // namespace
