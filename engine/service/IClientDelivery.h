@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One registered client window, in registration order.
+struct SClientRecord
+{
+    std::uint32_t hWnd = 0;  // the 32-bit handle the client registered
+    std::string strName;     // the name it gave; kept, not used for delivery
+    std::string strPeer;     // the bus connection that registered it (empty: none)
+};
+
+// Carries the code message (WM_COPYDATA) to one client window. The real form is the CopyData
+// call on the window object of the registering connection; tests record the calls.
+class IClientDelivery
+{
+public:
+    virtual ~IClientDelivery() = default;
+    // Synchronous: returns when the client has handled the message, or false when the window
+    // cannot be reached (gone, or no answer in time).
+    virtual bool CopyData(const SClientRecord& target, std::uint32_t hSenderWindow,
+                          std::uint32_t dwData, const std::vector<std::uint8_t>& data) = 0;
+};
