@@ -1,0 +1,186 @@
+#include "CHistoryItem.h"
+
+#include "CArchiveReader.h"
+#include "CArchiveWriter.h"
+#include "CUrlEntry.h"
+#include "IBrowserAccess.h"
+#include "IHistoryHost.h"
+#include "OpenSteps.h"
+#include "messages/MessageService.h"
+
+namespace
+{
+
+constexpr std::int32_t kBrowserAol = 2;
+constexpr std::int32_t kBrowserOther = 5;
+
+constexpr std::int32_t kConnectionNotChosen = 0;
+constexpr std::int32_t kConnectionNone = 1;
+constexpr std::int32_t kConnectionDialUp = 3;
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+// String 61446 and string 57675.
+constexpr const char* kTextCouldNotBeLaunched = " could not be launched";
+constexpr const char* kTextCheckBrowser =
+    "\r\n\r\nMake sure that your browser is correctly installed and configured.";
+
+// Shows the wait cursor for the length of one opening.
+class CWaitCursor
+{
+public:
+    explicit CWaitCursor(IHistoryHost& host) : m_host(host) { m_host.SetWaitCursor(true); }
+    ~CWaitCursor() { m_host.SetWaitCursor(false); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    IHistoryHost& m_host;
+};
+
+} // namespace
+
+CHistoryItem::CHistoryItem(const std::string& strKey, const std::string& strTitle,
+                           const std::string& strTarget, const std::string& strExtra,
+                           std::int32_t nKind, std::int64_t timeAdded)
+    : m_strTitle(strTitle), m_strTarget(strTarget), m_strExtra(strExtra), m_strKey(strKey),
+      m_nKind(nKind), m_timeAdded(timeAdded)
+{
+}
+
+void CHistoryItem::Store(CArchiveWriter& ar) const
+{
+    ar.WriteString(m_strKey);
+    ar.WriteString(m_strTitle);
+    ar.WriteString(m_strTarget);
+    ar.WriteString(m_strExtra);
+    ar.WriteInt32(m_bOpened ? 1 : 0);
+    ar.WriteUInt32(static_cast<std::uint32_t>(m_timeAdded));
+    ar.WriteInt32(m_nKind);
+}
+
+bool CHistoryItem::Load(CArchiveReader& ar)
+{
+    std::int32_t nOpened = 0;
+    std::uint32_t nTime = 0;
+    ar.ReadString(m_strKey);
+    ar.ReadString(m_strTitle);
+    ar.ReadString(m_strTarget);
+    ar.ReadString(m_strExtra);
+    ar.ReadInt32(nOpened);
+    ar.ReadUInt32(nTime);
+    ar.ReadInt32(m_nKind);
+    m_bOpened = nOpened != 0;
+    m_bSelected = false;
+    m_timeAdded = nTime;
+    return !ar.Failed();
+}
+
+bool CHistoryItem::IsExpired(std::int32_t nHistoryDays, std::int64_t nNow) const
+{
+    return m_timeAdded + static_cast<std::int64_t>(nHistoryDays) * kSecondsPerDay < nNow;
+}
+
+bool CHistoryItem::IsAolBrowser(IHistoryHost& host) const
+{
+    std::int32_t nKind = 0;
+    std::string strPath;
+    if (!host.Browsers().GetCurrentBrowser(nKind, strPath))
+        return false;
+    return nKind == kBrowserAol ||
+           (nKind == kBrowserOther && host.Browsers().ClassifyBrowserPath(strPath) == kBrowserAol);
+}
+
+bool CHistoryItem::PassConnectionGate(IHistoryHost& host, const std::string& strUrl) const
+{
+    const bool bLocal = ContainsNoCase(strUrl, "file:");
+
+    std::int32_t nType = host.GetConnectionType();
+    if (nType == kConnectionNotChosen || (nType == kConnectionDialUp && !host.IsDialUpAvailable()))
+    {
+        host.BringMainWindowToForeground();
+        host.RunConnectionDialog();
+        nType = host.GetConnectionType();
+    }
+
+    if (nType == kConnectionDialUp && !host.GetDialEntry().empty() &&
+        !host.HasActiveDialUpConnection() && !bLocal)
+    {
+        if (!host.RunDialUpDialog() && !host.IsLocalOnly())
+            return false;
+    }
+
+    if ((nType == kConnectionNone || host.IsLocalOnly()) && !bLocal)
+        return false;
+    return true;
+}
+
+void CHistoryItem::OpenShellItem()
+{
+    std::string strCommand = m_strTarget;
+    bool bOk = true;
+    if (m_nKind == ENTRY_CDFILE || m_nKind == ENTRY_CDAUTORUN)
+        bOk = PrefixCdDrive(strCommand);
+    if (bOk && m_nKind == ENTRY_CDAUTORUN)
+        bOk = ReadAutorunCommand(strCommand);
+    if (bOk)
+        bOk = ShellOpen(strCommand);
+
+    if (bOk)
+    {
+        m_bOpened = true;
+        return;
+    }
+    std::string strText = m_strTarget + kTextCouldNotBeLaunched;
+    if (!m_strExtra.empty())
+        strText += "\r\n\r\n" + m_strExtra;
+    zephra::platform::AfxMessageBox(strText, zephra::platform::MB_OK);
+}
+
+void CHistoryItem::LaunchUrl(IHistoryHost& host, const std::string& strUrl, bool bComplete)
+{
+    if (host.Browsers().OpenUrl(strUrl, bComplete))
+    {
+        m_bOpened = true;
+        return;
+    }
+    zephra::platform::AfxMessageBox(strUrl + kTextCouldNotBeLaunched + kTextCheckBrowser,
+                                    zephra::platform::MB_OK);
+}
+
+void CHistoryItem::Open(IHistoryHost& host)
+{
+    CWaitCursor wait(host);
+    std::string strUrl = m_strTarget;
+    const bool bAol = IsAolBrowser(host);
+
+    switch (m_nKind)
+    {
+    case ENTRY_URL:
+        if (bAol || PassConnectionGate(host, strUrl))
+            LaunchUrl(host, strUrl, true);
+        break;
+    case ENTRY_AOLURL:
+        if (bAol)
+        {
+            LaunchUrl(host, strUrl, false);
+            break;
+        }
+        strUrl = m_strExtra;
+        if (PassConnectionGate(host, strUrl))
+            LaunchUrl(host, strUrl, true);
+        break;
+    case ENTRY_CDFILE:
+    case ENTRY_CDAUTORUN:
+    case ENTRY_PROGRAM:
+        OpenShellItem();
+        break;
+    case ENTRY_UNRESOLVED:
+        host.BringMainWindowToForeground();
+        if (host.RunUnknownSignalDialog() == zephra::platform::IDOK)
+            host.StartDatafileUpdate();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,184 @@
+#include "OpenSteps.h"
+
+#include "FileIo.h"
+#include "drives/Drives.h"
+#include "shell/Shell.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+
+// GetPrivateProfileString's limit of the autorun value: a 512-byte buffer.
+constexpr std::size_t kMaxAutorunValue = 511;
+
+char Lower(char ch)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::size_t FindNoCase(const std::string& strText, const std::string& strPart)
+{
+    const auto it = std::search(strText.begin(), strText.end(), strPart.begin(), strPart.end(),
+                                [](char x, char y) { return Lower(x) == Lower(y); });
+    return it == strText.end() && !strPart.empty() ? std::string::npos
+                                                   : static_cast<std::size_t>(it - strText.begin());
+}
+
+std::string Trim(const std::string& strText)
+{
+    const auto nFirst = strText.find_first_not_of(" \t\r\n");
+    if (nFirst == std::string::npos)
+        return std::string();
+    const auto nLast = strText.find_last_not_of(" \t\r\n");
+    return strText.substr(nFirst, nLast - nFirst + 1);
+}
+
+std::string WithSlashes(std::string strPath)
+{
+    std::replace(strPath.begin(), strPath.end(), '\\', '/');
+    return strPath;
+}
+
+// The entry of strDirectory whose name equals strName without regard to case (a CD-ROM may show
+// AUTORUN.INF); strName itself when none does.
+std::string FindEntryNoCase(const std::string& strDirectory, const std::string& strName)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fs::path(strDirectory) / strName, ec))
+        return strName;
+    for (fs::directory_iterator it(strDirectory, ec), end; !ec && it != end; it.increment(ec))
+    {
+        const std::string strEntry = it->path().filename().string();
+        if (EqualNoCase(strEntry, strName))
+            return strEntry;
+    }
+    return strName;
+}
+
+} // namespace
+
+bool ContainsNoCase(const std::string& strText, const std::string& strPart)
+{
+    return FindNoCase(strText, strPart) != std::string::npos;
+}
+
+bool PrefixCdDrive(std::string& strPath)
+{
+    auto& drives = zephra::platform::Drives();
+    for (char chLetter = 'C'; chLetter <= 'Y'; ++chLetter)
+    {
+        if (drives.GetDriveType(chLetter) != zephra::platform::DRIVE_CDROM)
+            continue;
+        std::string strRoot = drives.GetRootPath(chLetter);
+        if (strRoot.empty())
+            continue;
+        if (strRoot.back() == '/')
+            strRoot.pop_back();
+        const std::string strTail = WithSlashes(strPath);
+        if (strTail.empty() || strTail.front() != '/')
+            strRoot += '/';
+        strPath = strRoot + strTail;
+        return true;
+    }
+    return false;
+}
+
+std::string ReadIniValue(const std::string& strText, const std::string& strSection,
+                         const std::string& strKey, std::size_t nMaxLength)
+{
+    std::istringstream lines(strText);
+    std::string strLine;
+    bool bInSection = false;
+    while (std::getline(lines, strLine))
+    {
+        const std::string strTrimmed = Trim(strLine);
+        if (strTrimmed.empty() || strTrimmed.front() == ';')
+            continue;
+        if (strTrimmed.front() == '[')
+        {
+            const auto nClose = strTrimmed.find(']');
+            bInSection = nClose != std::string::npos &&
+                         EqualNoCase(Trim(strTrimmed.substr(1, nClose - 1)), strSection);
+            continue;
+        }
+        if (!bInSection)
+            continue;
+        const auto nEquals = strTrimmed.find('=');
+        if (nEquals == std::string::npos || !EqualNoCase(Trim(strTrimmed.substr(0, nEquals)), strKey))
+            continue;
+        std::string strValue = Trim(strTrimmed.substr(nEquals + 1));
+        if (strValue.size() >= 2 && strValue.front() == '"' && strValue.back() == '"')
+            strValue = strValue.substr(1, strValue.size() - 2);
+        if (strValue.size() > nMaxLength)
+            strValue.resize(nMaxLength);
+        return strValue;
+    }
+    return std::string();
+}
+
+bool ReadAutorunCommand(std::string& strPath)
+{
+    std::string strDirectory = WithSlashes(strPath);
+    std::string strFile;
+    const std::size_t nAt = FindNoCase(strDirectory, kAutorunFileName);
+    if (nAt != std::string::npos)
+    {
+        // The path names the file itself: its folder is the directory.
+        strFile = strDirectory;
+        while (strFile.size() > 1 && strFile.back() == '/')
+            strFile.pop_back();
+        const auto nSlash = strFile.rfind('/');
+        strDirectory = nSlash == std::string::npos ? std::string() : strFile.substr(0, nSlash + 1);
+    }
+    else
+    {
+        if (strDirectory.empty() || strDirectory.back() != '/')
+            strDirectory += '/';
+        strFile = strDirectory + FindEntryNoCase(strDirectory, kAutorunFileName);
+    }
+
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(strFile, bytes, 1024 * 1024))
+        return false;
+    const std::string strValue = ReadIniValue(std::string(bytes.begin(), bytes.end()), "autorun",
+                                              "OPEN", kMaxAutorunValue);
+    if (strValue.empty())
+        return false;
+
+    // The program part of the value is a path on the CD-ROM; its parameters stay as they are.
+    const auto nBlank = strValue.find(' ');
+    strPath = strDirectory + WithSlashes(strValue.substr(0, nBlank)) +
+              (nBlank == std::string::npos ? std::string() : strValue.substr(nBlank));
+    return true;
+}
+
+bool ShellOpen(const std::string& strCommandLine)
+{
+    std::string strFile = strCommandLine;
+    std::string strParameters;
+    const auto nBlank = strCommandLine.find(' ');
+    if (nBlank != std::string::npos)
+    {
+        strFile = strCommandLine.substr(0, nBlank);
+        strParameters = strCommandLine.substr(nBlank + 1);
+    }
+    const auto nSlash = strFile.rfind('/');
+    const std::string strDirectory =
+        nSlash == std::string::npos ? std::string() : strFile.substr(0, nSlash + 1);
+    const int nResult = zephra::platform::Shell().ShellExecute(
+        "open", strFile, strParameters, strDirectory, zephra::platform::SW_SHOWNORMAL);
+    return nResult > 32;
+}
