@@ -188,7 +188,7 @@ bool CUserProfile::ReadUserFile(const std::string& strName,
     if (strName.empty())
         return false;
     const std::string strFile = WithExtension(strName);
-    if (!IsSafeFileStem(strFile))
+    if (!IsSafeFileStem(strName) || !IsSafeFileStem(strFile))
         return false;
     if (!ReadWholeFile(JoinPath(m_strDirectory, strFile), buffer, 1024 * 1024))
         return false;
@@ -348,7 +348,7 @@ std::vector<std::uint8_t> CUserProfile::BuildUserFileImage(std::int32_t nBrowser
 bool CUserProfile::WriteUserFile(const std::string& strName)
 {
     const std::string strFile = WithExtension(strName);
-    if (strName.empty() || !IsSafeFileStem(strFile))
+    if (!IsSafeFileStem(strName) || !IsSafeFileStem(strFile))
         return false;
 
     // No current browser: the next load chooses one automatically.
