@@ -1,0 +1,69 @@
+#include "COfflineDecoder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zephra
+{
+
+COfflineDecoder::COfflineDecoder(int nThresholdSetting)
+{
+    m_pDecoder = std::make_unique<CToneDecoder>(
+        CToneDecoder::kBufferLength, 11025, 8, nThresholdSetting * 65536,
+        [this]()
+        {
+            return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_nBuffers) *
+                                              CToneDecoder::kBufferLength * 1000 / 11025);
+        });
+}
+
+int COfflineDecoder::Feed(std::uint8_t* pBuffer)
+{
+    const int nResult = m_pDecoder->ProcessBuffer(pBuffer);
+    ++m_nBuffers;
+    return nResult;
+}
+
+std::vector<SDecodedCode> COfflineDecoder::Decode(const std::vector<std::uint8_t>& sound,
+                                                  const BufferObserver& onBuffer)
+{
+    std::vector<SDecodedCode> codes;
+    constexpr std::size_t n = CToneDecoder::kBufferLength;
+    std::uint8_t buffer[n];
+    for (std::size_t pos = 0; pos < sound.size(); pos += n)
+    {
+        const std::size_t nTake = std::min(n, sound.size() - pos);
+        std::copy_n(sound.begin() + static_cast<std::ptrdiff_t>(pos), nTake, buffer);
+        std::fill(buffer + nTake, buffer + n, std::uint8_t(128));
+        const std::size_t nIndex = m_nBuffers;
+        const int nResult = Feed(buffer);
+        if (onBuffer)
+            onBuffer(nIndex, nResult);
+        if (nResult == CToneDecoder::kCodeComplete)
+            codes.push_back({nIndex, BufferEndSeconds(nIndex), m_pDecoder->GetLastCode()});
+    }
+    return codes;
+}
+
+double COfflineDecoder::BufferEndSeconds(std::size_t nIndex)
+{
+    return static_cast<double>((nIndex + 1) * CToneDecoder::kBufferLength) / 11025.0;
+}
+
+std::string COfflineDecoder::TraceLine(std::size_t nIndex, int nResult) const
+{
+    std::string line = "B\t" + std::to_string(nIndex) + "\t" + std::to_string(nResult) + "\t" +
+                       (m_pDecoder->IsInCode() ? "1" : "0") + "\t" +
+                       std::to_string(m_pDecoder->GetDcOffset()) + "\t" +
+                       std::to_string(m_pDecoder->GetSymbolText().size()) + "\t";
+    const int* pSpectrum = m_pDecoder->GetSpectrum();
+    for (int k = 15; k <= 46; ++k)
+    {
+        if (k > 15)
+            line += ' ';
+        line += std::to_string(pSpectrum[k]);
+    }
+    return line;
+}
+
+} // namespace zephra

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "WaveFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zephra
+{
+
+// Durations of the parts of a broadcast code, in seconds.
+struct SSignalTiming
+{
+    double dStart = 0.160; // start pair
+    double dSymbol = 0.070;
+    double dGap = 0.0;      // silence after the start pair and after every symbol
+    double dBridge = 0.012; // one tone between a repeat marker and its neighbours
+    double dEnd = 0.080;    // end pair
+    double dPause = 1.0;    // between codes
+    double dLead = 0.5;     // before the first code
+    double dTrail = 0.5;    // after the last code
+};
+
+// Makes broadcast sound: each code is the start pair, its symbols back to back and the end pair,
+// every symbol a pair of sines on the decoder's bin centres (k * 11025 / 256 Hz). Sound is
+// rendered as floating-point samples in -1 .. 1 at any rate and packed into a WAV image last.
+//
+// The decoder reads its windows through a hard limiter, so a window that holds the tail of one
+// symbol and the head of the next shows mixing products; beside the strong bin 27 of a repeat
+// marker (bins 27, 35) a product at bin 44 can be taken for the end pair. A symbol next to a
+// repeat marker is therefore joined to it by a short stretch of its own high tone alone (12 ms,
+// found by measurement: longer lets noise form a symbol of its own there). Gaps of silence are
+// possible but not the default: with any noise the limiter turns a gap into full-scale noise.
+class CSignalEncoder
+{
+public:
+    static constexpr char kRepeatMarker = 'A';
+
+    CSignalEncoder(const SSignalTiming& timing, int nSampleRate, double dAmplitude);
+
+    // The symbols that send a code: its digits, with the repeat marker between equal neighbours.
+    // In raw mode the text is the symbol sequence itself (digits and the repeat marker).
+    static bool CodeToSymbols(const std::string& strCode, bool bRaw, std::string& strSymbols,
+                              std::string& strError);
+
+    // Analysis windows the decoder classifies while collecting one code of n symbols; above
+    // its limit of 5000 the decoder abandons the code.
+    std::size_t CollectedWindows(std::size_t nSymbols) const;
+
+    // Appends one framed code (symbols as made by CodeToSymbols) or silence.
+    void AppendCode(const std::string& strSymbols, std::vector<float>& sound) const;
+    void AppendSilence(double dSeconds, std::vector<float>& sound) const;
+    // Appends a whole broadcast: lead, the codes with pauses between them, trail.
+    void AppendBroadcast(const std::vector<std::string>& symbolTexts,
+                         std::vector<float>& sound) const;
+
+    // Gaussian white noise of the given RMS (full scale 1.0), reproducible from the seed.
+    static void AddNoise(std::vector<float>& sound, double dRms, std::uint64_t nSeed);
+
+    static SWaveAudio ToWave(const std::vector<float>& sound, int nSampleRate, int nBits,
+                             int nChannels);
+
+    // Frequency in Hz of an analyser bin.
+    static double BinFrequency(int nBin) { return nBin * 11025.0 / 256.0; }
+
+private:
+    void AppendTones(int nLowBin, int nHighBin, double dSeconds, std::vector<float>& sound) const;
+    void AppendTone(int nBin, double dSeconds, std::vector<float>& sound) const;
+
+    SSignalTiming m_timing;
+    int m_nSampleRate;
+    double m_dAmplitude; // peak of the two-tone sum
+};
+
+} // namespace zephra

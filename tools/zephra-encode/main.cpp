@@ -1,0 +1,231 @@
+// zephra-encode: writes broadcast codes as tone symbols into a WAV file.
+#include "CSignalEncoder.h"
+#include "CToneDecoder.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char kUsage[] =
+    "usage: zephra-encode [options] -o OUT.wav CODE [CODE ...]\n"
+    "Writes each CODE (digits 0-9) as a broadcast signal: the start pair, the code's symbols\n"
+    "(a repeated digit is sent with the repeat marker A between), the end pair. Several codes\n"
+    "follow each other with a pause.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output FILE   the WAV file to write (required)\n"
+    "      --raw           each CODE is a raw symbol sequence of 0-9 and A, sent as it is\n"
+    "      --rate HZ       sample rate, 8000..192000 (default 11025)\n"
+    "      --bits N        8 or 16 bits per sample (default 8)\n"
+    "      --channels N    1 or 2, the same sound in both (default 1)\n"
+    "      --symbol MS     duration of each symbol (default 70)\n"
+    "      --start MS      duration of the start pair (default 160)\n"
+    "      --end MS        duration of the end pair (default 80)\n"
+    "      --pause MS      silence between codes (default 1000)\n"
+    "      --lead MS       silence before the first code (default 500)\n"
+    "      --trail MS      silence after the last code (default 500)\n"
+    "      --level DB      peak level of a symbol in dB full scale, -90..0 (default -6)\n"
+    "      --noise DB      add white noise of this RMS level in dB full scale, -90..0,\n"
+    "                      over the whole file, silences included (default: none)\n"
+    "      --seed N        seed of the noise (default 1)\n"
+    "  -h, --help          show this text\n";
+
+int UsageError(const std::string& strMessage)
+{
+    std::fprintf(stderr, "zephra-encode: %s\n%s", strMessage.c_str(), kUsage);
+    return 2;
+}
+
+bool ParseNumber(const std::string& str, double dMin, double dMax, double& dOut)
+{
+    errno = 0;
+    char* pEnd = nullptr;
+    const double d = std::strtod(str.c_str(), &pEnd);
+    if (errno != 0 || pEnd == str.c_str() || *pEnd != '\0' || !std::isfinite(d) || d < dMin ||
+        d > dMax)
+        return false;
+    dOut = d;
+    return true;
+}
+
+struct SNumericOption
+{
+    const char* pszName;
+    double dMin, dMax;
+    bool bInteger;
+    double* pValue;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    zephra::SSignalTiming timing;
+    double dStart = timing.dStart * 1000, dSymbol = timing.dSymbol * 1000,
+           dEnd = timing.dEnd * 1000, dPause = timing.dPause * 1000, dLead = timing.dLead * 1000,
+           dTrail = timing.dTrail * 1000;
+    double dRate = 11025, dBits = 8, dChannels = 1, dLevel = -6, dNoise = 0, dSeed = 1;
+    bool bNoise = false, bRaw = false;
+    std::string strOutput;
+    std::vector<std::string> codes;
+
+    const SNumericOption options[] = {
+        {"--rate", 8000, 192000, true, &dRate},  {"--bits", 8, 16, true, &dBits},
+        {"--channels", 1, 2, true, &dChannels},  {"--symbol", 1, 10000, false, &dSymbol},
+        {"--start", 1, 10000, false, &dStart},   {"--end", 1, 10000, false, &dEnd},
+        {"--pause", 0, 3600000, false, &dPause}, {"--lead", 0, 3600000, false, &dLead},
+        {"--trail", 0, 3600000, false, &dTrail}, {"--level", -90, 0, false, &dLevel},
+        {"--noise", -90, 0, false, &dNoise},     {"--seed", 0, 4294967295.0, true, &dSeed},
+    };
+
+    bool bOptionsDone = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string arg = argv[i];
+        if (bOptionsDone || arg.empty() || arg[0] != '-' || arg == "-")
+        {
+            codes.push_back(arg);
+            continue;
+        }
+        if (arg == "--")
+        {
+            bOptionsDone = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help")
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--raw")
+        {
+            bRaw = true;
+            continue;
+        }
+        // Values come as "--name value" or "--name=value".
+        std::string strValue;
+        bool bInline = false;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos)
+        {
+            strValue = arg.substr(eq + 1);
+            arg.resize(eq);
+            bInline = true;
+        }
+        auto takeValue = [&]()
+        {
+            if (bInline)
+                return true;
+            if (i + 1 >= argc)
+                return false;
+            strValue = argv[++i];
+            return true;
+        };
+        if (arg == "-o" || arg == "--output")
+        {
+            if (!takeValue() || strValue.empty())
+                return UsageError("option " + arg + " needs a file name");
+            strOutput = strValue;
+            continue;
+        }
+        const SNumericOption* pOption = nullptr;
+        for (const SNumericOption& o : options)
+        {
+            if (arg == o.pszName)
+                pOption = &o;
+        }
+        if (!pOption)
+            return UsageError("unknown option " + arg);
+        if (!takeValue())
+            return UsageError("option " + arg + " needs a value");
+        double d = 0;
+        if (!ParseNumber(strValue, pOption->dMin, pOption->dMax, d) ||
+            (pOption->bInteger && d != std::floor(d)))
+        {
+            char szRange[96];
+            std::snprintf(szRange, sizeof szRange, "%s from %g to %g",
+                          pOption->bInteger ? "a whole number" : "a number", pOption->dMin,
+                          pOption->dMax);
+            return UsageError("invalid value \"" + strValue + "\" for " + arg + ": expected " +
+                              szRange);
+        }
+        *pOption->pValue = d;
+        if (pOption->pValue == &dNoise)
+            bNoise = true;
+    }
+
+    if (strOutput.empty())
+        return UsageError("no output file (-o OUT.wav)");
+    if (codes.empty())
+        return UsageError("no code given");
+    if (dBits != 8 && dBits != 16)
+        return UsageError("invalid value for --bits: expected 8 or 16");
+
+    timing.dStart = dStart / 1000;
+    timing.dSymbol = dSymbol / 1000;
+    timing.dEnd = dEnd / 1000;
+    timing.dPause = dPause / 1000;
+    timing.dLead = dLead / 1000;
+    timing.dTrail = dTrail / 1000;
+    const int nRate = static_cast<int>(dRate);
+    const zephra::CSignalEncoder encoder(timing, nRate, std::pow(10.0, dLevel / 20));
+
+    std::vector<std::string> symbolTexts;
+    for (const std::string& strCode : codes)
+    {
+        std::string strSymbols, strError;
+        if (!zephra::CSignalEncoder::CodeToSymbols(strCode, bRaw, strSymbols, strError))
+        {
+            std::fprintf(stderr, "zephra-encode: %s\n", strError.c_str());
+            return 2;
+        }
+        // The decoder gives up on a code after 5000 analysis windows.
+        if (encoder.CollectedWindows(strSymbols.size()) > CToneDecoder::kMaxSymbolText)
+        {
+            std::fprintf(stderr,
+                         "zephra-encode: code \"%s\" is too long: at %g ms per symbol the "
+                         "decoder abandons it before its end\n",
+                         strCode.c_str(), dSymbol);
+            return 2;
+        }
+        symbolTexts.push_back(strSymbols);
+    }
+
+    const double dSeconds = timing.dLead + timing.dTrail +
+                            timing.dPause * double(codes.size() - 1) +
+                            double(codes.size()) * (timing.dStart + timing.dEnd) +
+                            [&]
+    {
+        double d = 0;
+        for (const std::string& s : symbolTexts)
+            d += double(s.size()) * timing.dSymbol;
+        return d;
+    }();
+    if (dSeconds * nRate * dChannels * (dBits / 8) > 4.0e9)
+    {
+        std::fprintf(stderr, "zephra-encode: the broadcast is too long for a WAV file\n");
+        return 2;
+    }
+
+    std::vector<float> sound;
+    encoder.AppendBroadcast(symbolTexts, sound);
+    if (bNoise)
+        zephra::CSignalEncoder::AddNoise(sound, std::pow(10.0, dNoise / 20),
+                                         static_cast<std::uint64_t>(dSeed));
+
+    const zephra::SWaveAudio audio = zephra::CSignalEncoder::ToWave(
+        sound, nRate, static_cast<int>(dBits), static_cast<int>(dChannels));
+    std::string strError;
+    if (!zephra::WriteWaveFile(strOutput, audio, strError))
+    {
+        std::fprintf(stderr, "zephra-encode: %s\n", strError.c_str());
+        return 1;
+    }
+    return 0;
+}
