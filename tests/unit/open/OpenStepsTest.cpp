@@ -1,0 +1,155 @@
+#include "OpenSteps.h"
+#include "drives/Drives.h"
+#include "shell/CRecordingShell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace zephra::platform;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class OpenStepsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string strTemplate = (fs::temp_directory_path() / "zephra-cd-XXXXXX").string();
+        m_strCd = mkdtemp(strTemplate.data());
+    }
+    void TearDown() override { fs::remove_all(m_strCd); }
+
+    void WriteFile(const std::string& strRelative, const std::string& strText)
+    {
+        fs::create_directories(fs::path(m_strCd + "/" + strRelative).parent_path());
+        std::ofstream(m_strCd + "/" + strRelative, std::ios::binary) << strText;
+    }
+
+    std::string m_strCd;
+    CFakeDrives m_drives;
+    CScopedDrives m_scopeDrives{&m_drives};
+    CRecordingShell m_shell;
+    CScopedShell m_scopeShell{&m_shell};
+};
+
+} // namespace
+
+TEST_F(OpenStepsTest, PrefixCdDriveTakesTheFirstCdRomFromCToY)
+{
+    struct SRow
+    {
+        const char* pszName;
+        std::vector<std::pair<char, unsigned>> drives;
+        std::string strPath;
+        bool bOk;
+        std::string strResult;
+    };
+    const SRow rows[] = {
+        {"leading backslash follows the root", {{'D', DRIVE_CDROM}}, "\\setup\\x.htm", true, "/cdD/setup/x.htm"},
+        {"relative path after a separator", {{'D', DRIVE_CDROM}}, "docs\\a b.htm", true, "/cdD/docs/a b.htm"},
+        {"empty path is the root", {{'D', DRIVE_CDROM}}, "", true, "/cdD/"},
+        {"first in letter order", {{'F', DRIVE_CDROM}, {'E', DRIVE_CDROM}}, "/a", true, "/cdE/a"},
+        {"other types are skipped", {{'C', DRIVE_FIXED}, {'D', DRIVE_REMOVABLE}, {'G', DRIVE_CDROM}}, "a", true, "/cdG/a"},
+        {"no CD-ROM drive", {{'C', DRIVE_FIXED}}, "a", false, "a"},
+        {"Z is not tried", {{'Z', DRIVE_CDROM}}, "a", false, "a"},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        CFakeDrives drives;
+        for (const auto& [chLetter, nType] : row.drives)
+            drives.SetDrive(chLetter, nType, std::string("/cd") + chLetter + (chLetter == 'E' ? "/" : ""));
+        CScopedDrives scope(&drives);
+        std::string strPath = row.strPath;
+        EXPECT_EQ(PrefixCdDrive(strPath), row.bOk);
+        EXPECT_EQ(strPath, row.strResult);
+    }
+}
+
+TEST_F(OpenStepsTest, AutorunCommandIsTheFolderAndTheOpenValue)
+{
+    WriteFile("setup/autorun.inf", "; a comment\r\n[Other]\r\nopen=wrong.exe\r\n"
+                                   "[AutoRun]\r\n  Open = Bin\\Setup.exe /Auto \r\nicon=x.ico\r\n");
+    WriteFile("upper/AUTORUN.INF", "[autorun]\nOPEN=\"start.sh\"\n");
+    WriteFile("noopen/autorun.inf", "[autorun]\nicon=x.ico\n");
+    WriteFile("long/autorun.inf", "[autorun]\nopen=" + std::string(600, 'p') + "\n");
+    struct SRow
+    {
+        const char* pszName;
+        std::string strPath;
+        bool bOk;
+        std::string strResult;
+    };
+    const std::string& cd = m_strCd;
+    const SRow rows[] = {
+        {"folder without separator", cd + "/setup", true, cd + "/setup/Bin/Setup.exe /Auto"},
+        {"folder with separator", cd + "/setup/", true, cd + "/setup/Bin/Setup.exe /Auto"},
+        {"the file itself", cd + "/setup/autorun.inf", true, cd + "/setup/Bin/Setup.exe /Auto"},
+        {"upper-case file name, quoted value", cd + "/upper", true, cd + "/upper/start.sh"},
+        {"no OPEN value", cd + "/noopen", false, cd + "/noopen"},
+        {"no autorun.inf", cd + "/missing", false, cd + "/missing"},
+        {"value cut at 511", cd + "/long", true, cd + "/long/" + std::string(511, 'p')},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        std::string strPath = row.strPath;
+        EXPECT_EQ(ReadAutorunCommand(strPath), row.bOk);
+        EXPECT_EQ(strPath, row.strResult);
+    }
+}
+
+TEST_F(OpenStepsTest, ShellOpenSplitsAtTheFirstBlankAndKeepsTheCase)
+{
+    struct SRow
+    {
+        std::string strCommand;
+        std::string strFile;
+        std::string strParameters;
+        std::string strDirectory;
+    };
+    const SRow rows[] = {
+        {"/opt/tools/viewer /show Intro", "/opt/tools/viewer", "/show Intro", "/opt/tools/"},
+        {"/media/cd/My Docs/a.pdf", "/media/cd/My", "Docs/a.pdf", "/media/cd/"},
+        {"viewer", "viewer", "", ""},
+        {"/Data/Report.PDF", "/Data/Report.PDF", "", "/Data/"},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.strCommand);
+        m_shell.Clear();
+        EXPECT_TRUE(ShellOpen(row.strCommand));
+        ASSERT_EQ(m_shell.Calls().size(), 1u);
+        const auto& call = m_shell.Calls()[0];
+        EXPECT_EQ(call.nCall, CRecordingShell::CALL_SHELLEXECUTE);
+        EXPECT_EQ(call.strVerb, "open");
+        EXPECT_EQ(call.strFile, row.strFile);
+        EXPECT_EQ(call.strParameters, row.strParameters);
+        EXPECT_EQ(call.strDirectory, row.strDirectory);
+        EXPECT_EQ(call.nShowCmd, SW_SHOWNORMAL);
+    }
+
+    for (const int nResult : {0, 2, 31, 32})
+    {
+        SCOPED_TRACE(nResult);
+        m_shell.SetNextShellExecuteResult(nResult);
+        EXPECT_FALSE(ShellOpen("/x"));
+    }
+    m_shell.SetNextShellExecuteResult(33);
+    EXPECT_TRUE(ShellOpen("/x"));
+}
+
+TEST(IniValueTest, SectionsAndKeysWithoutRegardToCase)
+{
+    const std::string strText = "open=outside\n[autorun]\nOPEN=first\nopen=second\n[x]\nopen=y";
+    EXPECT_EQ(ReadIniValue(strText, "AUTORUN", "open", 511), "first");
+    EXPECT_EQ(ReadIniValue(strText, "x", "Open", 511), "y");
+    EXPECT_EQ(ReadIniValue(strText, "none", "open", 511), "");
+    EXPECT_EQ(ReadIniValue("[a]\nk = \"v w\" \n", "a", "k", 511), "v w");
+    EXPECT_EQ(ReadIniValue("[a]\nk=abcdef\n", "a", "k", 3), "abc");
+}
