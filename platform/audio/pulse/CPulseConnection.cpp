@@ -293,6 +293,20 @@ void CPulseConnection::SetDisconnectHandler(std::function<void()> fnHandler)
         m_fnDisconnect = std::move(fnHandler);
 }
 
+bool CPulseConnection::WaitUntil(const std::function<bool()>& fnDone, int nTimeoutMs)
+{
+    if (!m_pMainloop || !m_pContext || pa_threaded_mainloop_in_thread(m_pMainloop))
+        return false;
+    WaitLocked([&] { return fnDone() || !IsGood(m_pContext); }, nTimeoutMs);
+    return fnDone();
+}
+
+void CPulseConnection::Signal()
+{
+    if (m_pMainloop)
+        pa_threaded_mainloop_signal(m_pMainloop, 0);
+}
+
 void CPulseConnection::OnContextState(pa_context* pContext, void* pUser)
 {
     auto* pThis = static_cast<CPulseConnection*>(pUser);

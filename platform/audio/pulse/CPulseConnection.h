@@ -84,6 +84,12 @@ public:
     // Called once on the mainloop thread when a ready context fails or is terminated.
     void SetDisconnectHandler(std::function<void()> fnHandler);
 
+    // For code with its own libpulse objects (a stream): with a CLock held, waits until fnDone
+    // is true, the context fails or the timeout passes; false unless fnDone became true. The
+    // object's callbacks call Signal (they run on the mainloop thread) to have fnDone looked at.
+    bool WaitUntil(const std::function<bool()>& fnDone, int nTimeoutMs = kDefaultTimeoutMs);
+    void Signal();
+
 private:
     static void OnContextState(pa_context* pContext, void* pUser);
     static void OnSubscribeEvent(pa_context* pContext, pa_subscription_event_type_t nType,

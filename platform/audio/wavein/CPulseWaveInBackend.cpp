@@ -1,0 +1,300 @@
+#include "CPulseWaveInBackend.h"
+
+#include "audio/pulse/CPulseConnection.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace zephra::platform
+{
+
+namespace
+{
+
+struct SSource
+{
+    std::string strName;
+    std::string strDescription;
+};
+
+void OnSourceInfo(pa_context*, const pa_source_info* pInfo, int nEol, void* pUser)
+{
+    if (nEol || !pInfo)
+        return;
+    static_cast<std::vector<SSource>*>(pUser)->push_back(
+        {pInfo->name ? pInfo->name : "", pInfo->description ? pInfo->description : ""});
+}
+
+void OnServerInfo(pa_context*, const pa_server_info* pInfo, void* pUser)
+{
+    if (pInfo && pInfo->default_source_name)
+        *static_cast<std::string*>(pUser) = pInfo->default_source_name;
+}
+
+bool ListSources(CPulseConnection& connection, std::vector<SSource>& sources)
+{
+    return connection.Run(
+        [&](pa_context* pContext)
+        { return pa_context_get_source_info_list(pContext, &OnSourceInfo, &sources); });
+}
+
+// A record stream on its own connection. Its read callback runs on the connection's mainloop
+// thread and hands the bytes to the ingest while m_bDelivering is set (under the mainloop lock).
+class CPulseWaveInStream : public IWaveInStream
+{
+public:
+    CPulseWaveInStream(std::unique_ptr<CPulseConnection> pConnection, IWaveInIngest* pIngest,
+                       std::uint8_t nSilence)
+        : m_pConnection(std::move(pConnection)), m_pIngest(pIngest), m_nSilence(nSilence)
+    {
+    }
+
+    ~CPulseWaveInStream() override
+    {
+        {
+            CPulseConnection::CLock lock(*m_pConnection);
+            m_bDelivering = false;
+            if (m_pStream)
+            {
+                pa_stream_set_read_callback(m_pStream, nullptr, nullptr);
+                pa_stream_set_state_callback(m_pStream, nullptr, nullptr);
+                pa_stream_disconnect(m_pStream);
+                pa_stream_unref(m_pStream);
+                m_pStream = nullptr;
+            }
+        }
+        m_pConnection->Disconnect();
+    }
+
+    unsigned Connect(const char* pSource, const pa_sample_spec& spec)
+    {
+        CPulseConnection::CLock lock(*m_pConnection);
+        m_pStream = pa_stream_new(m_pConnection->Context(), "Zephra recording", &spec, nullptr);
+        if (!m_pStream)
+            return CPulseWaveInBackend::ResultFromPulseError(
+                pa_context_errno(m_pConnection->Context()));
+        pa_stream_set_state_callback(m_pStream, &CPulseWaveInStream::OnState, this);
+        pa_stream_set_read_callback(m_pStream, &CPulseWaveInStream::OnRead, this);
+
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(-1);
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.fragsize = CPulseWaveInBackend::kFragmentBytes;
+        const auto nFlags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(m_pStream, pSource, &attr, nFlags) < 0)
+            return CPulseWaveInBackend::ResultFromPulseError(
+                pa_context_errno(m_pConnection->Context()));
+        const bool bSettled = m_pConnection->WaitUntil(
+            [this]
+            {
+                const pa_stream_state_t nState = pa_stream_get_state(m_pStream);
+                return nState == PA_STREAM_READY || !PA_STREAM_IS_GOOD(nState);
+            },
+            CPulseWaveInBackend::kConnectTimeoutMs);
+        if (bSettled && pa_stream_get_state(m_pStream) == PA_STREAM_READY)
+            return MMSYSERR_NOERROR;
+        return bSettled ? CPulseWaveInBackend::ResultFromPulseError(
+                              pa_context_errno(m_pConnection->Context()))
+                        : MMSYSERR_NODRIVER;
+    }
+
+    unsigned Start() override
+    {
+        RunOnStream([this](pa_stream_success_cb_t fnDone, void* pUser)
+                    { return pa_stream_flush(m_pStream, fnDone, pUser); });
+        {
+            CPulseConnection::CLock lock(*m_pConnection);
+            m_bDelivering = true;
+        }
+        if (RunOnStream([this](pa_stream_success_cb_t fnDone, void* pUser)
+                        { return pa_stream_cork(m_pStream, 0, fnDone, pUser); }))
+            return MMSYSERR_NOERROR;
+        CPulseConnection::CLock lock(*m_pConnection);
+        m_bDelivering = false;
+        return MMSYSERR_NODRIVER;
+    }
+
+    void Stop() override
+    {
+        {
+            CPulseConnection::CLock lock(*m_pConnection);
+            m_bDelivering = false;
+        }
+        RunOnStream([this](pa_stream_success_cb_t fnDone, void* pUser)
+                    { return pa_stream_cork(m_pStream, 1, fnDone, pUser); });
+    }
+
+private:
+    struct SStreamResult
+    {
+        bool bDone = false;
+        bool bSuccess = false;
+    };
+
+    static void OnStreamSuccess(pa_stream*, int nSuccess, void* pUser)
+    {
+        auto* pResult = static_cast<SStreamResult*>(pUser);
+        pResult->bDone = true;
+        pResult->bSuccess = nSuccess != 0;
+    }
+
+    // Runs one stream operation synchronously; true when the server reported success.
+    template <typename Start> bool RunOnStream(Start fnStart)
+    {
+        SStreamResult result;
+        const bool bDone =
+            m_pConnection->Run([&](pa_context*) { return fnStart(&OnStreamSuccess, &result); });
+        return bDone && result.bDone && result.bSuccess;
+    }
+
+    static void OnState(pa_stream*, void* pUser)
+    {
+        static_cast<CPulseWaveInStream*>(pUser)->m_pConnection->Signal();
+    }
+
+    static void OnRead(pa_stream* pStream, std::size_t, void* pUser)
+    {
+        auto* pThis = static_cast<CPulseWaveInStream*>(pUser);
+        const void* pData = nullptr;
+        std::size_t nBytes = 0;
+        while (pa_stream_readable_size(pStream) > 0)
+        {
+            if (pa_stream_peek(pStream, &pData, &nBytes) < 0 || nBytes == 0)
+                break;
+            if (pThis->m_bDelivering)
+            {
+                if (pData)
+                    pThis->m_pIngest->Deliver(static_cast<const std::uint8_t*>(pData), nBytes);
+                else
+                    pThis->DeliverSilence(nBytes);
+            }
+            pa_stream_drop(pStream);
+        }
+    }
+
+    // A hole in the recording becomes silence, so the timing of what follows is kept.
+    void DeliverSilence(std::size_t nBytes)
+    {
+        std::uint8_t silence[256];
+        std::fill(std::begin(silence), std::end(silence), m_nSilence);
+        while (nBytes > 0)
+        {
+            const std::size_t nPiece = std::min(nBytes, sizeof silence);
+            m_pIngest->Deliver(silence, nPiece);
+            nBytes -= nPiece;
+        }
+    }
+
+    std::unique_ptr<CPulseConnection> m_pConnection;
+    IWaveInIngest* m_pIngest;
+    std::uint8_t m_nSilence;
+    pa_stream* m_pStream = nullptr;
+    bool m_bDelivering = false;
+};
+
+} // namespace
+
+unsigned CPulseWaveInBackend::ResultFromPulseError(int nError)
+{
+    switch (nError)
+    {
+    case PA_ERR_NOENTITY:
+        return MMSYSERR_BADDEVICEID;
+    case PA_ERR_BUSY:
+    case PA_ERR_ACCESS:
+    case PA_ERR_EXIST:
+        return MMSYSERR_ALLOCATED;
+    case PA_ERR_NOTSUPPORTED:
+    case PA_ERR_INVALID:
+        return WAVERR_BADFORMAT;
+    case PA_ERR_NODATA:
+    case PA_ERR_TOOLARGE:
+        return MMSYSERR_NOMEM;
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_CONNECTIONTERMINATED:
+    case PA_ERR_INVALIDSERVER:
+    case PA_ERR_TIMEOUT:
+    case PA_ERR_KILLED:
+    case PA_ERR_BADSTATE:
+        return MMSYSERR_NODRIVER;
+    default:
+        return MMSYSERR_ERROR;
+    }
+}
+
+unsigned CPulseWaveInBackend::DeviceCount()
+{
+    CPulseConnection connection;
+    if (!connection.Connect("Zephra", kConnectTimeoutMs))
+        return 0;
+    std::vector<SSource> sources;
+    return ListSources(connection, sources) ? static_cast<unsigned>(sources.size()) : 0;
+}
+
+unsigned CPulseWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
+{
+    CPulseConnection connection;
+    if (!connection.Connect("Zephra", kConnectTimeoutMs))
+        return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+    std::vector<SSource> sources;
+    if (!ListSources(connection, sources))
+        return MMSYSERR_NODRIVER;
+    std::string strName;
+    if (nDeviceId == WAVE_MAPPER)
+    {
+        if (sources.empty())
+            return MMSYSERR_NODRIVER;
+        connection.Run([&](pa_context* pContext)
+                       { return pa_context_get_server_info(pContext, &OnServerInfo, &strName); });
+        caps.strProductName = sources.front().strDescription;
+        for (const SSource& source : sources)
+            if (source.strName == strName)
+                caps.strProductName = source.strDescription;
+    }
+    else if (nDeviceId < sources.size())
+        caps.strProductName = sources[nDeviceId].strDescription;
+    else
+        return MMSYSERR_BADDEVICEID;
+    caps.wChannels = 2;
+    return MMSYSERR_NOERROR;
+}
+
+unsigned CPulseWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format,
+                                   IWaveInIngest* pIngest, std::unique_ptr<IWaveInStream>& pStream)
+{
+    if (!format.IsValidPcm())
+        return WAVERR_BADFORMAT;
+    pa_sample_spec spec;
+    spec.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.channels = static_cast<std::uint8_t>(format.nChannels);
+    spec.rate = format.nSamplesPerSec;
+    if (!pa_sample_spec_valid(&spec))
+        return WAVERR_BADFORMAT;
+
+    auto pConnection = std::make_unique<CPulseConnection>();
+    if (!pConnection->Connect("Zephra", kConnectTimeoutMs))
+        return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+    std::string strSource;
+    if (nDeviceId != WAVE_MAPPER)
+    {
+        std::vector<SSource> sources;
+        if (!ListSources(*pConnection, sources))
+            return MMSYSERR_NODRIVER;
+        if (nDeviceId >= sources.size())
+            return MMSYSERR_BADDEVICEID;
+        strSource = sources[nDeviceId].strName;
+    }
+    auto pPulseStream = std::make_unique<CPulseWaveInStream>(std::move(pConnection), pIngest,
+                                                             format.wBitsPerSample == 8 ? 128 : 0);
+    const unsigned nResult =
+        pPulseStream->Connect(strSource.empty() ? nullptr : strSource.c_str(), spec);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    pStream = std::move(pPulseStream);
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace zephra::platform

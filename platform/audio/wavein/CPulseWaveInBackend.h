@@ -1,0 +1,37 @@
+#pragma once
+
+#include "WaveIn.h"
+
+namespace zephra::platform
+{
+
+// Records from a PulseAudio server (the one PULSE_SERVER names, else the default; never spawned).
+//
+// Devices: the server's capture sources in its order (monitors included); WAVE_MAPPER is the
+// default source, and a stream opened on it follows a change of the default source. A device's
+// name is its source's description. The stream asks for the open's format (8 or 16 bits, 1 or 2
+// channels, the rate given) with 256-byte fragments; PulseAudio converts from the source's own
+// format, and the device re-frames whatever arrives into the owner's buffers.
+//
+// Results: no server (or one that does not answer in time) MMSYSERR_NODRIVER; a device number
+// beyond the sources, or a source that vanished, MMSYSERR_BADDEVICEID; a source the server
+// reports busy or refuses us MMSYSERR_ALLOCATED; a format it rejects WAVERR_BADFORMAT; out of
+// memory MMSYSERR_NOMEM. A server that goes away while recording leaves the device open and
+// silent (no more buffers), as an unplugged card would.
+class CPulseWaveInBackend : public IWaveInBackend
+{
+public:
+    static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr std::uint32_t kFragmentBytes = 256;
+
+    std::string Name() const override { return "pulse"; }
+    unsigned DeviceCount() override;
+    unsigned GetCaps(unsigned nDeviceId, SWaveInCaps& caps) override;
+    unsigned Open(unsigned nDeviceId, const SWaveFormat& format, IWaveInIngest* pIngest,
+                  std::unique_ptr<IWaveInStream>& pStream) override;
+
+    // The mapping of a libpulse error (PA_ERR_*) to a result number, as described above.
+    static unsigned ResultFromPulseError(int nError);
+};
+
+} // namespace zephra::platform

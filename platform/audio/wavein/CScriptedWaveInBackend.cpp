@@ -1,0 +1,129 @@
+#include "CScriptedWaveInBackend.h"
+
+#include <algorithm>
+
+namespace zephra::platform
+{
+
+class CScriptedWaveInBackend::CStream : public IWaveInStream
+{
+public:
+    CStream(CScriptedWaveInBackend* pBackend, IWaveInIngest* pIngest)
+        : m_pBackend(pBackend), m_pIngest(pIngest)
+    {
+    }
+
+    ~CStream() override
+    {
+        std::lock_guard<std::mutex> lock(m_pBackend->m_mutex);
+        auto& streams = m_pBackend->m_streams;
+        streams.erase(std::remove(streams.begin(), streams.end(), this), streams.end());
+    }
+
+    unsigned Start() override
+    {
+        std::lock_guard<std::mutex> lock(m_pBackend->m_mutex);
+        m_bStarted = true;
+        return MMSYSERR_NOERROR;
+    }
+
+    // Deliver holds the backend's lock while it pushes, so once Stop has it no push is running.
+    void Stop() override
+    {
+        std::lock_guard<std::mutex> lock(m_pBackend->m_mutex);
+        m_bStarted = false;
+    }
+
+    CScriptedWaveInBackend* m_pBackend;
+    IWaveInIngest* m_pIngest;
+    bool m_bStarted = false;
+};
+
+CScriptedWaveInBackend::CScriptedWaveInBackend(std::vector<std::string> deviceNames)
+    : m_deviceNames(std::move(deviceNames))
+{
+}
+
+unsigned CScriptedWaveInBackend::DeviceCount()
+{
+    return static_cast<unsigned>(m_deviceNames.size());
+}
+
+unsigned CScriptedWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
+{
+    if (m_deviceNames.empty())
+        return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+    if (nDeviceId == WAVE_MAPPER)
+        nDeviceId = 0;
+    if (nDeviceId >= m_deviceNames.size())
+        return MMSYSERR_BADDEVICEID;
+    caps.strProductName = m_deviceNames[nDeviceId];
+    caps.wChannels = 1;
+    return MMSYSERR_NOERROR;
+}
+
+unsigned CScriptedWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format,
+                                      IWaveInIngest* pIngest,
+                                      std::unique_ptr<IWaveInStream>& pStream)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_nextResults.empty())
+    {
+        const unsigned nResult = m_nextResults.front();
+        m_nextResults.pop_front();
+        if (nResult != MMSYSERR_NOERROR)
+            return nResult;
+    }
+    if (m_deviceNames.empty())
+        return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+    if (nDeviceId != WAVE_MAPPER && nDeviceId >= m_deviceNames.size())
+        return MMSYSERR_BADDEVICEID;
+    if (!m_bAcceptAnyFormat && !format.IsEngineFormat())
+        return WAVERR_BADFORMAT;
+    auto pNew = std::make_unique<CStream>(this, pIngest);
+    m_streams.push_back(pNew.get());
+    ++m_nOpenCount;
+    pStream = std::move(pNew);
+    return MMSYSERR_NOERROR;
+}
+
+void CScriptedWaveInBackend::SetNextOpenResult(unsigned nResult)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nextResults.push_back(nResult);
+}
+
+void CScriptedWaveInBackend::SetAcceptAnyFormat(bool bAccept)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bAcceptAnyFormat = bAccept;
+}
+
+bool CScriptedWaveInBackend::Deliver(const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_streams.empty() || !m_streams.back()->m_bStarted)
+        return false;
+    m_streams.back()->m_pIngest->Deliver(bytes.data(), bytes.size());
+    return true;
+}
+
+int CScriptedWaveInBackend::OpenCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nOpenCount;
+}
+
+int CScriptedWaveInBackend::LiveStreams() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_streams.size());
+}
+
+bool CScriptedWaveInBackend::IsStarted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_streams.empty() && m_streams.back()->m_bStarted;
+}
+
+} // namespace zephra::platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "WaveIn.h"
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace zephra::platform
+{
+
+// A backend for tests: its devices are names the test gives, its open results can be scripted,
+// and its sound is whatever the test delivers, on the test's own thread.
+class CScriptedWaveInBackend : public IWaveInBackend
+{
+public:
+    explicit CScriptedWaveInBackend(std::vector<std::string> deviceNames = {"Scripted input"});
+
+    std::string Name() const override { return "scripted"; }
+    unsigned DeviceCount() override;
+    unsigned GetCaps(unsigned nDeviceId, SWaveInCaps& caps) override;
+    unsigned Open(unsigned nDeviceId, const SWaveFormat& format, IWaveInIngest* pIngest,
+                  std::unique_ptr<IWaveInStream>& pStream) override;
+
+    // The next opens answer these results (in order) instead of opening.
+    void SetNextOpenResult(unsigned nResult);
+    // Formats other than 8-bit mono 11025 Hz answer WAVERR_BADFORMAT unless this is set.
+    void SetAcceptAnyFormat(bool bAccept);
+
+    // Pushes bytes into the most recently opened stream, as its source would; false when no
+    // stream is open and started (the bytes then go nowhere).
+    bool Deliver(const std::vector<std::uint8_t>& bytes);
+
+    int OpenCount() const;   // successful opens so far
+    int LiveStreams() const; // streams opened and not yet destroyed
+    bool IsStarted() const;  // the latest stream is started
+
+private:
+    class CStream;
+    friend class CStream;
+
+    std::vector<std::string> m_deviceNames;
+    mutable std::mutex m_mutex;
+    std::deque<unsigned> m_nextResults;
+    bool m_bAcceptAnyFormat = false;
+    std::vector<CStream*> m_streams;
+    int m_nOpenCount = 0;
+};
+
+} // namespace zephra::platform

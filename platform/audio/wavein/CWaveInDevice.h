@@ -1,0 +1,50 @@
+#pragma once
+
+#include "WaveIn.h"
+
+#include <QPointer>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace zephra::platform
+{
+
+// One open wave-in device: the queue of the owner's buffers, the ingest point that fills them
+// from the backend's thread, and the notifications to the owner.
+class CWaveInDevice : public IWaveInIngest
+{
+public:
+    CWaveInDevice(HWAVEIN hWaveIn, QObject* pOwner, std::shared_ptr<IWaveInBackend> pBackend);
+    ~CWaveInDevice() override;
+
+    void SetStream(std::unique_ptr<IWaveInStream> pStream) { m_pStream = std::move(pStream); }
+
+    unsigned Prepare(SWaveHeader* pHeader);
+    unsigned Unprepare(SWaveHeader* pHeader);
+    unsigned AddBuffer(SWaveHeader* pHeader);
+    unsigned Start();
+    unsigned Reset();
+    // Stops and drops the stream; WAVERR_STILLPLAYING while buffers are queued.
+    unsigned Close();
+
+    void Post(unsigned nMessage, SWaveHeader* pHeader);
+
+    void Deliver(const std::uint8_t* pBytes, std::size_t nCount) override;
+    std::size_t WaitForRoom(int nTimeoutMs) override;
+
+private:
+    std::size_t RoomLocked() const;
+
+    const HWAVEIN m_hWaveIn;
+    QPointer<QObject> m_pOwner;
+    std::shared_ptr<IWaveInBackend> m_pBackend;
+    std::unique_ptr<IWaveInStream> m_pStream;
+
+    std::mutex m_mutex;
+    std::condition_variable m_condRoom;
+    std::deque<SWaveHeader*> m_queue;
+};
+
+} // namespace zephra::platform

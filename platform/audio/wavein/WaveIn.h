@@ -1,0 +1,195 @@
+#pragma once
+
+// The wave-in (recording) layer: the device operations the engine and the wizard use, with the
+// result numbers they branch on, over one installed backend.
+//
+// Contract
+// - Calls: WaveInOpen ... WaveInClose are made from the owner's thread (the thread of the QObject
+//   given to WaveInOpen; one thread per device). They never block for long: an open waits for
+//   the backend to connect (bounded by its timeout), reset and close wait only for the backend's
+//   thread to stop delivering.
+// - Notifications: MM_WIM_OPEN after a successful open, MM_WIM_DATA for every buffer that the
+//   device returns (filled, or cut short by a reset), MM_WIM_CLOSE after a successful close. They
+//   are posted as CWaveInMessage events to the owner, so they arrive on its thread, in this order,
+//   when its event loop runs; an owner of null gets none. The owner closes its device before it
+//   is destroyed.
+// - Buffers: a header and its bytes belong to the device from WaveInAddBuffer until the device
+//   marks it WHDR_DONE and posts its MM_WIM_DATA; meanwhile the owner neither changes nor frees
+//   them. A queued buffer is returned only when it is full (dwBytesRecorded == dwBufferLength),
+//   or by WaveInReset with what it holds. After that the device never touches it again, and after
+//   WaveInClose no buffer at all; a handle that was closed answers MMSYSERR_INVALHANDLE.
+// - Close: WAVERR_STILLPLAYING while buffers are queued (reset first, as winmm requires).
+// - Sound that arrives while no buffer is queued is dropped, as a sound card drops it.
+// - Backends (IWaveInBackend) are thin: they connect to their source, push the bytes they get to
+//   the one ingest point of the device (IWaveInIngest), from their own thread, and never touch
+//   settings, windows or program state. "Not available": a backend with no source to offer
+//   (no server, no file) reports no devices, and opening answers MMSYSERR_NODRIVER; that is a
+//   state, not an error of the program.
+
+#include "audio/MmResults.h"
+
+#include <QEvent>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QObject;
+
+namespace zephra::platform
+{
+
+// Result numbers of wave-in, as winmm gives them (MMSYSERR_* in audio/MmResults.h).
+enum : unsigned
+{
+    WAVERR_BADFORMAT = 32,
+    WAVERR_STILLPLAYING = 33,
+    WAVERR_UNPREPARED = 34,
+};
+
+// Notification messages.
+enum : unsigned
+{
+    MM_WIM_OPEN = 0x3BE,
+    MM_WIM_CLOSE = 0x3BF,
+    MM_WIM_DATA = 0x3C0,
+};
+
+constexpr unsigned WAVE_MAPPER = 0xFFFFFFFFu;
+constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+
+// Header flags.
+enum : std::uint32_t
+{
+    WHDR_DONE = 0x01,
+    WHDR_PREPARED = 0x02,
+    WHDR_INQUEUE = 0x10,
+};
+
+// The recording format (WAVEFORMATEX).
+struct SWaveFormat
+{
+    std::uint16_t wFormatTag = WAVE_FORMAT_PCM;
+    std::uint16_t nChannels = 1;
+    std::uint32_t nSamplesPerSec = 11025;
+    std::uint32_t nAvgBytesPerSec = 11025;
+    std::uint16_t nBlockAlign = 1;
+    std::uint16_t wBitsPerSample = 8;
+    std::uint16_t cbSize = 0;
+
+    // PCM, 8 or 16 bits, 1 or 2 channels, 1000 ... 192000 Hz, with consistent block alignment
+    // and byte rate.
+    bool IsValidPcm() const;
+    // 8-bit mono 11025 Hz, the format of the engine and the wizard.
+    bool IsEngineFormat() const;
+};
+
+// One buffer (WAVEHDR). The owner allocates the bytes and the header and keeps both alive.
+struct SWaveHeader
+{
+    std::uint8_t* lpData = nullptr;
+    std::uint32_t dwBufferLength = 0;
+    std::uint32_t dwBytesRecorded = 0;
+    std::uintptr_t dwUser = 0;
+    std::uint32_t dwFlags = 0;
+};
+
+// Capabilities (WAVEINCAPS): the product name, at most 31 characters as winmm keeps it.
+struct SWaveInCaps
+{
+    std::string strProductName;
+    std::uint16_t wChannels = 1;
+};
+
+using HWAVEIN = std::uint32_t; // 0 is no device
+
+// A notification, posted to the owner.
+class CWaveInMessage : public QEvent
+{
+public:
+    CWaveInMessage(unsigned nMessage, HWAVEIN hWaveIn, SWaveHeader* pHeader);
+    static QEvent::Type EventType();
+
+    unsigned Message() const { return m_nMessage; }
+    HWAVEIN WaveIn() const { return m_hWaveIn; }
+    // The returned buffer for MM_WIM_DATA, else null.
+    SWaveHeader* Header() const { return m_pHeader; }
+
+private:
+    unsigned m_nMessage;
+    HWAVEIN m_hWaveIn;
+    SWaveHeader* m_pHeader;
+};
+
+// The device operations (winmm's waveIn functions).
+unsigned WaveInGetNumDevs();
+unsigned WaveInGetDevCaps(unsigned nDeviceId, SWaveInCaps& caps);
+unsigned WaveInOpen(HWAVEIN* phWaveIn, unsigned nDeviceId, const SWaveFormat& format,
+                    QObject* pOwner);
+unsigned WaveInPrepareHeader(HWAVEIN hWaveIn, SWaveHeader* pHeader);
+unsigned WaveInUnprepareHeader(HWAVEIN hWaveIn, SWaveHeader* pHeader);
+unsigned WaveInAddBuffer(HWAVEIN hWaveIn, SWaveHeader* pHeader);
+unsigned WaveInStart(HWAVEIN hWaveIn);
+unsigned WaveInReset(HWAVEIN hWaveIn);
+unsigned WaveInClose(HWAVEIN hWaveIn);
+
+// ---- Backends ----
+
+// The device's one ingest point; called from the backend's thread while the stream delivers.
+class IWaveInIngest
+{
+public:
+    virtual ~IWaveInIngest() = default;
+    // Copies the bytes into the queued buffers in order; a buffer that becomes full is returned
+    // to the owner. Bytes without a queued buffer to take them are dropped.
+    virtual void Deliver(const std::uint8_t* pBytes, std::size_t nCount) = 0;
+    // Bytes the queued buffers can take now; waits up to nTimeoutMs while that is 0. For sources
+    // that go as fast as the consumer takes buffers.
+    virtual std::size_t WaitForRoom(int nTimeoutMs) = 0;
+};
+
+// One open recording stream of a backend.
+class IWaveInStream
+{
+public:
+    virtual ~IWaveInStream() = default;
+    // Begins (or resumes) pushing sound to the ingest; MMSYSERR_* on failure.
+    virtual unsigned Start() = 0;
+    // Stops pushing; when it returns, the ingest is not called again until the next Start.
+    virtual void Stop() = 0;
+};
+
+class IWaveInBackend
+{
+public:
+    virtual ~IWaveInBackend() = default;
+    // Short name for logs and documentation ("pulse", "file", "scripted", "none").
+    virtual std::string Name() const = 0;
+    // 0 when the backend is not available.
+    virtual unsigned DeviceCount() = 0;
+    virtual unsigned GetCaps(unsigned nDeviceId, SWaveInCaps& caps) = 0;
+    // Opens device nDeviceId (or WAVE_MAPPER, the default source) for format, stopped; the
+    // stream pushes to pIngest, which outlives it. MMSYSERR_* or WAVERR_BADFORMAT on failure.
+    virtual unsigned Open(unsigned nDeviceId, const SWaveFormat& format, IWaveInIngest* pIngest,
+                          std::unique_ptr<IWaveInStream>& pStream) = 0;
+};
+
+// The backend the device operations use; until one is installed, the choice from the
+// environment (ZEPHRA_AUDIO, else "pulse"). Installing does not affect devices already open.
+void SetWaveInBackend(std::shared_ptr<IWaveInBackend> pBackend);
+std::shared_ptr<IWaveInBackend> WaveInBackend();
+
+// Makes the backend a choice names: "pulse", "none", "file[,OPTIONS]:PATH" or
+// "raw[,OPTIONS]:PATH" (see CFileWaveInBackend). Returns null and a reason for a choice it
+// does not know.
+std::shared_ptr<IWaveInBackend> CreateWaveInBackend(const std::string& strChoice,
+                                                    std::string& strError);
+
+// The choice in force: the environment variable ZEPHRA_AUDIO when set and not empty, else the
+// program's setting (strSetting, e.g. the value "AudioBackend" of section "Advanced"), else
+// "pulse".
+std::string WaveInBackendChoice(const std::string& strSetting = std::string());
+
+} // namespace zephra::platform

@@ -1,0 +1,290 @@
+#include "CScriptedWaveInBackend.h"
+#include "WaveIn.h"
+#include "WaveInOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace zephra::platform;
+using zephra::test::CWaveInOwner;
+using zephra::test::EngineFormat;
+using zephra::test::Pattern;
+using zephra::test::SBufferSet;
+
+namespace
+{
+
+class ScriptedWaveInTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        zephra::test::TestApplication();
+        m_pBackend = std::make_shared<CScriptedWaveInBackend>(
+            std::vector<std::string>{"First input", "An input whose name is far too long to keep"});
+        SetWaveInBackend(m_pBackend);
+    }
+
+    void TearDown() override { SetWaveInBackend(nullptr); }
+
+    // Opens the default device for the owner and queues the buffers; started when asked.
+    HWAVEIN OpenQueued(SBufferSet& buffers, bool bStart = true)
+    {
+        HWAVEIN hWaveIn = 0;
+        EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+        EXPECT_TRUE(buffers.QueueAll(hWaveIn));
+        if (bStart)
+        {
+            EXPECT_EQ(WaveInStart(hWaveIn), MMSYSERR_NOERROR);
+        }
+        return hWaveIn;
+    }
+
+    std::shared_ptr<CScriptedWaveInBackend> m_pBackend;
+    CWaveInOwner m_owner;
+};
+
+TEST_F(ScriptedWaveInTest, NotificationsArePostedInOrderAndBuffersAreReframed)
+{
+    SBufferSet buffers(3);
+    const HWAVEIN hWaveIn = OpenQueued(buffers);
+    const std::vector<std::uint8_t> sound = Pattern(256 * 2 + 100);
+    // Pieces that do not match the buffer size: the device fills each buffer exactly.
+    for (std::size_t nOffset = 0; nOffset < sound.size(); nOffset += 77)
+        ASSERT_TRUE(m_pBackend->Deliver(std::vector<std::uint8_t>(
+            sound.begin() + static_cast<long>(nOffset),
+            sound.begin() + static_cast<long>(std::min(sound.size(), nOffset + 77)))));
+
+    EXPECT_TRUE(m_owner.m_notes.empty()) << "notifications are posted, not sent";
+    m_owner.Pump();
+    ASSERT_EQ(m_owner.Messages(), (std::vector<unsigned>{MM_WIM_OPEN, MM_WIM_DATA, MM_WIM_DATA}));
+    EXPECT_EQ(m_owner.m_notes[1].pHeader, &buffers.headers[0]);
+    EXPECT_EQ(m_owner.m_notes[2].pHeader, &buffers.headers[1]);
+    EXPECT_EQ(m_owner.m_notes[1].nFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    EXPECT_EQ(m_owner.m_notes[0].hWaveIn, hWaveIn);
+
+    // The reset hands back the partly filled buffer with its count, then the close follows.
+    EXPECT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    m_owner.Pump();
+    ASSERT_EQ(m_owner.Messages(), (std::vector<unsigned>{MM_WIM_OPEN, MM_WIM_DATA, MM_WIM_DATA,
+                                                         MM_WIM_DATA, MM_WIM_CLOSE}));
+    EXPECT_EQ(m_owner.m_notes[3].pHeader, &buffers.headers[2]);
+    EXPECT_EQ(buffers.headers[2].dwBytesRecorded, 100u);
+    EXPECT_EQ(m_owner.Recorded(), sound);
+}
+
+TEST_F(ScriptedWaveInTest, NotificationsArriveOnTheOwnersThreadWhenSoundComesFromAnother)
+{
+    SBufferSet buffers(4);
+    const HWAVEIN hWaveIn = OpenQueued(buffers);
+    const std::vector<std::uint8_t> sound = Pattern(256 * 4, 7);
+    std::thread source([&] { m_pBackend->Deliver(sound); });
+    source.join();
+    ASSERT_TRUE(m_owner.PumpUntil([&] { return m_owner.DataCount() == 4; }));
+    for (const auto& note : m_owner.m_notes)
+        EXPECT_EQ(note.pThread, m_owner.thread());
+    EXPECT_EQ(m_owner.Recorded(), sound);
+    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+}
+
+TEST_F(ScriptedWaveInTest, SoundWithoutQueuedBuffersIsDroppedAndRequeuedBuffersGoOn)
+{
+    SBufferSet buffers(2);
+    HWAVEIN hWaveIn = 0;
+    ASSERT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+    ASSERT_EQ(WaveInStart(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_TRUE(m_pBackend->Deliver(Pattern(300, 3))); // nothing queued: lost
+    ASSERT_TRUE(buffers.QueueAll(hWaveIn));
+    m_owner.m_bRequeue = true;
+    const std::vector<std::uint8_t> sound = Pattern(256 * 6, 4);
+    // Each round fills both buffers; handling their notifications queues them again.
+    for (std::size_t nOffset = 0; nOffset < sound.size(); nOffset += 512)
+    {
+        m_pBackend->Deliver(
+            std::vector<std::uint8_t>(sound.begin() + static_cast<long>(nOffset),
+                                      sound.begin() + static_cast<long>(nOffset + 512)));
+        m_owner.Pump();
+    }
+    ASSERT_EQ(m_owner.DataCount(), 6);
+    EXPECT_EQ(m_owner.Recorded(), sound);
+    m_owner.m_bRequeue = false;
+    EXPECT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+}
+
+TEST_F(ScriptedWaveInTest, CloseAndHeaderRules)
+{
+    SBufferSet buffers(2);
+    const HWAVEIN hWaveIn = OpenQueued(buffers);
+
+    EXPECT_EQ(WaveInClose(hWaveIn), WAVERR_STILLPLAYING) << "buffers still queued";
+    EXPECT_EQ(WaveInUnprepareHeader(hWaveIn, &buffers.headers[0]), WAVERR_STILLPLAYING);
+    EXPECT_EQ(WaveInAddBuffer(hWaveIn, &buffers.headers[0]), WAVERR_STILLPLAYING);
+    SWaveHeader unprepared = buffers.headers[1];
+    unprepared.dwFlags = 0;
+    EXPECT_EQ(WaveInAddBuffer(hWaveIn, &unprepared), WAVERR_UNPREPARED);
+    SWaveHeader empty;
+    EXPECT_EQ(WaveInPrepareHeader(hWaveIn, &empty), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(WaveInAddBuffer(hWaveIn, nullptr), MMSYSERR_INVALPARAM);
+
+    // The refused close left the device working.
+    ASSERT_TRUE(m_pBackend->Deliver(Pattern(256, 9)));
+    m_owner.Pump();
+    EXPECT_EQ(m_owner.DataCount(), 1);
+
+    EXPECT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInUnprepareHeader(hWaveIn, &buffers.headers[1]), MMSYSERR_NOERROR);
+    EXPECT_EQ(buffers.headers[1].dwFlags & WHDR_PREPARED, 0u);
+    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+
+    struct SRow
+    {
+        const char* pName;
+        unsigned nResult;
+    };
+    const SRow rows[] = {
+        {"prepare", WaveInPrepareHeader(hWaveIn, &buffers.headers[0])},
+        {"unprepare", WaveInUnprepareHeader(hWaveIn, &buffers.headers[0])},
+        {"add", WaveInAddBuffer(hWaveIn, &buffers.headers[0])},
+        {"start", WaveInStart(hWaveIn)},
+        {"reset", WaveInReset(hWaveIn)},
+        {"close", WaveInClose(hWaveIn)},
+        {"never opened", WaveInStart(0)},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.pName);
+        EXPECT_EQ(row.nResult, MMSYSERR_INVALHANDLE);
+    }
+}
+
+TEST_F(ScriptedWaveInTest, NoBufferIsTouchedAfterResetOrClose)
+{
+    SBufferSet buffers(2);
+    const HWAVEIN hWaveIn = OpenQueued(buffers);
+    ASSERT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_FALSE(m_pBackend->IsStarted());
+    EXPECT_FALSE(m_pBackend->Deliver(Pattern(512)));
+    EXPECT_EQ(buffers.data[0], std::vector<std::uint8_t>(256, 0xEE));
+
+    // Handed-back buffers queued again by a late handler are refused once the device is closed,
+    // and a source that keeps delivering reaches nothing.
+    ASSERT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(m_pBackend->LiveStreams(), 0);
+    EXPECT_EQ(WaveInAddBuffer(hWaveIn, &buffers.headers[0]), MMSYSERR_INVALHANDLE);
+    EXPECT_FALSE(m_pBackend->Deliver(Pattern(512)));
+    EXPECT_EQ(buffers.data[0], std::vector<std::uint8_t>(256, 0xEE));
+    EXPECT_EQ(buffers.data[1], std::vector<std::uint8_t>(256, 0xEE));
+    m_owner.Pump();
+    EXPECT_EQ(m_owner.Messages().back(), MM_WIM_CLOSE);
+}
+
+TEST_F(ScriptedWaveInTest, RestartAfterResetRecordsAgain)
+{
+    SBufferSet buffers(1);
+    const HWAVEIN hWaveIn = OpenQueued(buffers);
+    ASSERT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
+    m_owner.Pump();
+    ASSERT_TRUE(buffers.QueueAll(hWaveIn));
+    ASSERT_EQ(WaveInStart(hWaveIn), MMSYSERR_NOERROR);
+    const std::vector<std::uint8_t> sound = Pattern(256, 11);
+    ASSERT_TRUE(m_pBackend->Deliver(sound));
+    m_owner.Pump();
+    ASSERT_EQ(m_owner.DataCount(), 2);
+    EXPECT_EQ(m_owner.m_notes.back().bytes, sound);
+    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+}
+
+TEST_F(ScriptedWaveInTest, FailedOpensGiveTheirResultAndNoNotification)
+{
+    SWaveFormat stereo16;
+    stereo16.nChannels = 2;
+    stereo16.wBitsPerSample = 16;
+    stereo16.nBlockAlign = 4;
+    stereo16.nAvgBytesPerSec = 11025 * 4;
+    SWaveFormat inconsistent;
+    inconsistent.nAvgBytesPerSec = 22050;
+    SWaveFormat notPcm;
+    notPcm.wFormatTag = 3;
+
+    struct SRow
+    {
+        const char* pName;
+        unsigned nScripted; // what the backend is told to answer, or ~0u for nothing
+        unsigned nDevice;
+        SWaveFormat format;
+        unsigned nExpected;
+    };
+    const SRow rows[] = {
+        {"device in use", MMSYSERR_ALLOCATED, WAVE_MAPPER, EngineFormat(), MMSYSERR_ALLOCATED},
+        {"no driver", MMSYSERR_NODRIVER, WAVE_MAPPER, EngineFormat(), MMSYSERR_NODRIVER},
+        {"out of memory", MMSYSERR_NOMEM, WAVE_MAPPER, EngineFormat(), MMSYSERR_NOMEM},
+        {"device beyond the count", ~0u, 2, EngineFormat(), MMSYSERR_BADDEVICEID},
+        {"format the device lacks", ~0u, WAVE_MAPPER, stereo16, WAVERR_BADFORMAT},
+        {"inconsistent byte rate", ~0u, WAVE_MAPPER, inconsistent, WAVERR_BADFORMAT},
+        {"not PCM", ~0u, WAVE_MAPPER, notPcm, WAVERR_BADFORMAT},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.pName);
+        if (row.nScripted != ~0u)
+            m_pBackend->SetNextOpenResult(row.nScripted);
+        HWAVEIN hWaveIn = 12345;
+        EXPECT_EQ(WaveInOpen(&hWaveIn, row.nDevice, row.format, &m_owner), row.nExpected);
+        EXPECT_EQ(hWaveIn, 0u);
+    }
+    m_owner.Pump();
+    EXPECT_TRUE(m_owner.m_notes.empty());
+    EXPECT_EQ(m_pBackend->OpenCount(), 0);
+    EXPECT_EQ(WaveInOpen(nullptr, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_INVALPARAM);
+
+    // After "in use" has cleared, the same call opens (the engine's Retry).
+    m_pBackend->SetNextOpenResult(MMSYSERR_ALLOCATED);
+    HWAVEIN hWaveIn = 0;
+    EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_ALLOCATED);
+    EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+}
+
+TEST_F(ScriptedWaveInTest, DeviceCountAndNames)
+{
+    EXPECT_EQ(WaveInGetNumDevs(), 2u);
+    SWaveInCaps caps;
+    ASSERT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.strProductName, "First input");
+    ASSERT_EQ(WaveInGetDevCaps(1, caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.strProductName, "An input whose name is far too "); // 31 characters
+    EXPECT_EQ(WaveInGetDevCaps(2, caps), MMSYSERR_BADDEVICEID);
+
+    SetWaveInBackend(std::make_shared<CScriptedWaveInBackend>(std::vector<std::string>{}));
+    EXPECT_EQ(WaveInGetNumDevs(), 0u);
+    EXPECT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NODRIVER);
+    HWAVEIN hWaveIn = 0;
+    EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NODRIVER);
+    EXPECT_EQ(WaveInOpen(&hWaveIn, 0, EngineFormat(), &m_owner), MMSYSERR_BADDEVICEID);
+}
+
+TEST_F(ScriptedWaveInTest, TwoDevicesKeepTheirOwnQueues)
+{
+    CWaveInOwner otherOwner;
+    SBufferSet first(1);
+    SBufferSet second(1);
+    const HWAVEIN hFirst = OpenQueued(first);
+    HWAVEIN hSecond = 0;
+    ASSERT_EQ(WaveInOpen(&hSecond, WAVE_MAPPER, EngineFormat(), &otherOwner), MMSYSERR_NOERROR);
+    EXPECT_NE(hFirst, hSecond);
+    ASSERT_TRUE(second.QueueAll(hSecond));
+    ASSERT_EQ(WaveInStart(hSecond), MMSYSERR_NOERROR);
+    ASSERT_TRUE(m_pBackend->Deliver(Pattern(256, 5))); // the latest stream: the second device
+    m_owner.Pump();
+    otherOwner.Pump();
+    EXPECT_EQ(m_owner.DataCount(), 0);
+    EXPECT_EQ(otherOwner.DataCount(), 1);
+    EXPECT_EQ(WaveInReset(hFirst), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInClose(hFirst), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInClose(hSecond), MMSYSERR_NOERROR);
+}
+
+} // namespace
