@@ -1,0 +1,462 @@
+#include "CSignalEncoder.h"
+#include "WaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct SRun
+{
+    int nStatus = -1; // exit status, -1 when the process did not exit normally
+    std::string strOut;
+    std::string strErr;
+};
+
+// Starts a program with an argument vector and collects its output.
+SRun RunProgram(const std::vector<std::string>& args)
+{
+    SRun r;
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return r;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    if (rc == 0)
+    {
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        std::string* sinks[2] = {&r.strOut, &r.strErr};
+        int open = 2;
+        while (open > 0 && poll(fds, 2, -1) >= 0)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                char buf[65536];
+                const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+                if (n > 0)
+                    sinks[i]->append(buf, static_cast<std::size_t>(n));
+                else
+                {
+                    fds[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    close(out[0]);
+    close(err[0]);
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& str)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(str);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct SCodeLine
+{
+    double dSeconds;
+    std::string strCode;
+};
+
+// The code lines of zephra-decode's output; every line must be one.
+std::vector<SCodeLine> CodeLines(const std::string& strOut)
+{
+    std::vector<SCodeLine> codes;
+    for (const std::string& line : Lines(strOut))
+    {
+        const auto tab = line.find('\t');
+        EXPECT_NE(tab, std::string::npos) << line;
+        if (tab == std::string::npos)
+            continue;
+        codes.push_back({std::stod(line.substr(0, tab)), line.substr(tab + 1)});
+    }
+    return codes;
+}
+
+class RoundTrip : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/zephra-roundtrip-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_dir = szTemplate;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Path(const std::string& strName) const { return (m_dir / strName).string(); }
+
+    SRun Encode(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), ZEPHRA_ENCODE);
+        return RunProgram(args);
+    }
+    SRun Decode(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), ZEPHRA_DECODE);
+        return RunProgram(args);
+    }
+
+    // Encodes with the options and codes given, decodes, and returns the decoded codes.
+    std::vector<SCodeLine> Through(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> encodeArgs = {"-o", Path("b.wav")};
+        encodeArgs.insert(encodeArgs.end(), args.begin(), args.end());
+        const SRun enc = Encode(encodeArgs);
+        EXPECT_EQ(enc.nStatus, 0) << enc.strErr;
+        const SRun dec = Decode({Path("b.wav")});
+        EXPECT_EQ(dec.nStatus, 0) << dec.strErr;
+        EXPECT_EQ(dec.strErr, "");
+        return CodeLines(dec.strOut);
+    }
+
+    fs::path m_dir;
+};
+
+} // namespace
+
+TEST(CodeToSymbols, RepeatedDigitsAlternateWithTheRepeatMarker)
+{
+    struct SCase
+    {
+        const char* pszCode;
+        bool bRaw;
+        const char* pszSymbols;
+    };
+    const SCase cases[] = {
+        {"12345", false, "12345"}, {"1111", false, "1A1A"}, {"111", false, "1A1"},
+        {"1001", false, "10A1"},   {"0000", false, "0A0A"}, {"90099", false, "90A9A"},
+        {"A5", true, "A5"},        {"11", true, "11"},      {"0A0", true, "0A0"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszCode);
+        std::string strSymbols, strError;
+        ASSERT_TRUE(zephra::CSignalEncoder::CodeToSymbols(c.pszCode, c.bRaw, strSymbols, strError));
+        EXPECT_EQ(strSymbols, c.pszSymbols);
+    }
+    for (const char* pszBad : {"", "12a", "1 2", "A5", "12S", "-1"})
+    {
+        SCOPED_TRACE(pszBad);
+        std::string strSymbols, strError;
+        EXPECT_FALSE(zephra::CSignalEncoder::CodeToSymbols(pszBad, false, strSymbols, strError));
+        EXPECT_FALSE(strError.empty());
+    }
+    std::string strSymbols, strError;
+    EXPECT_FALSE(zephra::CSignalEncoder::CodeToSymbols("A5E", true, strSymbols, strError));
+    EXPECT_NE(strError.find("\"E\" at position 3"), std::string::npos) << strError;
+}
+
+TEST_F(RoundTrip, CodesComeBackAtSeveralLevelsAndWithNoise)
+{
+    struct SCondition
+    {
+        const char* pszName;
+        std::vector<std::string> options;
+    };
+    const std::vector<SCondition> conditions = {
+        {"default", {}},
+        {"loud", {"--level", "-1"}},
+        {"quiet", {"--level", "-30"}},
+        {"noise -30 dB", {"--noise", "-30", "--seed", "3"}},
+        {"noise -20 dB at -3 dB", {"--level", "-3", "--noise", "-20", "--seed", "4"}},
+        {"noise -15 dB", {"--noise", "-15", "--seed", "5"}},
+    };
+    struct SCode
+    {
+        const char* pszSent;
+        bool bRaw;
+        const char* pszExpected;
+    };
+    const SCode codes[] = {
+        {"1234567890", false, "1234567890"},
+        {"1111", false, "1111"},
+        {"1001", false, "1001"},
+        {"9000", false, "9000"},
+        {"5", false, "5"},
+        {"546072069076076079", false, "546072069076076079"}, // a text code
+        {"15901234", false, "15901234"},                     // the test signal
+        {"A5", true, "?5"},                                  // raw, beginning with the marker
+        {"A123", true, "?123"},
+    };
+    for (const SCondition& cond : conditions)
+    {
+        for (const SCode& code : codes)
+        {
+            SCOPED_TRACE(std::string(cond.pszName) + ": " + code.pszSent);
+            std::vector<std::string> args = cond.options;
+            if (code.bRaw)
+                args.push_back("--raw");
+            args.push_back(code.pszSent);
+            const auto decoded = Through(args);
+            ASSERT_EQ(decoded.size(), 1u);
+            EXPECT_EQ(decoded[0].strCode, code.pszExpected);
+        }
+    }
+}
+
+TEST_F(RoundTrip, SeveralCodesInOrderAtPlausibleTimes)
+{
+    const std::vector<std::string> sent = {"31415", "2222", "546072069", "8", "100200300"};
+    std::vector<std::string> args = {"--lead",   "1000", "--pause", "700",
+                                     "--symbol", "60",   "--noise", "-35"};
+    args.insert(args.end(), sent.begin(), sent.end());
+    const auto decoded = Through(args);
+    ASSERT_EQ(decoded.size(), sent.size());
+
+    // Each code completes within its own stretch of sound: after its start pair and its symbols
+    // (at least 60 ms each), before its end pair is over.
+    double dBegin = 1.0;
+    for (std::size_t i = 0; i < sent.size(); ++i)
+    {
+        SCOPED_TRACE(sent[i]);
+        EXPECT_EQ(decoded[i].strCode, sent[i]);
+        const double dEarliest = dBegin + 0.160 + 0.060 * double(sent[i].size());
+        const double dLatest = dEarliest + 0.012 * 2 * double(sent[i].size()) + 0.080 + 0.024;
+        EXPECT_GE(decoded[i].dSeconds, dEarliest);
+        EXPECT_LE(decoded[i].dSeconds, dLatest);
+        // The next code starts after this one's bridges, end pair and the pause.
+        std::string strSymbols, strError;
+        zephra::CSignalEncoder::CodeToSymbols(sent[i], false, strSymbols, strError);
+        std::size_t nBridges = 0;
+        for (std::size_t k = 1; k < strSymbols.size(); ++k)
+            nBridges += (strSymbols[k] == 'A') != (strSymbols[k - 1] == 'A');
+        dBegin +=
+            0.160 + 0.060 * double(strSymbols.size()) + 0.012 * double(nBridges) + 0.080 + 0.700;
+    }
+}
+
+TEST_F(RoundTrip, OtherRatesAndSampleSizesGoThroughTheResampler)
+{
+    const std::vector<std::vector<std::string>> formats = {
+        {"--bits", "16"},
+        {"--rate", "44100", "--channels", "2", "--bits", "16"},
+        {"--rate", "48000", "--channels", "2", "--bits", "16", "--noise", "-30"},
+        {"--rate", "22050", "--channels", "2"},
+        {"--rate", "8000"},
+    };
+    for (const auto& format : formats)
+    {
+        std::string strName;
+        for (const std::string& s : format)
+            strName += s + " ";
+        SCOPED_TRACE(strName);
+        std::vector<std::string> args = format;
+        args.insert(args.end(), {"7700", "123456789"});
+        const auto decoded = Through(args);
+        ASSERT_EQ(decoded.size(), 2u);
+        EXPECT_EQ(decoded[0].strCode, "7700");
+        EXPECT_EQ(decoded[1].strCode, "123456789");
+
+        zephra::SWaveAudio audio;
+        std::string strError;
+        ASSERT_TRUE(zephra::ReadWaveFile(Path("b.wav"), audio, strError)) << strError;
+        EXPECT_EQ(audio.nChannels, strName.find("--channels 2") != std::string::npos ? 2 : 1);
+    }
+}
+
+TEST_F(RoundTrip, TraceHasOneLineForEveryBufferAndTheSameCodes)
+{
+    ASSERT_EQ(Encode({"-o", Path("t.wav"), "--trail", "100", "4711", "0815"}).nStatus, 0);
+    const SRun plain = Decode({Path("t.wav")});
+    const SRun traced = Decode({"--trace", Path("t.wav")});
+    ASSERT_EQ(traced.nStatus, 0) << traced.strErr;
+
+    zephra::SWaveAudio audio;
+    std::string strError;
+    ASSERT_TRUE(zephra::ReadWaveFile(Path("t.wav"), audio, strError));
+    const std::size_t nBuffers = (audio.data.size() + 255) / 256;
+
+    std::string strCodes;
+    std::size_t nIndex = 0;
+    int nPreviousResult = -1;
+    bool bSeenStart = false;
+    for (const std::string& line : Lines(traced.strOut))
+    {
+        if (line.rfind("B\t", 0) != 0)
+        {
+            // A code line follows the trace line of the buffer that completed it.
+            EXPECT_EQ(nPreviousResult, 1) << line;
+            strCodes += line + "\n";
+            nPreviousResult = -1;
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, '\t');)
+            fields.push_back(f);
+        ASSERT_EQ(fields.size(), 7u) << line;
+        EXPECT_EQ(fields[1], std::to_string(nIndex));
+        const int nResult = std::stoi(fields[2]);
+        EXPECT_TRUE(nResult >= 0 && nResult <= 2);
+        bSeenStart |= nResult == 2;
+        // In code after a start, out of it after a completed code.
+        if (nResult == 2)
+        {
+            EXPECT_EQ(fields[3], "1");
+        }
+        if (nResult == 1)
+        {
+            EXPECT_EQ(fields[3], "0");
+        }
+        EXPECT_TRUE(fields[3] == "0" || fields[3] == "1");
+        std::istringstream spectrum(fields[6]);
+        int nValues = 0;
+        for (long v; spectrum >> v; ++nValues)
+            EXPECT_GE(v, 0);
+        EXPECT_EQ(nValues, 32) << line;
+        EXPECT_EQ(fields[6].find("  "), std::string::npos);
+        nPreviousResult = nResult;
+        ++nIndex;
+    }
+    EXPECT_TRUE(bSeenStart);
+    EXPECT_EQ(nIndex, nBuffers);
+    EXPECT_EQ(strCodes, plain.strOut);
+    EXPECT_EQ(CodeLines(plain.strOut).size(), 2u);
+}
+
+TEST_F(RoundTrip, ThresholdDecidesWhatIsHeard)
+{
+    ASSERT_EQ(Encode({"-o", Path("t.wav"), "2468"}).nStatus, 0);
+    struct SCase
+    {
+        const char* pszThreshold;
+        bool bHeard;
+    };
+    // Too low, the limited spectrum shows the end pair early; too high, the start pair is missed.
+    const SCase cases[] = {{"15", true}, {"8", true},   {"30", true},
+                           {"4", false}, {"40", false}, {"32767", false}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszThreshold);
+        const SRun r = Decode({"--threshold", c.pszThreshold, Path("t.wav")});
+        EXPECT_EQ(r.nStatus, 0) << r.strErr;
+        const auto codes = CodeLines(r.strOut);
+        if (c.bHeard)
+        {
+            ASSERT_EQ(codes.size(), 1u);
+            EXPECT_EQ(codes[0].strCode, "2468");
+        }
+        else
+        {
+            for (const SCodeLine& code : codes)
+                EXPECT_NE(code.strCode, "2468");
+        }
+    }
+}
+
+TEST_F(RoundTrip, BadInputIsRefusedWithAReason)
+{
+    // Files the decoder cannot read: a message on standard error, nothing on standard output.
+    std::vector<std::uint8_t> image24 = {
+        'R', 'I', 'F', 'F', 0,   0,   0,   0,   'W',  'A',  'V', 'E', 'f',  'm',  't',  ' ',
+        16,  0,   0,   0,   1,   0,   1,   0,   0x44, 0xAC, 0,   0,   0x04, 0xEE, 0x01, 0,
+        3,   0,   24,  0,   'd', 'a', 't', 'a', 3,    0,    0,   0,   1,    2,    3,    0};
+    {
+        FILE* f = std::fopen(Path("24bit.wav").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(image24.data(), 1, image24.size(), f);
+        std::fclose(f);
+    }
+    {
+        FILE* f = std::fopen(Path("text.wav").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a wave file", f);
+        std::fclose(f);
+    }
+    struct SCase
+    {
+        std::vector<std::string> args;
+        int nStatus;
+        const char* pszMessage;
+    };
+    const std::vector<SCase> decodeCases = {
+        {{Path("missing.wav")}, 1, "cannot open"},
+        {{Path("24bit.wav")}, 1, "24 bits"},
+        {{Path("text.wav")}, 1, "not a WAV file"},
+        {{}, 2, "no input file"},
+        {{"--threshold", "-1", Path("text.wav")}, 2, "invalid threshold"},
+        {{"--threshold", "15x", Path("text.wav")}, 2, "invalid threshold"},
+        {{"--threshold", "32768", Path("text.wav")}, 2, "invalid threshold"},
+        {{"--threshold"}, 2, "needs a value"},
+        {{"--fast", Path("text.wav")}, 2, "unknown option --fast"},
+        {{Path("a.wav"), Path("b.wav")}, 2, "only one file"},
+    };
+    for (const SCase& c : decodeCases)
+    {
+        SCOPED_TRACE(c.pszMessage);
+        const SRun r = Decode(c.args);
+        EXPECT_EQ(r.nStatus, c.nStatus);
+        EXPECT_EQ(r.strOut, "");
+        EXPECT_NE(r.strErr.find(c.pszMessage), std::string::npos) << r.strErr;
+    }
+
+    const std::string strOut = Path("never.wav");
+    const std::vector<SCase> encodeCases = {
+        {{"-o", strOut, "12x4"}, 2, "invalid character \"x\" at position 3"},
+        {{"-o", strOut, "A5"}, 2, "invalid character \"A\""},
+        {{"-o", strOut, "--raw", "A5E"}, 2, "invalid character \"E\""},
+        {{"-o", strOut, ""}, 2, "empty code"},
+        {{"-o", strOut}, 2, "no code given"},
+        {{"123"}, 2, "no output file"},
+        {{"-o", strOut, "--level", "3", "1"}, 2, "invalid value \"3\" for --level"},
+        {{"-o", strOut, "--symbol", "0", "1"}, 2, "for --symbol"},
+        {{"-o", strOut, "--symbol=abc", "1"}, 2, "invalid value \"abc\" for --symbol"},
+        {{"-o", strOut, "--rate", "44100.5", "1"}, 2, "expected a whole number"},
+        {{"-o", strOut, "--bits", "12", "1"}, 2, "8 or 16"},
+        {{"-o", strOut, "--channels", "3", "1"}, 2, "for --channels"},
+        {{"-o", strOut, "--noise", "1"}, 2, "invalid value \"1\" for --noise"},
+        {{"-o", strOut, "--louder", "1"}, 2, "unknown option --louder"},
+        {{"-o", strOut, "--pause"}, 2, "needs a value"},
+        {{"-o", strOut, std::string(500, '7')}, 2, "too long"},
+        {{"-o", Path("no/such/dir.wav"), "1"}, 1, "cannot create"},
+    };
+    for (const SCase& c : encodeCases)
+    {
+        SCOPED_TRACE(c.pszMessage);
+        const SRun r = Encode(c.args);
+        EXPECT_EQ(r.nStatus, c.nStatus);
+        EXPECT_NE(r.strErr.find(c.pszMessage), std::string::npos) << r.strErr;
+    }
+    EXPECT_FALSE(fs::exists(strOut));
+    // Nothing half-written is left behind.
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        EXPECT_NE(entry.path().filename().string().find(".wav"), std::string::npos) << entry.path();
+}
