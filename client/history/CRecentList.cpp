@@ -11,8 +11,7 @@ void CRecentList::AddItem(const std::string& strKey, const std::string& strTitle
                           std::int32_t nKind, bool bOpen)
 {
     const std::int64_t nNow = m_clock.Now();
-    CHistoryItem* pItem =
-        AddOrUpdate(m_items, strKey, strTitle, strTarget, strExtra, nKind, nNow);
+    CHistoryItem* pItem = AddOrUpdate(m_items, strKey, strTitle, strTarget, strExtra, nKind, nNow);
     if (CUserHistory* pUser = m_host.GetCurrentUser())
     {
         AddOrUpdate(pUser->m_items, strKey, strTitle, strTarget, strExtra, nKind, nNow);

@@ -28,8 +28,8 @@ void StoreHistory(const CHistoryItemArray& items, std::vector<std::uint8_t>& byt
     bytes = std::move(ar.Bytes());
 }
 
-bool LoadHistoryImage(const std::uint8_t* pBytes, std::size_t nLength,
-                      CHistoryItemArray& items, std::int32_t nHistoryDays, std::int64_t nNow)
+bool LoadHistoryImage(const std::uint8_t* pBytes, std::size_t nLength, CHistoryItemArray& items,
+                      std::int32_t nHistoryDays, std::int64_t nNow)
 {
     CArchiveReader ar(pBytes, nLength);
     std::string strMagic;

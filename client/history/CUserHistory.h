@@ -39,5 +39,5 @@ private:
 // The file image of a list, and its reading: false when the magic differs (nothing is read) or
 // the data ends early (the items read whole so far are kept).
 void StoreHistory(const CHistoryItemArray& items, std::vector<std::uint8_t>& bytes);
-bool LoadHistoryImage(const std::uint8_t* pBytes, std::size_t nLength,
-                      CHistoryItemArray& items, std::int32_t nHistoryDays, std::int64_t nNow);
+bool LoadHistoryImage(const std::uint8_t* pBytes, std::size_t nLength, CHistoryItemArray& items,
+                      std::int32_t nHistoryDays, std::int64_t nNow);

@@ -21,4 +21,3 @@ public:
     // bComplete is set. True when the browser took it.
     virtual bool OpenUrl(const std::string& strUrl, bool bComplete) = 0;
 };
-

@@ -24,8 +24,8 @@ char Lower(char ch)
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::size_t FindNoCase(const std::string& strText, const std::string& strPart)
@@ -117,7 +117,8 @@ std::string ReadIniValue(const std::string& strText, const std::string& strSecti
         if (!bInSection)
             continue;
         const auto nEquals = strTrimmed.find('=');
-        if (nEquals == std::string::npos || !EqualNoCase(Trim(strTrimmed.substr(0, nEquals)), strKey))
+        if (nEquals == std::string::npos ||
+            !EqualNoCase(Trim(strTrimmed.substr(0, nEquals)), strKey))
             continue;
         std::string strValue = Trim(strTrimmed.substr(nEquals + 1));
         if (strValue.size() >= 2 && strValue.front() == '"' && strValue.back() == '"')
@@ -153,8 +154,8 @@ bool ReadAutorunCommand(std::string& strPath)
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(strFile, bytes, 1024 * 1024))
         return false;
-    const std::string strValue = ReadIniValue(std::string(bytes.begin(), bytes.end()), "autorun",
-                                              "OPEN", kMaxAutorunValue);
+    const std::string strValue =
+        ReadIniValue(std::string(bytes.begin(), bytes.end()), "autorun", "OPEN", kMaxAutorunValue);
     if (strValue.empty())
         return false;
 

@@ -181,8 +181,7 @@ void CUserProfile::EnumerateUsers()
             std::make_unique<CUserHistory>(strName, m_strDirectory, m_nHistoryDays, *m_pClock));
 }
 
-bool CUserProfile::ReadUserFile(const std::string& strName,
-                                std::vector<std::uint8_t>& buffer) const
+bool CUserProfile::ReadUserFile(const std::string& strName, std::vector<std::uint8_t>& buffer) const
 {
     buffer.clear();
     if (strName.empty())

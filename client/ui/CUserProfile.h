@@ -36,8 +36,8 @@ class CUserProfile
 public:
     // pBrowsers holds the current browser choice; pLogin is the login dialog; pClock (null:
     // the system clock) times the login delay and the age of history items. Not owned.
-    CUserProfile(const std::string& strDirectory, IBrowserAccess* pBrowsers,
-                 ILoginDialog* pLogin, IClock* pClock = nullptr);
+    CUserProfile(const std::string& strDirectory, IBrowserAccess* pBrowsers, ILoginDialog* pLogin,
+                 IClock* pClock = nullptr);
     virtual ~CUserProfile();
     CUserProfile(const CUserProfile&) = delete;
     CUserProfile& operator=(const CUserProfile&) = delete;

@@ -38,7 +38,9 @@ bool ReadWholeFile(const std::string& strPath, std::vector<std::uint8_t>& bytes,
     const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<unsigned long long>(st.st_size) > nMaxSize)
     {

@@ -1,8 +1,8 @@
 #include "ProgramDirectory.h"
 
 #include <cstdlib>
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
 namespace
 {

@@ -69,8 +69,8 @@ std::vector<SMount> ParseMountTable(const std::string& strText)
     return mounts;
 }
 
-std::map<char, std::pair<unsigned, std::string>> AssignDriveLetters(
-    const std::vector<SMount>& mounts)
+std::map<char, std::pair<unsigned, std::string>>
+AssignDriveLetters(const std::vector<SMount>& mounts)
 {
     std::map<char, std::pair<unsigned, std::string>> drives;
     drives['C'] = {DRIVE_FIXED, "/"};

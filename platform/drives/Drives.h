@@ -48,8 +48,8 @@ struct SMount
 std::vector<SMount> ParseMountTable(const std::string& strText);
 
 // The letters that ParseMountTable's mounts get, as above: letter -> (type, root).
-std::map<char, std::pair<unsigned, std::string>> AssignDriveLetters(
-    const std::vector<SMount>& mounts);
+std::map<char, std::pair<unsigned, std::string>>
+AssignDriveLetters(const std::vector<SMount>& mounts);
 
 // The real backend: reads the mount table file at every call.
 class CMountTableDrives : public IDrives

@@ -81,8 +81,8 @@ TEST(ArchiveTest, IntegersAndDoublesAreLittleEndian)
     ar.WriteUInt32(0x01020304);
     ar.WriteDouble(1.5);
     ar.WriteCountedString("ab");
-    const Bytes expected = {0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0,
-                            0,    0,    0xF8, 0x3F, 2,    0,    0,    0,    'a', 'b'};
+    const Bytes expected = {0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0, 0,   0,
+                            0,    0,    0,    0xF8, 0x3F, 2,    0,    0,    0, 'a', 'b'};
     EXPECT_EQ(ar.Bytes(), expected);
 
     CArchiveReader in(expected.data(), expected.size());
@@ -90,7 +90,8 @@ TEST(ArchiveTest, IntegersAndDoublesAreLittleEndian)
     std::uint32_t u = 0;
     double d = 0;
     std::string str;
-    EXPECT_TRUE(in.ReadInt32(n) && in.ReadUInt32(u) && in.ReadDouble(d) && in.ReadCountedString(str));
+    EXPECT_TRUE(in.ReadInt32(n) && in.ReadUInt32(u) && in.ReadDouble(d) &&
+                in.ReadCountedString(str));
     EXPECT_EQ(n, -2);
     EXPECT_EQ(u, 0x01020304u);
     EXPECT_EQ(d, 1.5);

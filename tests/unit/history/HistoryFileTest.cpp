@@ -30,8 +30,8 @@ void AddShortText(Bytes& out, const std::string& str)
 std::unique_ptr<CHistoryItem> Item(const std::string& strKey, std::int64_t nTime,
                                    std::int32_t nKind = 0, bool bOpened = false)
 {
-    auto pItem = std::make_unique<CHistoryItem>(strKey, "Title " + strKey, "http://x/" + strKey,
-                                                "", nKind, nTime);
+    auto pItem = std::make_unique<CHistoryItem>(strKey, "Title " + strKey, "http://x/" + strKey, "",
+                                                nKind, nTime);
     pItem->m_bOpened = bOpened;
     return pItem;
 }
@@ -51,8 +51,7 @@ TEST(HistoryFileTest, BytesOfAKnownHistory)
     user.m_items.push_back(std::make_unique<CHistoryItem>("12345", "News", "http://news.example/",
                                                           "More", 0, 0x65000001));
     user.m_items.back()->m_bOpened = true;
-    user.m_items.push_back(
-        std::make_unique<CHistoryItem>("9777", "", "9777", "", 4, 0x64FFFFFF));
+    user.m_items.push_back(std::make_unique<CHistoryItem>("9777", "", "9777", "", 4, 0x64FFFFFF));
 
     ASSERT_TRUE(user.SaveHistory());
 
@@ -78,7 +77,9 @@ TEST(HistoryFileTest, BytesOfAKnownHistory)
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(Bytes(expected.begin(), expected.begin() + 11),
               (Bytes{10, 'Z', 'P', 'R', 'H', 'I', 'S', 'T', '1', '1', '2'}));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat((dir.Path() + "/Ann.HST").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -221,7 +222,8 @@ TEST(HistoryFileTest, TruncatedFileKeepsTheItemsReadWholeAtEveryLength)
     for (std::size_t n = 0; n < whole.size(); ++n)
     {
         SCOPED_TRACE(n);
-        WriteFile(dir.Path() + "/Ann.HST", Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
+        WriteFile(dir.Path() + "/Ann.HST",
+                  Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
         CUserHistory cut("Ann", dir.Path(), 30, clock);
         std::size_t nWhole = 0;
         while (nWhole < itemEnds.size() && itemEnds[nWhole] <= n)

@@ -25,12 +25,11 @@ TEST(DrivesTest, ParsesTheMountTableWithItsEscapes)
 
 TEST(DrivesTest, CdRomFileSystemsTakeLettersFromDInMountOrder)
 {
-    const auto drives = AssignDriveLetters(ParseMountTable(
-        "/dev/sda1 / ext4 rw 0 0\n"
-        "/dev/sr1 /media/second/ udf ro 0 0\n"
-        "tmpfs /tmp tmpfs rw 0 0\n"
-        "/dev/sr0 /media/first iso9660 ro 0 0\n"
-        "/dev/sdb1 /media/stick vfat rw 0 0\n"));
+    const auto drives = AssignDriveLetters(ParseMountTable("/dev/sda1 / ext4 rw 0 0\n"
+                                                           "/dev/sr1 /media/second/ udf ro 0 0\n"
+                                                           "tmpfs /tmp tmpfs rw 0 0\n"
+                                                           "/dev/sr0 /media/first iso9660 ro 0 0\n"
+                                                           "/dev/sdb1 /media/stick vfat rw 0 0\n"));
     struct SRow
     {
         char chLetter;
@@ -54,7 +53,8 @@ TEST(DrivesTest, CdRomFileSystemsTakeLettersFromDInMountOrder)
 
 TEST(DrivesTest, MountTableBackendReadsTheFileAtEveryCall)
 {
-    std::string strTemplate = (std::filesystem::temp_directory_path() / "zephra-mounts-XXXXXX").string();
+    std::string strTemplate =
+        (std::filesystem::temp_directory_path() / "zephra-mounts-XXXXXX").string();
     const int fd = mkstemp(strTemplate.data());
     ASSERT_GE(fd, 0);
     close(fd);

@@ -50,11 +50,23 @@ TEST_F(OpenStepsTest, PrefixCdDriveTakesTheFirstCdRomFromCToY)
         std::string strResult;
     };
     const SRow rows[] = {
-        {"leading backslash follows the root", {{'D', DRIVE_CDROM}}, "\\setup\\x.htm", true, "/cdD/setup/x.htm"},
-        {"relative path after a separator", {{'D', DRIVE_CDROM}}, "docs\\a b.htm", true, "/cdD/docs/a b.htm"},
+        {"leading backslash follows the root",
+         {{'D', DRIVE_CDROM}},
+         "\\setup\\x.htm",
+         true,
+         "/cdD/setup/x.htm"},
+        {"relative path after a separator",
+         {{'D', DRIVE_CDROM}},
+         "docs\\a b.htm",
+         true,
+         "/cdD/docs/a b.htm"},
         {"empty path is the root", {{'D', DRIVE_CDROM}}, "", true, "/cdD/"},
         {"first in letter order", {{'F', DRIVE_CDROM}, {'E', DRIVE_CDROM}}, "/a", true, "/cdE/a"},
-        {"other types are skipped", {{'C', DRIVE_FIXED}, {'D', DRIVE_REMOVABLE}, {'G', DRIVE_CDROM}}, "a", true, "/cdG/a"},
+        {"other types are skipped",
+         {{'C', DRIVE_FIXED}, {'D', DRIVE_REMOVABLE}, {'G', DRIVE_CDROM}},
+         "a",
+         true,
+         "/cdG/a"},
         {"no CD-ROM drive", {{'C', DRIVE_FIXED}}, "a", false, "a"},
         {"Z is not tried", {{'Z', DRIVE_CDROM}}, "a", false, "a"},
     };
@@ -63,7 +75,8 @@ TEST_F(OpenStepsTest, PrefixCdDriveTakesTheFirstCdRomFromCToY)
         SCOPED_TRACE(row.pszName);
         CFakeDrives drives;
         for (const auto& [chLetter, nType] : row.drives)
-            drives.SetDrive(chLetter, nType, std::string("/cd") + chLetter + (chLetter == 'E' ? "/" : ""));
+            drives.SetDrive(chLetter, nType,
+                            std::string("/cd") + chLetter + (chLetter == 'E' ? "/" : ""));
         CScopedDrives scope(&drives);
         std::string strPath = row.strPath;
         EXPECT_EQ(PrefixCdDrive(strPath), row.bOk);

@@ -1,5 +1,5 @@
-#include "FileIo.h"
 #include "ProgramDirectory.h"
+#include "FileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,8 @@ TEST(ProgramDirectoryTest, FollowsZephraHomeThenXdgDataHomeThenHome)
         {"zephra home wins", "/opt/zp/", "/x/data", "/opt/zp"},
         {"empty zephra home is unset", "", "/x/data", "/x/data/Zephra"},
         {"xdg data home", nullptr, "/x/data/", "/x/data/Zephra"},
-        {"relative xdg data home is ignored", nullptr, "rel/data", strRoot + "/.local/share/Zephra"},
+        {"relative xdg data home is ignored", nullptr, "rel/data",
+         strRoot + "/.local/share/Zephra"},
         {"home default", nullptr, nullptr, strRoot + "/.local/share/Zephra"},
     };
     CScopedEnv home("HOME", strRoot.c_str());
@@ -83,7 +84,9 @@ TEST(ProgramDirectoryTest, CreatesTheFolderOwnerOnlyOnFirstUse)
 
     const std::string strDir = ProgramDirectory();
     EXPECT_EQ(strDir, strRoot + "/data/Zephra");
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(strDir.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -53,7 +53,7 @@ Bytes UserImage(std::int32_t nVersion, const std::string& strPassword,
     AddText(b, "Lee");
     AddInt(b, 1);
     Add(b, {0x00, 0x00, 0x00, 0x00, 0xC0, 0xD5, 0xE1, 0x40}); // 36526.0: 1 January 2000
-    AddInt(b, 0);                                            // collect mode
+    AddInt(b, 0);                                             // collect mode
     AddInt(b, 14);
     AddInt(b, nBrowserKind);
     AddText(b, strBrowserPath);
@@ -112,9 +112,8 @@ public:
         std::string strPassword;
     };
 
-    bool Run(const std::vector<std::unique_ptr<CUserHistory>>& users,
-             const std::string& strPreset, std::string& strChosenName,
-             std::string& strPassword) override
+    bool Run(const std::vector<std::unique_ptr<CUserHistory>>& users, const std::string& strPreset,
+             std::string& strChosenName, std::string& strPassword) override
     {
         m_presets.push_back(strPreset);
         m_userCounts.push_back(users.size());
@@ -135,7 +134,8 @@ public:
 // QSettings fixes its folder on first use, so every test of this program shares one.
 const std::string& ConfigHome()
 {
-    static const std::string s_strDir = [] {
+    static const std::string s_strDir = []
+    {
         std::string strTemplate = (fs::temp_directory_path() / "zephra-config-XXXXXX").string();
         std::string strDir = mkdtemp(strTemplate.data());
         setenv("XDG_CONFIG_HOME", strDir.c_str(), 1);
@@ -248,7 +248,9 @@ TEST_F(UserProfileTest, UserFileBytesOfAKnownProfile)
     Bytes raw;
     ASSERT_TRUE(ReadWholeFile(m_strDir + "/Ann.USR", raw));
     EXPECT_NE(raw, UserImage(101, "secret", "Ann", 1, "/usr/bin/netscape")) << "not scrambled";
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat((m_strDir + "/Ann.USR").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(Exists("Ann.HST"));
@@ -344,7 +346,8 @@ TEST_F(UserProfileTest, Version102FileIsRefusedAndTheDefaultsStay)
 
     m_pProfile->LoadAtStartup();
 
-    EXPECT_EQ(Texts(), std::vector<std::string>{"User-file is not compatible with this version of Zephra!"});
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{"User-file is not compatible with this version of Zephra!"});
     EXPECT_EQ(m_messages.Entries()[0].nType, zephra::platform::MB_OK);
     EXPECT_TRUE(m_login.m_presets.empty());
     EXPECT_EQ(m_pProfile->m_strFirstName, "");
@@ -364,7 +367,8 @@ TEST_F(UserProfileTest, Version102FileChosenAtLoginIsRefusedBeforeAnythingChange
 
     m_pProfile->LoadAtStartup();
 
-    EXPECT_EQ(Texts(), std::vector<std::string>{"User-file is not compatible with this version of Zephra!"});
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{"User-file is not compatible with this version of Zephra!"});
     EXPECT_EQ(m_pProfile->m_strFirstName, "");
     EXPECT_EQ(m_pProfile->m_strPassword, "a");
     EXPECT_FALSE(Exists("Bob.HST")) << "nothing is saved for the refused user";
@@ -377,7 +381,8 @@ TEST_F(UserProfileTest, FirstStartLoadsNothingAndShowsNoDialog)
     EXPECT_TRUE(m_messages.Entries().empty());
     EXPECT_EQ(m_pProfile->m_strFirstName, "");
     EXPECT_FALSE(m_pProfile->m_bLoginCancelled);
-    EXPECT_EQ(m_browsers.m_selections, (std::vector<std::pair<std::int32_t, std::string>>{{8, ""}}));
+    EXPECT_EQ(m_browsers.m_selections,
+              (std::vector<std::pair<std::int32_t, std::string>>{{8, ""}}));
 }
 
 TEST_F(UserProfileTest, ProtectedLastUserOpensTheLoginWithThatNamePreset)
@@ -413,8 +418,8 @@ TEST_F(UserProfileTest, WrongPasswordsWaitOneTwoFourSecondsAndAGoodOneResets)
 {
     WriteScrambled("Ann.USR", UserImage(101, "pw", "Ann"));
     CUserProfile::WriteLastUser("Ann");
-    m_login.m_answers = {{true, "Ann", "x"}, {true, "Ann", "PW"}, {true, "Ann", ""},
-                         {true, "Ann", "pw"}};
+    m_login.m_answers = {
+        {true, "Ann", "x"}, {true, "Ann", "PW"}, {true, "Ann", ""}, {true, "Ann", "pw"}};
 
     m_pProfile->LoadAtStartup();
 
