@@ -134,30 +134,20 @@ TEST_F(OpenItemTest, WebItemsByKindAndBrowser)
         std::int32_t nConnectionType;
         Log expected;
     };
+    const Log web = {"open http://t/ (complete)"};
+    const Log extra = {"open http://extra/ (complete)"};
+    const Log keyword = {"open http://t/ (as is)"};
+    // clang-format off
     const SRow rows[] = {
-        {"URL, LAN", ENTRY_URL, 0, "/usr/bin/iexplore", 2, {"open http://t/ (complete)"}},
-        {"URL, America Online skips the gate", ENTRY_URL, 2, "", 0, {"open http://t/ (complete)"}},
-        {"AOL address, other user: the extra text",
-         ENTRY_AOLURL,
-         1,
-         "",
-         2,
-         {"open http://extra/ (complete)"}},
-        {"AOL address, America Online user", ENTRY_AOLURL, 2, "", 1, {"open http://t/ (as is)"}},
-        {"AOL address, other browser aol.exe",
-         ENTRY_AOLURL,
-         5,
-         "/opt/aol/aol.exe",
-         1,
-         {"open http://t/ (as is)"}},
-        {"AOL address, other browser elsewhere",
-         ENTRY_AOLURL,
-         5,
-         "/opt/my/browser",
-         2,
-         {"open http://extra/ (complete)"}},
-        {"URL, no current browser", ENTRY_URL, -1, "", 2, {"open http://t/ (complete)"}},
+        {"URL, LAN",                                ENTRY_URL,    0,  "/usr/bin/iexplore", 2, web},
+        {"URL, America Online skips the gate",      ENTRY_URL,    2,  "",                  0, web},
+        {"URL, no current browser",                 ENTRY_URL,    -1, "",                  2, web},
+        {"AOL address, other user: the extra text", ENTRY_AOLURL, 1,  "",                  2, extra},
+        {"AOL address, America Online user",        ENTRY_AOLURL, 2,  "",                  1, keyword},
+        {"AOL address, other browser aol.exe",      ENTRY_AOLURL, 5,  "/opt/aol/aol.exe",  1, keyword},
+        {"AOL address, other browser elsewhere",    ENTRY_AOLURL, 5,  "/opt/my/browser",   2, extra},
     };
+    // clang-format on
     for (const SRow& row : rows)
     {
         SCOPED_TRACE(row.pszName);
@@ -192,147 +182,61 @@ TEST_F(OpenItemTest, BrowserRefusalShowsTheBrowserMessage)
 
 TEST_F(OpenItemTest, ConnectionGate)
 {
+    // The user's settings and the dialogs' answers; unnamed fields keep a LAN user's values.
     struct SRow
     {
-        const char* pszName;
-        std::string strUrl;
-        std::int32_t nConnectionType;
-        std::int32_t nChosen;
-        std::string strDialEntry;
-        bool bDialUpAvailable;
-        bool bDialUpActive;
-        bool bDialUpConnects;
-        bool bDialUpChoosesLocalOnly;
-        bool bLocalOnly;
-        Log expected;
+        const char* pszName = "";
+        std::string strUrl = "http://t/";
+        std::int32_t nConnectionType = 2;
+        std::int32_t nChosen = 2;
+        std::string strDialEntry = "";
+        bool bDialUpAvailable = true;
+        bool bDialUpActive = false;
+        bool bDialUpConnects = false;
+        bool bDialUpChoosesLocalOnly = false;
+        bool bLocalOnly = false;
+        Log expected = {};
     };
-    const std::string web = "http://t/";
     const std::string local = "FILE:///home/u/page.htm";
-    const SRow rows[] = {
-        {"not chosen: the connection dialog, then LAN",
-         web,
-         0,
-         2,
-         "",
-         true,
-         false,
-         false,
-         false,
-         false,
-         {"foreground", "connection dialog", "open http://t/ (complete)"}},
-        {"not chosen: the dialog chooses none",
-         web,
-         0,
-         1,
-         "",
-         true,
-         false,
-         false,
-         false,
-         false,
-         {"foreground", "connection dialog"}},
-        {"dial-up without the dial-up service",
-         web,
-         3,
-         2,
-         "Modem",
-         false,
-         false,
-         false,
-         false,
-         false,
-         {"foreground", "connection dialog", "open http://t/ (complete)"}},
-        {"dial-up declined: a silent stop",
-         web,
-         3,
-         3,
-         "Modem",
-         true,
-         false,
-         false,
-         false,
-         false,
-         {"dial-up dialog"}},
-        {"dial-up connected",
-         web,
-         3,
-         3,
-         "Modem",
-         true,
-         false,
-         true,
-         false,
-         false,
-         {"dial-up dialog", "open http://t/ (complete)"}},
-        {"dial-up declined for local data: still no web",
-         web,
-         3,
-         3,
-         "Modem",
-         true,
-         false,
-         false,
-         true,
-         false,
-         {"dial-up dialog"}},
-        {"dial-up already up",
-         web,
-         3,
-         3,
-         "Modem",
-         true,
-         true,
-         false,
-         false,
-         false,
-         {"open http://t/ (complete)"}},
-        {"dial-up without an entry",
-         web,
-         3,
-         3,
-         "",
-         true,
-         false,
-         false,
-         false,
-         false,
-         {"open http://t/ (complete)"}},
-        {"dial-up, local page needs no line",
-         local,
-         3,
-         3,
-         "Modem",
-         true,
-         false,
-         false,
-         false,
-         false,
-         {"open FILE:///home/u/page.htm (complete)"}},
-        {"no connection: web stops silently", web, 1, 1, "", true, false, false, false, false, {}},
-        {"no connection: local page opens",
-         local,
-         1,
-         1,
-         "",
-         true,
-         false,
-         false,
-         false,
-         false,
-         {"open FILE:///home/u/page.htm (complete)"}},
-        {"local only: web stops silently", web, 2, 2, "", true, false, false, false, true, {}},
-        {"local only: local page opens",
-         local,
-         2,
-         2,
-         "",
-         true,
-         false,
-         false,
-         false,
-         true,
-         {"open FILE:///home/u/page.htm (complete)"}},
+    const Log web = {"open http://t/ (complete)"};
+    const Log page = {"open FILE:///home/u/page.htm (complete)"};
+    const Log connection = {"foreground", "connection dialog"};
+    const Log dialUp = {"dial-up dialog"};
+    const auto then = [](Log first, const Log& second)
+    {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
     };
+    // clang-format off
+    const SRow rows[] = {
+        {.pszName = "not chosen: the connection dialog, then LAN", .nConnectionType = 0,
+         .expected = then(connection, web)},
+        {.pszName = "not chosen: the dialog chooses none", .nConnectionType = 0, .nChosen = 1,
+         .expected = connection},
+        {.pszName = "dial-up without the dial-up service", .nConnectionType = 3,
+         .strDialEntry = "Modem", .bDialUpAvailable = false, .expected = then(connection, web)},
+        {.pszName = "dial-up declined: a silent stop", .nConnectionType = 3, .nChosen = 3,
+         .strDialEntry = "Modem", .expected = dialUp},
+        {.pszName = "dial-up connected", .nConnectionType = 3, .nChosen = 3,
+         .strDialEntry = "Modem", .bDialUpConnects = true, .expected = then(dialUp, web)},
+        {.pszName = "dial-up declined for local data: still no web", .nConnectionType = 3,
+         .nChosen = 3, .strDialEntry = "Modem", .bDialUpChoosesLocalOnly = true,
+         .expected = dialUp},
+        {.pszName = "dial-up already up", .nConnectionType = 3, .nChosen = 3,
+         .strDialEntry = "Modem", .bDialUpActive = true, .expected = web},
+        {.pszName = "dial-up without an entry", .nConnectionType = 3, .nChosen = 3,
+         .expected = web},
+        {.pszName = "dial-up, a local page needs no line", .strUrl = local,
+         .nConnectionType = 3, .nChosen = 3, .strDialEntry = "Modem", .expected = page},
+        {.pszName = "no connection: the web stops silently", .nConnectionType = 1,
+         .expected = {}},
+        {.pszName = "no connection: a local page opens", .strUrl = local,
+         .nConnectionType = 1, .expected = page},
+        {.pszName = "local only: the web stops silently", .bLocalOnly = true, .expected = {}},
+        {.pszName = "local only: a local page opens", .strUrl = local, .bLocalOnly = true,
+         .expected = page},
+    };
+    // clang-format on
     for (const SRow& row : rows)
     {
         SCOPED_TRACE(row.pszName);
@@ -350,8 +254,8 @@ TEST_F(OpenItemTest, ConnectionGate)
         item.Open(m_host);
 
         EXPECT_EQ(m_host.m_log, Framed(row.expected));
-        EXPECT_EQ(item.m_bOpened,
-                  !row.expected.empty() && row.expected.back().rfind("open ", 0) == 0);
+        const bool bOpened = !row.expected.empty() && row.expected.back().rfind("open ", 0) == 0;
+        EXPECT_EQ(item.m_bOpened, bOpened);
     }
     EXPECT_TRUE(m_messages.Entries().empty()) << "the gate's stops are silent";
 }

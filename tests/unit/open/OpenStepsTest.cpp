@@ -49,27 +49,19 @@ TEST_F(OpenStepsTest, PrefixCdDriveTakesTheFirstCdRomFromCToY)
         bool bOk;
         std::string strResult;
     };
+    const std::pair<char, unsigned> d = {'D', DRIVE_CDROM};
+    // clang-format off
     const SRow rows[] = {
-        {"leading backslash follows the root",
-         {{'D', DRIVE_CDROM}},
-         "\\setup\\x.htm",
-         true,
-         "/cdD/setup/x.htm"},
-        {"relative path after a separator",
-         {{'D', DRIVE_CDROM}},
-         "docs\\a b.htm",
-         true,
-         "/cdD/docs/a b.htm"},
-        {"empty path is the root", {{'D', DRIVE_CDROM}}, "", true, "/cdD/"},
+        {"leading backslash follows the root", {d}, "\\setup\\x.htm", true, "/cdD/setup/x.htm"},
+        {"relative path after a separator", {d}, "docs\\a b.htm", true, "/cdD/docs/a b.htm"},
+        {"empty path is the root", {d}, "", true, "/cdD/"},
         {"first in letter order", {{'F', DRIVE_CDROM}, {'E', DRIVE_CDROM}}, "/a", true, "/cdE/a"},
-        {"other types are skipped",
-         {{'C', DRIVE_FIXED}, {'D', DRIVE_REMOVABLE}, {'G', DRIVE_CDROM}},
-         "a",
-         true,
-         "/cdG/a"},
+        {"other types are skipped", {{'C', DRIVE_FIXED}, {'D', DRIVE_REMOVABLE}, {'G', DRIVE_CDROM}},
+         "a", true, "/cdG/a"},
         {"no CD-ROM drive", {{'C', DRIVE_FIXED}}, "a", false, "a"},
         {"Z is not tried", {{'Z', DRIVE_CDROM}}, "a", false, "a"},
     };
+    // clang-format on
     for (const SRow& row : rows)
     {
         SCOPED_TRACE(row.pszName);
