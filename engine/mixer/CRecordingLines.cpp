@@ -119,6 +119,12 @@ int CRecordingLines::GetSelectedIndex() const
     return -1;
 }
 
+bool CRecordingLines::IsSelected(int nSlot) const
+{
+    return InRange(nSlot, m_arrSelectionFlags.size()) &&
+           m_arrSelectionFlags[static_cast<std::size_t>(nSlot)] != 0;
+}
+
 void CRecordingLines::SelectOnly(int nSlot)
 {
     std::vector<int> flags(m_arrSources.size(), 0);

@@ -28,6 +28,8 @@ public:
     bool IsMultipleSelected() const;
     // The first selected slot, or -1.
     int GetSelectedIndex() const;
+    // The slot's selection flag as last read.
+    bool IsSelected(int nSlot) const;
 
     void SelectOnly(int nSlot);
     void SelectLine(int nSlot, const std::vector<int>& flags);
