@@ -26,9 +26,11 @@ std::vector<CUrlEntry> MakeEntries()
     {
         CUrlEntry& entry = entries[static_cast<std::size_t>(i)];
         entry.m_strCode = std::to_string(100000 + i);
-        entry.m_strTarget = "https://www.example.com/programme/" + std::to_string(i * 7919 % 100003) +
-                            "/episode-" + std::to_string(i % 365) + ".html";
-        entry.m_strTitle = "Programme " + std::to_string(i / 100) + ", item " + std::to_string(i % 100);
+        entry.m_strTarget = "https://www.example.com/programme/" +
+                            std::to_string(i * 7919 % 100003) + "/episode-" +
+                            std::to_string(i % 365) + ".html";
+        entry.m_strTitle =
+            "Programme " + std::to_string(i / 100) + ", item " + std::to_string(i % 100);
         entry.m_strExtra = i % 10 == 0 ? "https://www.example.com/alt/" + std::to_string(i) : "";
         entry.m_nKind = i % 10 == 0 ? ENTRY_AOLURL : ENTRY_URL;
         entry.m_nGender = i % 3;
@@ -50,7 +52,8 @@ struct SFixture
             std::abort();
         strPath = (std::filesystem::temp_directory_path() / "zephra-bench-URLDAT10.ZPR").string();
         std::ofstream(strPath, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
     }
     ~SFixture() { std::remove(strPath.c_str()); }
 };
@@ -112,7 +115,11 @@ void BM_Lookup(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(table.Lookup(strCode.c_str(), -1, 2));
 }
-BENCHMARK(BM_Lookup)->Arg(2)->Arg(kEntries / 2 + 2)->Arg(kEntries - 1)->Arg(kEntries + 5)
+BENCHMARK(BM_Lookup)
+    ->Arg(2)
+    ->Arg(kEntries / 2 + 2)
+    ->Arg(kEntries - 1)
+    ->Arg(kEntries + 5)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -24,7 +24,7 @@ inline constexpr std::int32_t kGenderAny = 2;
 class CUrlEntry
 {
 public:
-    std::string m_strCode;   // the code without its first and last character
+    std::string m_strCode; // the code without its first and last character
     std::string m_strTarget;
     std::string m_strTitle;
     std::string m_strExtra;

@@ -154,8 +154,7 @@ void CUrlTable::Load(const char* pszPath)
 
     Clear();
     // A file too short to hold a version word has no compatible version.
-    const std::uint32_t nVersion =
-        file.size() >= kDatafileVersionSize ? ReadWord(file.data()) : 0;
+    const std::uint32_t nVersion = file.size() >= kDatafileVersionSize ? ReadWord(file.data()) : 0;
     if (nVersion != kDatafileVersionCurrent && nVersion != kDatafileVersionEarlier)
     {
         AfxMessageBox(kTextDatafileIncompatible, MB_OK);

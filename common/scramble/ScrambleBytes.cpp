@@ -5,7 +5,8 @@ namespace
 
 std::uint16_t NextState(std::uint16_t wState, std::uint8_t byScrambled)
 {
-    const auto wByte = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(byScrambled)));
+    const auto wByte = static_cast<std::uint16_t>(
+        static_cast<std::int16_t>(static_cast<std::int8_t>(byScrambled)));
     return static_cast<std::uint16_t>(ScrambleConstants::kAddend -
                                       static_cast<std::uint16_t>(wState + wByte) *
                                           ScrambleConstants::kMultiplier);

@@ -56,8 +56,8 @@ bool ParseNumber(const std::string& strField, long nMin, long nMax, std::int32_t
 
 } // namespace
 
-const char* const CTableText::kColumns[10] = {"code", "target", "title", "extra", "kind",
-                                              "low",  "high",   "gender", "flag", "value"};
+const char* const CTableText::kColumns[10] = {"code", "target", "title",  "extra", "kind",
+                                              "low",  "high",   "gender", "flag",  "value"};
 
 const char* CTableText::KindName(std::int32_t nKind)
 {
@@ -78,7 +78,8 @@ bool CTableText::Parse(const std::string& strText, std::vector<CUrlEntry>& entri
         if (!strLine.empty() && strLine.back() == '\r')
             strLine.pop_back();
 
-    auto fail = [&](std::size_t nLine, const std::string& strReason) {
+    auto fail = [&](std::size_t nLine, const std::string& strReason)
+    {
         strError = "line " + std::to_string(nLine) + ": " + strReason;
         entries.clear();
         return false;
@@ -149,8 +150,8 @@ bool CTableText::Parse(const std::string& strText, std::vector<CUrlEntry>& entri
         };
         std::int32_t nFlag = 0;
         const SNumber numbers[] = {
-            {kLow, kMin, kMax, &entry.m_nLow},       {kHigh, kMin, kMax, &entry.m_nHigh},
-            {kGender, 0, 2, &entry.m_nGender},       {kFlag, 0, 1, &nFlag},
+            {kLow, kMin, kMax, &entry.m_nLow},     {kHigh, kMin, kMax, &entry.m_nHigh},
+            {kGender, 0, 2, &entry.m_nGender},     {kFlag, 0, 1, &nFlag},
             {kValue, kMin, kMax, &entry.m_nValue},
         };
         for (const SNumber& number : numbers)
@@ -174,7 +175,8 @@ std::string CTableText::Format(const std::vector<CUrlEntry>& entries, bool& bAlt
     for (int c = 0; c < kColumnCount; ++c)
         strOut += std::string(c ? "\t" : "") + kColumns[c];
     strOut += '\n';
-    auto text = [&](const std::string& strText) {
+    auto text = [&](const std::string& strText)
+    {
         std::string strClean = strText;
         for (char& ch : strClean)
             if (ch == '\t' || ch == '\n')

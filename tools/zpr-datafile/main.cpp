@@ -109,9 +109,9 @@ int Dump(const std::string& strPath)
     std::vector<std::uint8_t> bytes(strFile.begin(), strFile.end());
     std::uint32_t nVersion = 0;
     if (bytes.size() >= kDatafileVersionSize)
-        nVersion = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                   static_cast<std::uint32_t>(bytes[2]) << 16 |
-                   static_cast<std::uint32_t>(bytes[3]) << 24;
+        nVersion =
+            static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     if (nVersion != kDatafileVersionCurrent && nVersion != kDatafileVersionEarlier)
     {
         std::fprintf(stderr, "zpr-datafile: %s: %s\n", strPath.c_str(), kTextDatafileIncompatible);
@@ -140,8 +140,9 @@ int Dump(const std::string& strPath)
     std::fwrite(strOut.data(), 1, strOut.size(), stdout);
     if (bAltered)
     {
-        std::fprintf(stderr, "zpr-datafile: %s: texts with tabs or line breaks were written with "
-                             "blanks in their place\n",
+        std::fprintf(stderr,
+                     "zpr-datafile: %s: texts with tabs or line breaks were written with "
+                     "blanks in their place\n",
                      strPath.c_str());
         return kExitFailed;
     }

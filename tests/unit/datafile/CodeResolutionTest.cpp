@@ -15,24 +15,25 @@ TEST(CheckCode, ValidityTable)
         const char* pszCode;
         bool bValid;
     };
+    // clang-format off
     const SCase cases[] = {
-        {"9123454", true},  // 9+1+2+3+4+5 = 24, last digit 4
+        {"9123454", true},    // 9+1+2+3+4+5 = 24, last digit 4
         {"9123455", false},
-        {"88", true},       // 8 mod 10 = 8
+        {"88", true},         // 8 mod 10 = 8
         {"99", true},
         {"80", false},
-        {"810010", true},   // 8+1+0+0+1 = 10
+        {"810010", true},     // 8+1+0+0+1 = 10
         {"910011", true},
-        {"7123451", false}, // 7+1+2+3+4+5 = 22 would need 2, but 7 is no start
-        {"7123452", false},
+        {"7123452", false},   // the check digit fits, but 7 is no start
         {"8", false},
         {"9", false},
         {"", false},
-        {"9A6", false},     // not all digits, though the character sum would fit
+        {"9A6", false},       // not all digits, though the character sum would fit
         {"9 9", false},
         {"?9123454", false},
         {"9999999991", true}, // nine nines: 81
     };
+    // clang-format on
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.pszCode);
@@ -62,9 +63,9 @@ TEST_F(LookupTest, KeyIsTheCodeWithoutItsFirstAndLastCharacter)
         const char* pszTitle; // null: not found
     };
     const SCase cases[] = {
-        {"9123454", "Five"}, {"8123450", "Five"}, {"912345", nullptr}, {"91234545", nullptr},
-        {"88", "Empty"},     {"8", "Empty"},      {"", "Empty"},       {"923", "Two"},
-        {"9023", nullptr},
+        {"9123454", "Five"},   {"8123450", "Five"}, {"912345", nullptr},
+        {"91234545", nullptr}, {"88", "Empty"},     {"8", "Empty"},
+        {"", "Empty"},         {"923", "Two"},      {"9023", nullptr},
     };
     for (const SCase& c : cases)
     {
@@ -125,20 +126,22 @@ TEST_F(LookupTest, BoundRules)
         int nLow, nHigh, nValue;
         bool bFound;
     };
-    const SCase cases[] = {
-        {-1, -1, -1, true},
-        {0, -1, -1, false},   // a lower bound of 0 or more never matches the client's -1
-        {5, -1, -1, false},
-        {-1, -1, INT32_MIN, true},
-        {-1, 0, -1, true},    // an upper bound of -1 or more never excludes -1
-        {-1, -5, -1, false},
-        {-3, -2, -1, false},  // signed comparison
-        {-3, -2, -2, true},
-        {10, 20, 10, true},
-        {10, 20, 20, true},
-        {10, 20, 9, false},
-        {10, 20, 21, false},
-    };
+    const SCase
+        cases[] =
+            {
+                {-1, -1, -1, true},
+                {0, -1, -1, false}, // a lower bound of 0 or more never matches the client's -1
+                {5, -1, -1, false},
+                {-1, -1, INT32_MIN, true},
+                {-1, 0, -1, true}, // an upper bound of -1 or more never excludes -1
+                {-1, -5, -1, false},
+                {-3, -2, -1, false}, // signed comparison
+                {-3, -2, -2, true},
+                {10, 20, 10, true},
+                {10, 20, 20, true},
+                {10, 20, 9, false},
+                {10, 20, 21, false},
+            };
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.nLow) + ".." + std::to_string(c.nHigh) + " value " +

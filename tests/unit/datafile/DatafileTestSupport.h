@@ -24,7 +24,8 @@ public:
     CImage& Int(std::int32_t nValue)
     {
         for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(nValue) >> (8 * i)));
+            m_bytes.push_back(
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(nValue) >> (8 * i)));
         return *this;
     }
     CImage& Text(const std::string& strText)
@@ -56,7 +57,8 @@ inline Bytes Deflate(const Bytes& image)
 {
     uLongf nSize = compressBound(static_cast<uLong>(image.size()));
     Bytes out(nSize);
-    EXPECT_EQ(Z_OK, compress2(out.data(), &nSize, image.data(), static_cast<uLong>(image.size()), 6));
+    EXPECT_EQ(Z_OK,
+              compress2(out.data(), &nSize, image.data(), static_cast<uLong>(image.size()), 6));
     out.resize(nSize);
     return out;
 }
@@ -79,7 +81,8 @@ class CTempDir
 public:
     CTempDir()
     {
-        std::string strTemplate = (std::filesystem::temp_directory_path() / "zephra-df-XXXXXX").string();
+        std::string strTemplate =
+            (std::filesystem::temp_directory_path() / "zephra-df-XXXXXX").string();
         m_path = mkdtemp(strTemplate.data());
     }
     ~CTempDir()
@@ -96,7 +99,8 @@ public:
     {
         const std::string strPath = File(strName);
         std::ofstream(strPath, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return strPath;
     }
     std::string Write(const std::string& strName, const std::string& strText) const

@@ -22,18 +22,18 @@ TEST(DatafileWriter, ImageIsByteExact)
     entry.m_bFlag = true;
     entry.m_nValue = -2;
     const Bytes expected = {
-        0x01, 0x00, 0x00, 0x00,             // header word
-        0x01, 0x00, 0x00, 0x00,             // one entry
-        0x02, 0x00, 0x00, 0x00, '1',  '2',  // code
-        0x02, 0x00, 0x00, 0x00, 'a',  'b',  // target
-        0x01, 0x00, 0x00, 0x00, 'T',        // title
-        0x00, 0x00, 0x00, 0x00,             // extra, empty
-        0x05, 0x00, 0x00, 0x00,             // kind
-        0xFF, 0xFF, 0xFF, 0xFF,             // low -1
-        0x04, 0x03, 0x02, 0x01,             // high
-        0x01, 0x00, 0x00, 0x00,             // gender
-        0x01, 0x00, 0x00, 0x00,             // flag
-        0xFE, 0xFF, 0xFF, 0xFF,             // value -2
+        0x01, 0x00, 0x00, 0x00,           // header word
+        0x01, 0x00, 0x00, 0x00,           // one entry
+        0x02, 0x00, 0x00, 0x00, '1', '2', // code
+        0x02, 0x00, 0x00, 0x00, 'a', 'b', // target
+        0x01, 0x00, 0x00, 0x00, 'T',      // title
+        0x00, 0x00, 0x00, 0x00,           // extra, empty
+        0x05, 0x00, 0x00, 0x00,           // kind
+        0xFF, 0xFF, 0xFF, 0xFF,           // low -1
+        0x04, 0x03, 0x02, 0x01,           // high
+        0x01, 0x00, 0x00, 0x00,           // gender
+        0x01, 0x00, 0x00, 0x00,           // flag
+        0xFE, 0xFF, 0xFF, 0xFF,           // value -2
     };
     EXPECT_EQ(expected, CDatafileWriter::BuildImage({entry}));
     EXPECT_EQ((Bytes{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}),
@@ -59,7 +59,8 @@ TEST(DatafileWriter, FileIsVersionWordThenScrambledZlibStream)
         EXPECT_EQ(0, ((body[0] << 8) | body[1]) % 31);
         Bytes inflated(image.size() + 16);
         uLongf nSize = static_cast<uLongf>(inflated.size());
-        ASSERT_EQ(Z_OK, uncompress(inflated.data(), &nSize, body.data(), static_cast<uLong>(body.size())));
+        ASSERT_EQ(Z_OK, uncompress(inflated.data(), &nSize, body.data(),
+                                   static_cast<uLong>(body.size())));
         inflated.resize(nSize);
         EXPECT_EQ(image, inflated);
     }

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     {
         uLongf nBound = compressBound(static_cast<uLong>(body.size()));
         std::vector<std::uint8_t> deflated(nBound);
-        if (compress2(deflated.data(), &nBound, body.data(), static_cast<uLong>(body.size()), 1) != Z_OK)
+        if (compress2(deflated.data(), &nBound, body.data(), static_cast<uLong>(body.size()), 1) !=
+            Z_OK)
             return 0;
         deflated.resize(nBound);
         body.swap(deflated);

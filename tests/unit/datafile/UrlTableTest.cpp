@@ -100,7 +100,7 @@ TEST_F(UrlTableTest, VersionWord)
         bool bLoads;
     };
     const SCase cases[] = {
-        {0x00020001, true}, {0x00020000, true}, {0x00020002, false},
+        {0x00020001, true},  {0x00020000, true},  {0x00020002, false},
         {0x00010002, false}, {0x01000200, false}, {0, false},
     };
     for (const SCase& c : cases)
@@ -259,11 +259,18 @@ TEST_F(UrlTableTest, TextIsCutAtZeroByteButReadByItsFullCount)
     const Bytes image = CImage()
                             .Int(0)
                             .Int(1)
-                            .Text(std::string("12\0" "99", 5))
+                            .Text(std::string("12\0"
+                                              "99",
+                                              5))
                             .Text(std::string("\0hidden", 7))
                             .Text("Title")
                             .Text(std::string("x\0", 2))
-                            .Int(3).Int(-1).Int(-1).Int(2).Int(7).Int(-9)
+                            .Int(3)
+                            .Int(-1)
+                            .Int(-1)
+                            .Int(2)
+                            .Int(7)
+                            .Int(-9)
                             .Get();
     m_table.Load(m_dir.Write("zero.zpr", MakeDatafile(image)).c_str());
     EXPECT_TRUE(m_messages.Entries().empty());
@@ -287,7 +294,8 @@ TEST_F(UrlTableTest, ImageThatRunsPastItsEndIsRefusedWhole)
         const char* pszName;
         Bytes image;
     };
-    Bytes lastByteMissing = CImage().Int(1).Int(2).Entry("1", "t", "T", "", 0).Entry("2", "u", "U", "", 0).Get();
+    Bytes lastByteMissing =
+        CImage().Int(1).Int(2).Entry("1", "t", "T", "", 0).Entry("2", "u", "U", "", 0).Get();
     lastByteMissing.pop_back();
     const SCase cases[] = {
         {"empty image", {}},
@@ -296,10 +304,18 @@ TEST_F(UrlTableTest, ImageThatRunsPastItsEndIsRefusedWhole)
         {"count one past", CImage().Int(1).Int(2).Entry("1", "t", "T", "", 0).Get()},
         {"huge count", CImage().Int(1).Int(INT32_MAX).Entry("1", "t", "T", "", 0).Get()},
         {"text runs past end", CImage().Int(1).Int(1).Int(1000).Raw("abc").Get()},
-        {"text length past end by one",
-         CImage().Int(1).Int(1).Text("1").Text("t").Text("T").Int(37).Raw(std::string(36, 'x')).Get()},
+        {"text length past end by one", CImage()
+                                            .Int(1)
+                                            .Int(1)
+                                            .Text("1")
+                                            .Text("t")
+                                            .Text("T")
+                                            .Int(37)
+                                            .Raw(std::string(36, 'x'))
+                                            .Get()},
         {"negative text length", CImage().Int(1).Int(1).Int(-1).Raw(std::string(64, 'x')).Get()},
-        {"most negative text length", CImage().Int(1).Int(1).Int(INT32_MIN).Raw(std::string(64, 'x')).Get()},
+        {"most negative text length",
+         CImage().Int(1).Int(1).Int(INT32_MIN).Raw(std::string(64, 'x')).Get()},
         {"integers cut short", lastByteMissing},
     };
     for (const SCase& c : cases)
@@ -360,8 +376,8 @@ TEST_F(UrlTableTest, ClearAndAddEntryWithItsOwnArgumentOrder)
     m_table.Clear();
     EXPECT_EQ(0u, m_table.GetCount());
 
-    CUrlEntry* pEntry =
-        m_table.AddEntry("42", "The title", "http://t.example/", 5, "http://x.example/", 1, 2, 0, true, 9);
+    CUrlEntry* pEntry = m_table.AddEntry("42", "The title", "http://t.example/", 5,
+                                         "http://x.example/", 1, 2, 0, true, 9);
     ASSERT_EQ(1u, m_table.GetCount());
     EXPECT_EQ(pEntry, m_table.GetAt(0));
     EXPECT_EQ("42", pEntry->m_strCode);
@@ -381,8 +397,10 @@ TEST_F(UrlTableTest, ClearAndAddEntryWithItsOwnArgumentOrder)
 
 TEST_F(UrlTableTest, ReadDatafileVersion)
 {
-    EXPECT_EQ(0x00020001u, ReadDatafileVersion(m_dir.Write("a.zpr", MakeDatafile(TwoEntryImage())).c_str()));
-    EXPECT_EQ(0x00020000u, ReadDatafileVersion(m_dir.Write("b.zpr", Bytes{0x00, 0x00, 0x02, 0x00}).c_str()));
+    EXPECT_EQ(0x00020001u,
+              ReadDatafileVersion(m_dir.Write("a.zpr", MakeDatafile(TwoEntryImage())).c_str()));
+    EXPECT_EQ(0x00020000u,
+              ReadDatafileVersion(m_dir.Write("b.zpr", Bytes{0x00, 0x00, 0x02, 0x00}).c_str()));
     EXPECT_EQ(0x04030201u, ReadDatafileVersion(m_dir.Write("c.zpr", Bytes{1, 2, 3, 4, 5}).c_str()));
     EXPECT_EQ(0u, ReadDatafileVersion(m_dir.File("missing.zpr").c_str()));
     EXPECT_EQ(0u, ReadDatafileVersion(m_dir.Write("d.zpr", Bytes{1, 2, 3}).c_str()));

@@ -44,11 +44,14 @@ protected:
         const std::string strOut = m_dir.File("stdout"), strErr = m_dir.File("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         SRun run;
         pid_t pid = 0;
-        const int nSpawn = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+        const int nSpawn =
+            posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(0, nSpawn);
         if (nSpawn != 0)
@@ -164,7 +167,8 @@ TEST_F(ZprDatafileTool, BadTablesAreRefusedWithTheLineAndNothingIsWritten)
         EXPECT_EQ("previous", ReadFile(strOut));
         // No temporary file is left beside the output.
         std::size_t nFiles = 0;
-        for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(m_dir.File("")))
+        for ([[maybe_unused]] const auto& item :
+             std::filesystem::directory_iterator(m_dir.File("")))
             ++nFiles;
         EXPECT_EQ(4u, nFiles); // keep.zpr, bad.tsv, stdout, stderr
     }
@@ -173,7 +177,9 @@ TEST_F(ZprDatafileTool, BadTablesAreRefusedWithTheLineAndNothingIsWritten)
 TEST_F(ZprDatafileTool, CheckLoadsAsTheClientDoes)
 {
     const std::string strGood = m_dir.File("good.zpr");
-    ASSERT_EQ(0, Run({"build", m_dir.Write("t.tsv", kHeader + "1\tt\tT\t\turl\t-1\t-1\t2\t0\t0\n"), strGood}).nExit);
+    ASSERT_EQ(0, Run({"build", m_dir.Write("t.tsv", kHeader + "1\tt\tT\t\turl\t-1\t-1\t2\t0\t0\n"),
+                      strGood})
+                     .nExit);
     SRun good = Run({"check", strGood});
     EXPECT_EQ(0, good.nExit);
     EXPECT_EQ("1 entries\n", good.strOut);
@@ -188,7 +194,8 @@ TEST_F(ZprDatafileTool, CheckLoadsAsTheClientDoes)
     const SCase cases[] = {
         {"truncated", m_dir.Write("cut.zpr", strFile.substr(0, strFile.size() - 1)),
          "message: ZLib: inflate error: -5\n0 entries\n"},
-        {"incompatible", m_dir.Write("v.zpr", std::string("\x02\x00\x02\x00", 4) + strFile.substr(4)),
+        {"incompatible",
+         m_dir.Write("v.zpr", std::string("\x02\x00\x02\x00", 4) + strFile.substr(4)),
          "message: The ZPR-datafile is not compatible with this version of Zephra.\n0 entries\n"},
         {"missing", m_dir.File("none.zpr"),
          "message: " + m_dir.File("none.zpr") + " could not be opened.\n0 entries\n"},
