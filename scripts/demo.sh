@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The main job in one go: install what is missing, build the two tools, encode a broadcast with a
+# few codes and some noise, decode it, and compare. Exits 0 when every code came back.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target zephra-encode zephra-decode
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# An ordinary code, one with repeated digits, and the text code for "HELLO".
+sent=(4711 1000223 546072069076076079)
+build/tools/zephra-encode/zephra-encode --noise -30 -o "$work/broadcast.wav" "${sent[@]}"
+echo "encoded ${#sent[@]} codes into $work/broadcast.wav"
+
+build/tools/zephra-decode/zephra-decode "$work/broadcast.wav" | tee "$work/decoded.txt"
+received=$(cut -f2 "$work/decoded.txt" | paste -sd' ' -)
+
+echo "sent:     ${sent[*]}"
+echo "received: $received"
+if [ "$received" = "${sent[*]}" ]; then
+  echo "all codes came back"
+else
+  echo "codes differ" >&2
+  exit 1
+fi
