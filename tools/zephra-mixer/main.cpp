@@ -30,7 +30,7 @@ const char kUsage[] =
     "  lines                 one line per recording line: slot, selected, volume, type, name\n"
     "  select SLOT           make that line the only selected one\n"
     "  volume SLOT VALUE     set a line's volume (0..65535)\n"
-    "The mixer is ZEPHRA_MIXER (default pulse) unless --mixer names one.\n";
+    "The mixer is the one --mixer names, else ZEPHRA_MIXER, else pulse.\n";
 
 bool ParseNumber(const std::string& strText, long nMax, long& nValue)
 {
@@ -140,7 +140,8 @@ int main(int argc, char** argv)
         return EXIT_USAGE;
     }
 
-    strChoice = CMixerSystem::ChoiceFromEnvironment(strChoice);
+    if (strChoice.empty())
+        strChoice = CMixerSystem::ChoiceFromEnvironment();
     std::string strError;
     std::unique_ptr<CMixerSystem> pSystem = CMixerSystem::Create(strChoice, strError);
     CScopedMixerSystem scope(pSystem.get());

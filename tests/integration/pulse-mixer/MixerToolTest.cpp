@@ -1,0 +1,138 @@
+#include "CPulseTestDaemon.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using zephra::test::CPulseTestDaemon;
+
+namespace
+{
+
+struct SRun
+{
+    int nExit = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+SRun RunTool(const QStringList& args, const QString& strMixer, const QString& strServer = QString())
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEPHRA_MIXER", strMixer);
+    if (!strServer.isEmpty())
+        env.insert("PULSE_SERVER", strServer);
+    process.setProcessEnvironment(env);
+    process.start(ZEPHRA_MIXER_TOOL, args);
+    SRun run;
+    if (!process.waitForFinished(60000))
+    {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.nExit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.strOut = process.readAllStandardOutput().toStdString();
+    run.strErr = process.readAllStandardError().toStdString();
+    return run;
+}
+
+QString Fixture(const char* pszName)
+{
+    return QString("sim:") + ZEPHRA_MIXER_FIXTURES + "/" + pszName;
+}
+
+} // namespace
+
+TEST(MixerTool, LinesSelectAndVolumeOnThePulseAudioServer)
+{
+    if (!CPulseTestDaemon::IsInstalled())
+        GTEST_SKIP() << "pulseaudio is not installed";
+    CPulseTestDaemon daemon;
+    std::string strError;
+    ASSERT_TRUE(daemon.Start(strError)) << strError;
+    const QString strServer = QString::fromStdString(daemon.ServerAddress());
+
+    SRun run = RunTool({"lines"}, "pulse", strServer);
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "0\t0\t65535\t0x1008\tMonitor of Null Output\n"
+                          "1\t1\t65535\t0x1002\tLine In\n"
+                          "2\t0\t65535\t0x1003\tMicrophone\n"
+                          "3\t0\t65535\t0x1005\tCD Audio\n");
+
+    ASSERT_EQ(RunTool({"select", "3"}, "pulse", strServer).nExit, 0);
+    ASSERT_EQ(RunTool({"volume", "2", "30000"}, "pulse", strServer).nExit, 0);
+    run = RunTool({"lines"}, "pulse", strServer);
+    EXPECT_EQ(run.strOut, "0\t0\t65535\t0x1008\tMonitor of Null Output\n"
+                          "1\t0\t65535\t0x1002\tLine In\n"
+                          "2\t0\t30000\t0x1003\tMicrophone\n"
+                          "3\t1\t65535\t0x1005\tCD Audio\n");
+    std::string strInfo;
+    ASSERT_EQ(daemon.Pactl({"info"}, &strInfo), 0);
+    EXPECT_NE(strInfo.find("Default Source: cd\n"), std::string::npos) << strInfo;
+
+    run = RunTool({"model"}, "pulse", strServer);
+    ASSERT_EQ(run.nExit, 0);
+    EXPECT_NE(run.strOut.find("device 0: PulseAudio\n"
+                              "  destination 0: Recording (component type 0x0007)\n"
+                              "    control 0: Recording Source (kind 6, type 0x71010001, 4 items)"),
+              std::string::npos)
+        << run.strOut;
+    EXPECT_NE(run.strOut.find("    source 3: CD Audio (component type 0x1005)\n"
+                              "      control 0: Volume (kind 5, type 0x50030001)\n"
+                              "      control 1: Mute (kind 25, type 0x20010002)\n"),
+              std::string::npos)
+        << run.strOut;
+    daemon.Stop();
+
+    // With the server gone there is no mixer, and the tool says so.
+    run = RunTool({"lines"}, "pulse", strServer);
+    EXPECT_EQ(run.nExit, 2);
+    EXPECT_NE(run.strErr.find("no mixer device"), std::string::npos) << run.strErr;
+}
+
+TEST(MixerTool, SimulatedMixersAndBadInput)
+{
+    SRun run = RunTool({"lines"}, Fixture("no-volume.json"));
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "0\t0\t1000\t0x1003\tMicrophone\n"
+                          "1\t1\t-\t0x1002\tLine In\n"
+                          "2\t1\t3000\t0x1009\tAuxiliary\n"
+                          "3\t0\t-\t0x1005\tCD Audio\n");
+
+    struct SCase
+    {
+        const char* pszName;
+        QStringList args;
+        const char* pszFixture;
+        int nExit;
+        const char* pszMessage;
+    };
+    const SCase cases[] = {
+        {"no mixer at all", {"lines"}, "no-mixer.json", 2, "no mixer device"},
+        {"no mixer for the model", {"model"}, "no-mixer.json", 2, "no mixer device"},
+        {"slot out of range", {"select", "4"}, "no-volume.json", 1, "is not a recording line"},
+        {"slot not a number", {"volume", "x", "5"}, "no-volume.json", 1, "is not a recording line"},
+        {"volume too large", {"volume", "0", "65536"}, "no-volume.json", 1, "is not a volume"},
+        {"line without volume", {"volume", "1", "5"}, "no-volume.json", 3, "no volume control"},
+        {"line that cannot be selected", {"select", "1"}, "limited.json", 3, "cannot be selected"},
+        {"unknown command", {"mute", "1"}, "no-volume.json", 1, "usage:"},
+        {"missing argument", {"select"}, "no-volume.json", 1, "usage:"},
+        {"unreadable description", {"lines"}, "missing.json", 2, "cannot read"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        run = RunTool(c.args, Fixture(c.pszFixture));
+        EXPECT_EQ(run.nExit, c.nExit);
+        EXPECT_NE(run.strErr.find(c.pszMessage), std::string::npos) << run.strErr;
+    }
+    EXPECT_EQ(RunTool({"lines"}, "none").nExit, 2);
+    // --mixer wins over the environment.
+    run = RunTool({"--mixer", Fixture("mute-only.json"), "lines"}, "none");
+    EXPECT_EQ(run.nExit, 0);
+    EXPECT_EQ(run.strOut.substr(0, run.strOut.find('\n')), "0\t1\t10000\t0x1003\tMicrophone");
+}
