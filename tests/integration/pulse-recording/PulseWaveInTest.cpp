@@ -1,0 +1,235 @@
+#include "CPulseTestDaemon.h"
+#include "CPulseWaveInBackend.h"
+#include "WaveIn.h"
+#include "WaveInOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+using namespace zephra::platform;
+using zephra::test::CPulseTestDaemon;
+using zephra::test::CWaveInOwner;
+using zephra::test::EngineFormat;
+using zephra::test::Pattern;
+using zephra::test::SBufferSet;
+
+namespace
+{
+
+bool Contains(const std::vector<std::uint8_t>& haystack, const std::vector<std::uint8_t>& needle)
+{
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+           haystack.end();
+}
+
+// A pattern that silence (128) cannot imitate.
+std::vector<std::uint8_t> Marker(std::size_t nCount, std::uint32_t nSeed)
+{
+    std::vector<std::uint8_t> bytes = Pattern(nCount, nSeed);
+    for (std::uint8_t& byte : bytes)
+        if (byte == 128)
+            byte = 129;
+    return bytes;
+}
+
+class PulseWaveInTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        zephra::test::TestApplication();
+        if (!CPulseTestDaemon::IsInstalled())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        std::string strError;
+        ASSERT_TRUE(m_daemon.Start(strError)) << strError;
+        m_daemon.ExportServer();
+        SetWaveInBackend(std::make_shared<CPulseWaveInBackend>());
+    }
+
+    void TearDown() override
+    {
+        if (m_hWaveIn)
+        {
+            WaveInReset(m_hWaveIn);
+            WaveInClose(m_hWaveIn);
+            m_owner.Pump();
+        }
+        SetWaveInBackend(nullptr);
+        m_daemon.Stop();
+    }
+
+    // Opens a device the engine's way: 20 buffers of 256 bytes, each given back when it
+    // returns.
+    void StartRecording(unsigned nDeviceId = WAVE_MAPPER)
+    {
+        ASSERT_EQ(WaveInOpen(&m_hWaveIn, nDeviceId, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+        ASSERT_TRUE(m_buffers.QueueAll(m_hWaveIn));
+        m_owner.m_bRequeue = true;
+        ASSERT_EQ(WaveInStart(m_hWaveIn), MMSYSERR_NOERROR);
+    }
+
+    // Writes into a line in real time, as a broadcast arrives, from another thread while the
+    // owner keeps handling its buffers.
+    bool WriteWhileRecording(const std::string& strLine, const std::vector<std::uint8_t>& bytes)
+    {
+        std::atomic<int> nWritten{-1};
+        std::thread writer([&] { nWritten = m_daemon.WriteToLine(strLine, bytes, true) ? 1 : 0; });
+        m_owner.PumpUntil([&] { return nWritten != -1; });
+        writer.join();
+        return nWritten == 1;
+    }
+
+    // Writes the marker and records until it has been heard. A buffer comes back only when
+    // full, so a buffer's worth of silence follows the marker to push its end through.
+    bool WriteAndHear(const std::string& strLine, const std::vector<std::uint8_t>& marker)
+    {
+        std::vector<std::uint8_t> bytes = marker;
+        bytes.resize(marker.size() + 256, 128);
+        return WriteWhileRecording(strLine, bytes) &&
+               m_owner.PumpUntil([&] { return Contains(m_owner.Recorded(), marker); }, 5000);
+    }
+
+    unsigned DeviceOf(const std::string& strDescription)
+    {
+        for (unsigned i = 0; i < WaveInGetNumDevs(); ++i)
+        {
+            SWaveInCaps caps;
+            if (WaveInGetDevCaps(i, caps) == MMSYSERR_NOERROR &&
+                caps.strProductName == strDescription)
+                return i;
+        }
+        return WAVE_MAPPER;
+    }
+
+    CPulseTestDaemon m_daemon;
+    CWaveInOwner m_owner;
+    SBufferSet m_buffers{20};
+    HWAVEIN m_hWaveIn = 0;
+};
+
+TEST_F(PulseWaveInTest, DevicesAreTheSourcesAndTheMapperIsTheDefault)
+{
+    EXPECT_EQ(WaveInGetNumDevs(), 4u) << "three lines and the null sink's monitor";
+    EXPECT_NE(DeviceOf("Line In"), WAVE_MAPPER);
+    EXPECT_NE(DeviceOf("Microphone"), WAVE_MAPPER);
+    EXPECT_NE(DeviceOf("CD Audio"), WAVE_MAPPER);
+    SWaveInCaps caps;
+    ASSERT_EQ(m_daemon.Pactl({"set-default-source", "microphone"}), 0);
+    ASSERT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.strProductName, "Microphone");
+    EXPECT_EQ(WaveInGetDevCaps(4, caps), MMSYSERR_BADDEVICEID);
+    HWAVEIN hWaveIn = 0;
+    EXPECT_EQ(WaveInOpen(&hWaveIn, 4, EngineFormat(), &m_owner), MMSYSERR_BADDEVICEID);
+}
+
+TEST_F(PulseWaveInTest, DefaultSourceCarriesTheBytesWrittenIntoItsLine)
+{
+    ASSERT_EQ(m_daemon.Pactl({"set-default-source", "microphone"}), 0);
+    StartRecording();
+    m_owner.Pump();
+    ASSERT_FALSE(m_owner.m_notes.empty());
+    EXPECT_EQ(m_owner.m_notes.front().nMessage, MM_WIM_OPEN);
+
+    const std::vector<std::uint8_t> marker = Marker(11025, 31);
+    ASSERT_TRUE(WriteAndHear("microphone", marker));
+    for (const auto& note : m_owner.m_notes)
+    {
+        if (note.nMessage == MM_WIM_DATA)
+        {
+            ASSERT_EQ(note.bytes.size(), 256u) << "every buffer comes back full";
+        }
+    }
+
+    // What another line carries does not reach this recording.
+    const std::vector<std::uint8_t> other = Marker(2048, 32);
+    ASSERT_TRUE(WriteWhileRecording("cd", other));
+    const std::vector<std::uint8_t> after = Marker(2048, 33);
+    ASSERT_TRUE(WriteAndHear("microphone", after));
+    EXPECT_FALSE(Contains(m_owner.Recorded(), other));
+}
+
+TEST_F(PulseWaveInTest, RecordingFollowsAChangeOfTheDefaultSource)
+{
+    ASSERT_EQ(m_daemon.Pactl({"set-default-source", "line_in"}), 0);
+    StartRecording();
+    ASSERT_TRUE(WriteAndHear("line_in", Marker(4096, 41)));
+    ASSERT_EQ(m_daemon.Pactl({"set-default-source", "cd"}), 0);
+    // The move takes a moment; keep writing until the stream carries the new line.
+    const std::vector<std::uint8_t> marker = Marker(4096, 42);
+    bool bHeard = false;
+    for (int nTry = 0; nTry < 10 && !bHeard; ++nTry)
+        bHeard = WriteAndHear("cd", marker);
+    EXPECT_TRUE(bHeard);
+}
+
+TEST_F(PulseWaveInTest, ANamedDeviceRecordsItsOwnLine)
+{
+    ASSERT_EQ(m_daemon.Pactl({"set-default-source", "line_in"}), 0);
+    const unsigned nCd = DeviceOf("CD Audio");
+    ASSERT_NE(nCd, WAVE_MAPPER);
+    StartRecording(nCd);
+    ASSERT_TRUE(WriteAndHear("cd", Marker(4096, 51)));
+}
+
+TEST_F(PulseWaveInTest, ResetReturnsEveryBufferAndCloseFollows)
+{
+    StartRecording();
+    ASSERT_TRUE(WriteAndHear("line_in", Marker(2048, 61)));
+    m_owner.m_bRequeue = false;
+    EXPECT_EQ(WaveInClose(m_hWaveIn), WAVERR_STILLPLAYING);
+    ASSERT_EQ(WaveInReset(m_hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(WaveInClose(m_hWaveIn), MMSYSERR_NOERROR);
+    m_hWaveIn = 0;
+    m_owner.Pump();
+    ASSERT_EQ(m_owner.m_notes.back().nMessage, MM_WIM_CLOSE);
+    for (const auto& header : m_buffers.headers)
+        EXPECT_EQ(header.dwFlags & (WHDR_INQUEUE | WHDR_DONE), WHDR_DONE);
+    // Sound written after the close reaches no buffer.
+    const auto snapshot = m_buffers.data;
+    ASSERT_TRUE(WriteWhileRecording("line_in", Marker(2048, 62)));
+    EXPECT_EQ(m_buffers.data, snapshot);
+}
+
+TEST_F(PulseWaveInTest, ServerGoingAwayLeavesAQuietDeviceThatStillCloses)
+{
+    StartRecording();
+    ASSERT_TRUE(WriteAndHear("line_in", Marker(2048, 71)));
+    m_daemon.Stop();
+    m_owner.Pump();
+    m_owner.m_bRequeue = false;
+    EXPECT_EQ(WaveInReset(m_hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveInClose(m_hWaveIn), MMSYSERR_NOERROR);
+    m_hWaveIn = 0;
+}
+
+TEST(PulseWaveInWithoutServer, NotAvailable)
+{
+    zephra::test::TestApplication();
+    const char* pSaved = std::getenv("PULSE_SERVER");
+    const std::string strSaved = pSaved ? pSaved : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/zephra/native", 1);
+    SetWaveInBackend(std::make_shared<CPulseWaveInBackend>());
+
+    EXPECT_EQ(WaveInGetNumDevs(), 0u);
+    SWaveInCaps caps;
+    EXPECT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NODRIVER);
+    CWaveInOwner owner;
+    HWAVEIN hWaveIn = 0;
+    EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &owner), MMSYSERR_NODRIVER);
+    EXPECT_EQ(WaveInOpen(&hWaveIn, 0, EngineFormat(), &owner), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(hWaveIn, 0u);
+    owner.Pump();
+    EXPECT_TRUE(owner.m_notes.empty());
+
+    SetWaveInBackend(nullptr);
+    if (pSaved)
+        setenv("PULSE_SERVER", strSaved.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+}
+
+} // namespace
