@@ -1,0 +1,61 @@
+#include "Automation.h"
+
+#include <algorithm>
+
+namespace zephra::platform
+{
+
+namespace
+{
+class CAbsentAutomation : public IAutomationBroker
+{
+public:
+    std::unique_ptr<IAutomationObject> CreateObject(const std::string&) override
+    {
+        return nullptr;
+    }
+};
+
+IAutomationBroker* g_pBroker = nullptr;
+} // namespace
+
+IAutomationBroker& Automation()
+{
+    static CAbsentAutomation s_absent;
+    return g_pBroker ? *g_pBroker : s_absent;
+}
+
+void SetAutomation(IAutomationBroker* pBroker)
+{
+    g_pBroker = pBroker;
+}
+
+class CRecordingAutomation::CObject : public IAutomationObject
+{
+public:
+    CObject(CRecordingAutomation& owner, std::string strProgId)
+        : m_owner(owner), m_strProgId(std::move(strProgId))
+    {
+        ++m_owner.m_nLive;
+    }
+    ~CObject() override { --m_owner.m_nLive; }
+    bool Invoke(int nDispId, const std::vector<SAutoVariant>& args) override
+    {
+        m_owner.m_calls.push_back({m_strProgId, nDispId, args});
+        return true;
+    }
+
+private:
+    CRecordingAutomation& m_owner;
+    std::string m_strProgId;
+};
+
+std::unique_ptr<IAutomationObject> CRecordingAutomation::CreateObject(const std::string& strProgId)
+{
+    m_requested.push_back(strProgId);
+    if (std::find(m_offered.begin(), m_offered.end(), strProgId) == m_offered.end())
+        return nullptr;
+    return std::make_unique<CObject>(*this, strProgId);
+}
+
+} // namespace zephra::platform

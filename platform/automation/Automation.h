@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zephra::platform
+{
+
+// Automation arguments: empty, a 4-byte integer, a string, or a null string.
+struct SAutoVariant
+{
+    enum EType
+    {
+        VT_EMPTY,
+        VT_I4,
+        VT_BSTR,
+        VT_NULL_BSTR,
+    };
+    EType nType = VT_EMPTY;
+    int nValue = 0;
+    std::string strValue;
+
+    static SAutoVariant Int(int n) { return {VT_I4, n, {}}; }
+    static SAutoVariant String(std::string str) { return {VT_BSTR, 0, std::move(str)}; }
+    static SAutoVariant NullString() { return {VT_NULL_BSTR, 0, {}}; }
+    bool operator==(const SAutoVariant&) const = default;
+};
+
+// An automation object of another program, driven by dispatch identifiers.
+class IAutomationObject
+{
+public:
+    virtual ~IAutomationObject() = default; // releases the object
+    virtual bool Invoke(int nDispId, const std::vector<SAutoVariant>& args) = 0;
+};
+
+// Creates automation objects by their programmatic name. On Linux such objects would be
+// services of the session bus; the programs the client asks for do not exist there, so
+// creation fails and callers take their fallback. Tests install CRecordingAutomation.
+class IAutomationBroker
+{
+public:
+    virtual ~IAutomationBroker() = default;
+    // Null when no program offers that name.
+    virtual std::unique_ptr<IAutomationObject> CreateObject(const std::string& strProgId) = 0;
+};
+
+IAutomationBroker& Automation();
+void SetAutomation(IAutomationBroker* pBroker);
+
+// Offers the names it is given and records every call made on their objects.
+class CRecordingAutomation : public IAutomationBroker
+{
+public:
+    struct SCall
+    {
+        std::string strProgId;
+        int nDispId;
+        std::vector<SAutoVariant> args;
+    };
+
+    void Offer(const std::string& strProgId) { m_offered.push_back(strProgId); }
+    std::unique_ptr<IAutomationObject> CreateObject(const std::string& strProgId) override;
+
+    const std::vector<std::string>& Requested() const { return m_requested; }
+    const std::vector<SCall>& Calls() const { return m_calls; }
+    int LiveObjects() const { return m_nLive; }
+
+private:
+    class CObject;
+    std::vector<std::string> m_offered;
+    std::vector<std::string> m_requested;
+    std::vector<SCall> m_calls;
+    int m_nLive = 0;
+};
+
+} // namespace zephra::platform
