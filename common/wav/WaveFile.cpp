@@ -81,7 +81,12 @@ std::size_t SWaveAudio::FrameCount() const
     return nFrame == 0 ? 0 : data.size() / nFrame;
 }
 
-bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out, std::string& strError)
+namespace
+{
+
+// Parses the header; the sound is the nDataSize bytes at nDataOffset, left where they are.
+bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
+                 std::size_t& nDataOffset, std::size_t& nDataSize, std::string& strError)
 {
     if (nSize < 12)
     {
@@ -99,7 +104,8 @@ bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out, st
     bool bHaveData = false;
     std::uint16_t wTag = 0;
     int nChannels = 0, nRate = 0, nBits = 0, nBlockAlign = 0;
-    std::size_t nDataOffset = 0, nDataSize = 0;
+    nDataOffset = 0;
+    nDataSize = 0;
     std::size_t pos = 12;
     while (pos + 8 <= nSize && !(bHaveFormat && bHaveData))
     {
@@ -189,7 +195,17 @@ bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out, st
     out.nBitsPerSample = nBits;
     // Only whole frames.
     nDataSize -= nDataSize % static_cast<std::size_t>(nBlockAlign);
-    out.data.assign(pData + nDataOffset, pData + nDataOffset + nDataSize);
+    return true;
+}
+
+} // namespace
+
+bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out, std::string& strError)
+{
+    std::size_t nOffset = 0, nLength = 0;
+    if (!ParseLayout(pData, nSize, out, nOffset, nLength, strError))
+        return false;
+    out.data.assign(pData + nOffset, pData + nOffset + nLength);
     return true;
 }
 
@@ -202,6 +218,12 @@ bool ReadWaveFile(const std::string& strPath, SWaveAudio& out, std::string& strE
         return false;
     }
     std::vector<std::uint8_t> bytes;
+    struct stat st
+    {
+    };
+    if (fstat(fileno(pFile), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) <= kMaxWaveFileSize)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t chunk[65536];
     bool bOk = true;
     for (;;)
@@ -228,11 +250,16 @@ bool ReadWaveFile(const std::string& strPath, SWaveAudio& out, std::string& strE
     std::fclose(pFile);
     if (!bOk)
         return false;
-    if (!ParseWave(bytes.data(), bytes.size(), out, strError))
+    // The file's bytes become the sound, so that a long file is held in memory once.
+    std::size_t nOffset = 0, nLength = 0;
+    if (!ParseLayout(bytes.data(), bytes.size(), out, nOffset, nLength, strError))
     {
         strError = strPath + ": " + strError;
         return false;
     }
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nOffset));
+    bytes.resize(nLength);
+    out.data = std::move(bytes);
     return true;
 }
 
