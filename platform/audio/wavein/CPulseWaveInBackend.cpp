@@ -66,10 +66,11 @@ public:
         m_pConnection->Disconnect();
     }
 
-    unsigned Connect(const char* pSource, const pa_sample_spec& spec)
+    unsigned Connect(const char* pSource, const pa_sample_spec& sampleFormat)
     {
         CPulseConnection::CLock lock(*m_pConnection);
-        m_pStream = pa_stream_new(m_pConnection->Context(), "Zephra recording", &spec, nullptr);
+        m_pStream =
+            pa_stream_new(m_pConnection->Context(), "Zephra recording", &sampleFormat, nullptr);
         if (!m_pStream)
             return CPulseWaveInBackend::ResultFromPulseError(
                 pa_context_errno(m_pConnection->Context()));
@@ -267,11 +268,11 @@ unsigned CPulseWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format
 {
     if (!format.IsValidPcm())
         return WAVERR_BADFORMAT;
-    pa_sample_spec spec;
-    spec.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.channels = static_cast<std::uint8_t>(format.nChannels);
-    spec.rate = format.nSamplesPerSec;
-    if (!pa_sample_spec_valid(&spec))
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleFormat.channels = static_cast<std::uint8_t>(format.nChannels);
+    sampleFormat.rate = format.nSamplesPerSec;
+    if (!pa_sample_spec_valid(&sampleFormat))
         return WAVERR_BADFORMAT;
 
     auto pConnection = std::make_unique<CPulseConnection>();
@@ -290,7 +291,7 @@ unsigned CPulseWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format
     auto pPulseStream = std::make_unique<CPulseWaveInStream>(std::move(pConnection), pIngest,
                                                              format.wBitsPerSample == 8 ? 128 : 0);
     const unsigned nResult =
-        pPulseStream->Connect(strSource.empty() ? nullptr : strSource.c_str(), spec);
+        pPulseStream->Connect(strSource.empty() ? nullptr : strSource.c_str(), sampleFormat);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     pStream = std::move(pPulseStream);
