@@ -282,7 +282,7 @@ SMixerTopology CPulseMixerDriver::Topology()
         SMixerLineDesc line;
         MIXERLINE& mxl = line.mxl;
         mxl.dwLineID = LineIdOf(source.nIndex);
-        mxl.fdwLine = MIXERLINE_LINEF_ACTIVE;
+        mxl.fdwLine = source.bRemoved ? MIXERLINE_LINEF_DISCONNECTED : MIXERLINE_LINEF_ACTIVE;
         mxl.dwComponentType = source.dwComponentType;
         mxl.cChannels = source.nChannels;
         mxl.Target.dwType = MIXERLINE_TARGETTYPE_WAVEIN;
@@ -375,13 +375,15 @@ MMRESULT CPulseMixerDriver::GetValues(DWORD dwControlID, std::vector<LONG>& valu
         std::lock_guard<std::mutex> guard(m_mutex);
         values.clear();
         for (const SSource& source : m_sources)
-            values.push_back(source.strName == strDefault ? 1 : 0);
+            values.push_back(!source.bRemoved && source.strName == strDefault ? 1 : 0);
         return MMSYSERR_NOERROR;
     }
     SSource cached;
     bool bVolume = false;
     if (!FindControl(dwControlID, cached, bVolume))
         return MIXERR_INVALCONTROL;
+    if (cached.bRemoved)
+        return MMSYSERR_ERROR;
     SSource live;
     if (!QuerySource(cached.nIndex, live))
         return MMSYSERR_ERROR;
@@ -401,6 +403,8 @@ MMRESULT CPulseMixerDriver::SetValues(DWORD dwControlID, const std::vector<LONG>
             for (std::size_t i = 0; i < values.size() && i < m_sources.size(); ++i)
                 if (values[i] != 0)
                 {
+                    if (m_sources[i].bRemoved)
+                        return MMSYSERR_ERROR;
                     strName = m_sources[i].strName;
                     break;
                 }
@@ -417,6 +421,8 @@ MMRESULT CPulseMixerDriver::SetValues(DWORD dwControlID, const std::vector<LONG>
     bool bVolume = false;
     if (!FindControl(dwControlID, cached, bVolume))
         return MIXERR_INVALCONTROL;
+    if (cached.bRemoved)
+        return MMSYSERR_ERROR;
     bool bDone = false;
     if (bVolume)
     {
@@ -474,9 +480,9 @@ void CPulseMixerDriver::OnEvent(pa_subscription_event_type_t nType, std::uint32_
             std::lock_guard<std::mutex> guard(m_mutex);
             auto it = std::find_if(m_sources.begin(), m_sources.end(),
                                    [&](const SSource& s) { return s.nIndex == nIndex; });
-            if (it != m_sources.end())
+            if (it != m_sources.end() && !it->bRemoved)
             {
-                m_sources.erase(it);
+                it->bRemoved = true;
                 bKnown = true;
             }
         }
@@ -508,7 +514,7 @@ void CPulseMixerDriver::OnSourceInfo(pa_context*, const pa_source_info* pInfo, i
             pThis->m_sources.insert(pos, source);
             changes.emplace_back(MM_MIXM_LINE_CHANGE, kDestinationLineID);
         }
-        else
+        else if (!it->bRemoved)
         {
             if (it->dwVolume != source.dwVolume)
                 changes.emplace_back(MM_MIXM_CONTROL_CHANGE, VolumeIdOf(source.nIndex));

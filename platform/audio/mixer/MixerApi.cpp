@@ -257,9 +257,12 @@ MMRESULT CheckDetails(const MIXERCONTROLDETAILS& mxcd, const MIXERCONTROL& mxc, 
         return MMSYSERR_INVALPARAM;
     if (HasItems(mxc))
     {
-        if (mxcd.cMultipleItems != mxc.cMultipleItems)
+        // Items are only ever added at the end, so a caller that knows fewer of them (a model
+        // built before a line appeared) still addresses the right ones.
+        if (mxcd.cMultipleItems > mxc.cMultipleItems ||
+            (mxcd.cMultipleItems == 0 && mxc.cMultipleItems != 0))
             return MMSYSERR_INVALPARAM;
-        nItems = mxc.cMultipleItems;
+        nItems = mxcd.cMultipleItems;
     }
     else
     {
@@ -533,7 +536,8 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DW
         return nResult;
     // The first channel's values stand for all: the backends' controls are uniform.
     const auto* pIn = static_cast<const unsigned char*>(pmxcd->paDetails);
-    std::vector<LONG> values(nItems);
+    // Items the caller does not know of are written as 0.
+    std::vector<LONG> values(std::max<DWORD>(nItems, pControl->mxc.cMultipleItems), 0);
     for (DWORD i = 0; i < nItems; ++i)
         std::memcpy(&values[i], pIn + i * pmxcd->cbDetails, sizeof(LONG));
     return pDriver->SetValues(pmxcd->dwControlID, values);

@@ -287,7 +287,57 @@ TEST_F(PulseMixerTest, ChangesMadeOutsideArriveAsNotifications)
         m_daemon.Pactl({"load-module", "module-null-sink", "sink_name=zephra_extra"}, &strModule),
         0);
     EXPECT_TRUE(PumpUntil([&] { return m_owner.Has(MM_MIXM_LINE_CHANGE, dwDestination); }));
+    // The model was built before: it still selects and reads its own lines.
+    m_pLines->SelectOnly(SlotOf("CD Audio"));
+    EXPECT_EQ(DefaultSource(), "cd");
+    m_pLines->RereadSelection();
+    EXPECT_EQ(m_pLines->GetSelectedIndex(), SlotOf("CD Audio"));
+
     m_owner.m_notices.clear();
     ASSERT_EQ(m_daemon.Pactl({"unload-module", strModule.substr(0, strModule.find('\n'))}), 0);
     EXPECT_TRUE(PumpUntil([&] { return m_owner.Has(MM_MIXM_LINE_CHANGE, dwDestination); }));
+    m_pLines->SelectOnly(nMic);
+    EXPECT_EQ(DefaultSource(), "microphone");
+    m_pLines->RereadSelection();
+    EXPECT_EQ(m_pLines->GetSelectedIndex(), nMic);
+    EXPECT_EQ(m_pLines->GetSelectedCount(), 1);
+}
+
+TEST_F(PulseMixerTest, ALineThatGoesAwayKeepsTheOthersInPlace)
+{
+    // A line that appears after the model was built, and then goes, moves no other line.
+    std::string strModule;
+    ASSERT_EQ(
+        m_daemon.Pactl({"load-module", "module-null-sink", "sink_name=zephra_extra"}, &strModule),
+        0);
+    ASSERT_EQ(m_daemon.Pactl({"set-default-source", "zephra_extra.monitor"}), 0);
+    m_pLines->RereadSelection();
+    EXPECT_TRUE(m_pLines->IsNoneSelected()) << "the new line is not in this model";
+
+    CRecordingLines later(nullptr);
+    ASSERT_TRUE(later.Open());
+    ASSERT_EQ(later.GetSlotCount(), 5);
+    EXPECT_EQ(later.GetSelectedIndex(), 4);
+
+    m_owner.m_notices.clear();
+    ASSERT_EQ(m_daemon.Pactl({"unload-module", strModule.substr(0, strModule.find('\n'))}), 0);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_owner.Has(MM_MIXM_LINE_CHANGE, CPulseMixerDriver::kDestinationLineID); }));
+    MIXERLINE line{};
+    line.cbStruct = sizeof line;
+    line.dwLineID = later.GetSource(4)->GetLineId();
+    ASSERT_EQ(mixerGetLineInfoA(0, &line, MIXER_GETLINEINFOF_LINEID), MMSYSERR_NOERROR);
+    EXPECT_NE(line.fdwLine & MIXERLINE_LINEF_DISCONNECTED, 0u);
+    EXPECT_EQ(later.GetVolume(4), 0u) << "its controls no longer answer";
+
+    for (CRecordingLines* pLines : {&later, m_pLines.get()})
+    {
+        pLines->SelectOnly(2);
+        EXPECT_EQ(DefaultSource(), "microphone");
+        pLines->SelectOnly(4);
+        EXPECT_EQ(DefaultSource(), "microphone") << "a line that is gone is not selected";
+        pLines->RereadSelection();
+        EXPECT_EQ(pLines->GetSelectedIndex(), 2);
+        EXPECT_EQ(pLines->GetSelectedCount(), 1);
+    }
 }

@@ -176,9 +176,24 @@ TEST(MixerApi, ListsControlsAndTheMultiplexerItemsInItemOrder)
               MMSYSERR_NOERROR);
     EXPECT_EQ(values, (std::array<LONG, 5>{0, 0, 0, 0, 1}));
 
-    details.cMultipleItems = 4;
+    // More items than the control has are refused; fewer address the first ones (items are
+    // only ever added at the end), and a write sets the others to 0.
+    details.cMultipleItems = 6;
     EXPECT_EQ(mixerGetControlDetailsA(0, &details, MIXER_GETCONTROLDETAILSF_VALUE),
               MMSYSERR_INVALPARAM);
+    details.cMultipleItems = 0;
+    EXPECT_EQ(mixerGetControlDetailsA(0, &details, MIXER_GETCONTROLDETAILSF_VALUE),
+              MMSYSERR_INVALPARAM);
+    sim.Set(mux.dwControlID, {0, 1, 0, 0, 1});
+    values.fill(7);
+    details.cMultipleItems = 2;
+    ASSERT_EQ(mixerGetControlDetailsA(0, &details, MIXER_GETCONTROLDETAILSF_VALUE),
+              MMSYSERR_NOERROR);
+    EXPECT_EQ(values, (std::array<LONG, 5>{0, 1, 7, 7, 7}));
+    values = {1, 0, 9, 9, 9};
+    ASSERT_EQ(mixerSetControlDetails(0, &details, MIXER_SETCONTROLDETAILSF_VALUE),
+              MMSYSERR_NOERROR);
+    EXPECT_EQ(sim.Values(mux.dwControlID), (std::vector<LONG>{1, 0, 0, 0, 0}));
     details.cMultipleItems = 5;
     details.dwControlID = 0xBAD;
     EXPECT_EQ(mixerGetControlDetailsA(0, &details, MIXER_GETCONTROLDETAILSF_VALUE),
