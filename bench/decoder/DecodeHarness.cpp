@@ -73,6 +73,12 @@ std::string RandomCode(std::mt19937_64& gen)
 int main(int argc, char** argv)
 {
     double dMinutes = 60, dCodeDb = -6, dMusicDb = -20, dNoiseDb = -40, dInterval = 20;
+    bool bMisses = false;
+    if (argc > 1 && !std::strcmp(argv[argc - 1], "--misses"))
+    {
+        bMisses = true;
+        --argc;
+    }
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const double v = std::atof(argv[i + 1]);
@@ -92,7 +98,7 @@ int main(int argc, char** argv)
     if (argc % 2 == 0 || dMinutes <= 0 || dInterval < 3)
     {
         std::fprintf(stderr, "usage: zephra-decode-harness [--minutes M] [--level DB] "
-                             "[--music DB] [--noise DB] [--interval S]\n");
+                             "[--music DB] [--noise DB] [--interval S] [--misses]\n");
         return 2;
     }
 
@@ -170,6 +176,13 @@ int main(int argc, char** argv)
         {
             ++nBack;
             ++j;
+        }
+        else if (bMisses)
+        {
+            std::printf("missed %s at %.3f..%.3f s; next decoded: %s at %.3f s\n",
+                        code.strCode.c_str(), code.dBegin, code.dEnd,
+                        j < decoded.size() ? decoded[j].strCode.c_str() : "-",
+                        j < decoded.size() ? decoded[j].dSeconds : 0.0);
         }
     }
     const double dBuffer = 256.0 / 11025;

@@ -197,19 +197,17 @@ int main(int argc, char** argv)
         symbolTexts.push_back(strSymbols);
     }
 
-    const double dSeconds = timing.dLead + timing.dTrail +
-                            timing.dPause * double(codes.size() - 1) +
-                            double(codes.size()) * (timing.dStart + timing.dEnd) +
-                            [&]
+    // The sound is rendered in memory as floating point; the cap keeps that near a gigabyte.
+    constexpr double kMaxFrames = double(1 << 28);
+    double dSeconds = timing.dLead + timing.dTrail + timing.dPause * double(codes.size() - 1);
+    for (const std::string& s : symbolTexts)
+        dSeconds += timing.dStart + timing.dEnd +
+                    double(s.size()) * (timing.dSymbol + timing.dGap + timing.dBridge);
+    if (dSeconds * nRate > kMaxFrames)
     {
-        double d = 0;
-        for (const std::string& s : symbolTexts)
-            d += double(s.size()) * timing.dSymbol;
-        return d;
-    }();
-    if (dSeconds * nRate * dChannels * (dBits / 8) > 4.0e9)
-    {
-        std::fprintf(stderr, "zephra-encode: the broadcast is too long for a WAV file\n");
+        std::fprintf(stderr,
+                     "zephra-encode: the broadcast is too long: %.0f s at %d Hz, at most %.0f s\n",
+                     dSeconds, nRate, kMaxFrames / nRate);
         return 2;
     }
 

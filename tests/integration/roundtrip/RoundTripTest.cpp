@@ -445,7 +445,10 @@ TEST_F(RoundTrip, BadInputIsRefusedWithAReason)
         {{"-o", strOut, "--noise", "1"}, 2, "invalid value \"1\" for --noise"},
         {{"-o", strOut, "--louder", "1"}, 2, "unknown option --louder"},
         {{"-o", strOut, "--pause"}, 2, "needs a value"},
-        {{"-o", strOut, std::string(500, '7')}, 2, "too long"},
+        {{"-o", strOut, std::string(500, '7')}, 2, "is too long: at 70 ms per symbol"},
+        {{"-o", strOut, "--pause", "3600000", "1", "2", "3", "4", "5", "6", "7", "8"},
+         2,
+         "at 11025 Hz, at most 24348 s"},
         {{"-o", Path("no/such/dir.wav"), "1"}, 1, "cannot create"},
     };
     for (const SCase& c : encodeCases)
