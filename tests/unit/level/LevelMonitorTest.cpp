@@ -312,4 +312,30 @@ TEST_F(LevelMonitorTest, LimitsAndMidpoint)
     EXPECT_EQ(m_volume.m_nVolume, 30150u);
 }
 
+// A class with the recording lines' operations (const reads, as theirs are) binds through the
+// adapter without deriving from the interface.
+struct SLinesLike
+{
+    unsigned int m_nVolume = 1000;
+    int GetSelectedIndex() const { return 2; }
+    unsigned int GetVolume(int nSlot) const { return nSlot == 2 ? m_nVolume : 0; }
+    void SetVolume(int nSlot, unsigned int nValue)
+    {
+        if (nSlot == 2)
+            m_nVolume = nValue;
+    }
+};
+
+TEST(LevelMonitorBinding, AdjustsALineThroughTheAdapter)
+{
+    SLinesLike lines;
+    CRecordingVolumeOf<SLinesLike> volume(lines);
+    CLevelMonitor monitor(-15, -5, volume, [] { return true; });
+    EXPECT_EQ(lines.m_nVolume, 30000u);
+    const Buffer buffer = BufferWithPeak(80);
+    for (int i = 0; i < 8; ++i)
+        monitor.OnBuffer(buffer.data());
+    EXPECT_EQ(lines.m_nVolume, 28000u);
+}
+
 } // namespace
