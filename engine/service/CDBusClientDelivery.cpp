@@ -7,15 +7,41 @@
 
 using namespace zephra::engine;
 
+namespace
+{
+QDBusMessage WindowCall(const SClientRecord& target, const char* pszMethod)
+{
+    return QDBusMessage::createMethodCall(
+        QString::fromStdString(target.strPeer),
+        QString::fromLatin1(kWindowPathPrefix) + QString::number(target.hWnd),
+        QString::fromLatin1(kWindowInterface), QLatin1String(pszMethod));
+}
+} // namespace
+
+bool CDBusClientDelivery::ShowWindow(const SClientRecord& target, int nShowCmd)
+{
+    if (target.strPeer.empty() || !m_connection.isConnected())
+        return false;
+    QDBusMessage call = WindowCall(target, "Show");
+    call << nShowCmd;
+    return m_connection.call(call, QDBus::Block, m_nTimeoutMs).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
+bool CDBusClientDelivery::SetForegroundWindow(const SClientRecord& target)
+{
+    if (target.strPeer.empty() || !m_connection.isConnected())
+        return false;
+    return m_connection.call(WindowCall(target, "SetForeground"), QDBus::Block, m_nTimeoutMs)
+               .type() == QDBusMessage::ReplyMessage;
+}
+
 bool CDBusClientDelivery::CopyData(const SClientRecord& target, std::uint32_t hSenderWindow,
                                    std::uint32_t dwData, const std::vector<std::uint8_t>& data)
 {
     if (target.strPeer.empty() || !m_connection.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromStdString(target.strPeer),
-        QString::fromLatin1(kWindowPathPrefix) + QString::number(target.hWnd),
-        QString::fromLatin1(kWindowInterface), QStringLiteral("CopyData"));
+    QDBusMessage call = WindowCall(target, "CopyData");
     call << static_cast<uint>(hSenderWindow) << static_cast<uint>(dwData)
          << QByteArray(reinterpret_cast<const char*>(data.data()),
                        static_cast<qsizetype>(data.size()));

@@ -7,9 +7,9 @@
 // One registered client window, in registration order.
 struct SClientRecord
 {
-    std::uint32_t hWnd = 0;  // the 32-bit handle the client registered
-    std::string strName;     // the name it gave; kept, not used for delivery
-    std::string strPeer;     // the bus connection that registered it (empty: none)
+    std::uint32_t hWnd = 0; // the 32-bit handle the client registered
+    std::string strName;    // the name it gave; kept, not used for delivery
+    std::string strPeer;    // the bus connection that registered it (empty: none)
 };
 
 // Carries the code message (WM_COPYDATA) to one client window. The real form is the CopyData
@@ -22,4 +22,13 @@ public:
     // cannot be reached (gone, or no answer in time).
     virtual bool CopyData(const SClientRecord& target, std::uint32_t hSenderWindow,
                           std::uint32_t dwData, const std::vector<std::uint8_t>& data) = 0;
+};
+
+// Shows a client window and brings it to the foreground (the tray's left click).
+class IClientWindowControl
+{
+public:
+    virtual ~IClientWindowControl() = default;
+    virtual bool ShowWindow(const SClientRecord& target, int nShowCmd) = 0;
+    virtual bool SetForegroundWindow(const SClientRecord& target) = 0;
 };

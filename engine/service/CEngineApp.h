@@ -1,0 +1,146 @@
+#pragma once
+
+#include "CAudioInput.h"
+#include "CClientRegistry.h"
+#include "CCodeDispatcher.h"
+#include "CEngineCommandLine.h"
+#include "CEngineSettings.h"
+#include "CInstanceLock.h"
+#include "IEngineHost.h"
+#include "IEngineUi.h"
+#include "ITrayStates.h"
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEngineClassFactory;
+class CEngineFrame;
+class IClientDelivery;
+class IClientWindowControl;
+class ITrayIcon;
+class IWizardLibrary;
+
+// The engine's application object: start-up (resource library, bus service, registration,
+// switches, single instance), settings, the initialisation with its start-up window, the tray
+// states, the client list, and the orderly end.
+class CEngineApp : public IEngineHost, public ITrayStates
+{
+public:
+    // The parts of the platform the engine uses, injected so that tests can stand in for them.
+    struct SServices
+    {
+        IEngineUi* pUi = nullptr;
+        ITrayIcon* pTray = nullptr;
+        IWizardLibrary* pWizard = nullptr;
+        IClientDelivery* pDelivery = nullptr;
+        IClientWindowControl* pWindows = nullptr;
+        // The session bus (null: none, for tests of the logic alone).
+        QDBusConnection* pBus = nullptr;
+        // The program file (for the activation file) and its folder (resource library, help).
+        QString strProgram;
+        QString strProgramDirectory;
+        // Ends the event loop with this exit code.
+        std::function<void(int)> fnExit;
+    };
+
+    static constexpr char kInstanceLockName[] = "ZPR Engine 1.0";
+    static constexpr int kPumpMs = 400;
+
+    explicit CEngineApp(const SServices& services);
+    ~CEngineApp() override;
+    CEngineApp(const CEngineApp&) = delete;
+    CEngineApp& operator=(const CEngineApp&) = delete;
+
+    // True: run the event loop; false: end now (the reason was shown, or there is none to show).
+    bool InitInstance(const std::vector<std::string>& args);
+    int ExitInstance();
+    bool Initialize() override;
+    void Quit();
+    void SetWizardSeen(int nValue) override;
+    std::string GetProgramDirectory() const { return m_strProgramDirectory; }
+    // Where engine.html is: the program directory, else the installed documentation folder.
+    std::string GetHelpDirectory() const;
+
+    // Tray states.
+    void SetTrayIdle() override;
+    void SetTrayBusy() override;
+    void SetTrayLocked() override;
+    int GetCurrentTrayIcon() const { return m_nCurrentIcon; }
+    bool IsAlternateBranding() const { return m_bAlternateBranding; }
+
+    // Client list.
+    void AddClient(std::uint32_t hWnd, const std::string& strName,
+                   const std::string& strPeer) override;
+    int GetClientCount() const { return m_clients.GetClientCount(); }
+    std::uint32_t GetClientWindow(int nIndex) const { return m_clients.GetClientWindow(nIndex); }
+    void SendCodeToClients(const std::string& strText) { m_clients.SendCodeToClients(strText); }
+    void ShowFirstClient();
+
+    // IEngineHost (the automation objects).
+    bool IsInitialized() const override { return m_bInitialized; }
+    bool HasFrame() const override;
+    void SetStartFlags(bool bShowSplash, bool bStartLocked, bool bCheckWizard) override;
+    int GetHasSeenWizard() const override { return m_nHasSeenWizard; }
+    bool StopCapture() override;
+    void SendFrameCommand(int nCommand) override;
+    void PostFrameCommand(int nCommand) override;
+    bool SelectLineInput() override;
+    bool LockInputToCD() override;
+    void SetAutoAdjustVolume(bool bOn, short nLowDb, short nHighDb) override;
+    void OnObjectReleased(int nRemaining) override;
+
+    // For the frame.
+    IEngineUi& Ui() { return *m_services.pUi; }
+    IWizardLibrary& Wizard() { return *m_services.pWizard; }
+    CAudioInput::SConfig AudioConfig();
+    void SetAutoAdjust(bool bOn) { m_bAutoAdjust = bOn; }
+    bool IsAutoAdjust() const { return m_bAutoAdjust; }
+    std::string LoadString(unsigned nId) const;
+    std::vector<STrayMenuItem> TrayMenuResource() const;
+    CEngineFrame* GetFrame() const { return m_pFrame.get(); }
+    const SEngineSettings& Settings() const { return m_settings; }
+    bool IsShowSplash() const { return m_bShowSplash; }
+    bool IsStartLocked() const { return m_bStartLocked; }
+    bool IsStartedByBroker() const { return m_commandLine.bStartedByBroker; }
+
+private:
+    void Pump();
+    void Status(unsigned nId);
+    void LoadResourceLibrary();
+    std::string TrimmedTip(unsigned nId) const;
+    void SetTrayState(int nIcon, const std::string& strTip);
+
+    SServices m_services;
+    // Tray: the icons of the three states, the current one (0: no icon shown), the tooltips.
+    int m_nLockedIcon = 0, m_nIdleIcon = 0, m_nBusyIcon = 0;
+    int m_nCurrentIcon = 0;
+    bool m_bInitialized = false;
+    int m_nHasSeenWizard = 0;
+    std::string m_strBusyTip, m_strIdleTip, m_strLockedTip;
+    bool m_bAlternateBranding = false;
+    CInstanceLock m_instanceLock{kInstanceLockName};
+    bool m_bShowSplash = true;
+    bool m_bStartLocked = false;
+    bool m_bRegister = false;
+    bool m_bCheckWizard = true;
+    bool m_bQuitting = false;
+    int m_nThreshold = 15 * 65536;
+    short m_nLowDb = -15, m_nHighDb = -5;
+    int m_nAdjustInterval = 7;
+    std::string m_strProgramDirectory;
+    bool m_bAutoAdjust = false;
+    CClientRegistry m_clients;
+
+    SEngineSettings m_settings;
+    SEngineCommandLine m_commandLine;
+    CCodeDispatcher m_dispatcher;
+    std::unique_ptr<CEngineFrame> m_pFrame;
+    bool m_bFrameDestroyed = false;
+    std::unique_ptr<CEngineClassFactory> m_pFactory;
+    bool m_bServiceNameOwned = false;
+};

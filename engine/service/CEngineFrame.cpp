@@ -1,0 +1,427 @@
+#include "CEngineFrame.h"
+
+#include "AutomationNames.h"
+#include "CAudioInput.h"
+#include "CEngineApp.h"
+#include "CRecordingLines.h"
+#include "CMixerNotifyEvent.h"
+#include "IEngineUi.h"
+#include "IWizardLibrary.h"
+#include "messages/MessageService.h"
+#include "shell/Shell.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+using namespace zephra::engine;
+using namespace zephra::platform;
+
+namespace
+{
+
+const char kDeviceInUse[] = "Unable to record from the soundcard. Please close any application "
+                            "that is using the soundcard and try again";
+
+// The message for a device result, or null for one that has none.
+const char* DeviceResultText(unsigned nResult)
+{
+    switch (nResult)
+    {
+    case MMSYSERR_BADDEVICEID:
+        return "Specified device identifier is out of range.";
+    case MMSYSERR_INVALHANDLE:
+        return "Specified device handle is invalid.";
+    case MMSYSERR_NODRIVER:
+        return "No device driver is present.";
+    case MMSYSERR_NOMEM:
+        return "Unable to allocate or lock memory.";
+    case WAVERR_BADFORMAT:
+        return "Bad format.";
+    case WAVERR_STILLPLAYING:
+        return "There are still buffers in the queue.";
+    default:
+        return nullptr;
+    }
+}
+
+// Shows the text for one of the results in the list and tells whether it was one.
+bool ReportIfListed(unsigned nResult, std::initializer_list<unsigned> listed)
+{
+    for (unsigned n : listed)
+        if (n == nResult)
+        {
+            AfxMessageBox(DeviceResultText(nResult));
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+CEngineFrame::CEngineFrame(CEngineApp& app)
+    : m_app(app), m_pAudioInput(std::make_unique<CAudioInput>(11025, 8, kBufferLength))
+{
+    for (int i = 0; i < kBufferCount; ++i)
+    {
+        m_arrHeaders[i].lpData = m_arrBuffers[i].data();
+        m_arrHeaders[i].dwBufferLength = kBufferLength;
+    }
+}
+
+CEngineFrame::~CEngineFrame()
+{
+    Close();
+}
+
+std::uint32_t CEngineFrame::WindowHandle() const
+{
+    return static_cast<std::uint32_t>(getpid());
+}
+
+void CEngineFrame::Close()
+{
+    // The device must not outlive its owner, nor keep our buffers.
+    if (m_hWaveIn != 0)
+    {
+        WaveInReset(m_hWaveIn);
+        WaveInClose(m_hWaveIn);
+        m_hWaveIn = 0;
+    }
+    m_nListening = 0;
+}
+
+bool CEngineFrame::InitAudio()
+{
+    m_app.SetTrayLocked();
+    return m_pAudioInput->Init(this, m_app.AudioConfig());
+}
+
+bool CEngineFrame::StartCapture()
+{
+    if (m_nListening)
+        return false;
+    SWaveFormat format;
+    format.cbSize = 18;
+    unsigned nResult = WaveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
+    while (nResult == MMSYSERR_ALLOCATED)
+    {
+        if (Messages().MessageBox(kDeviceInUse, "Error", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+            return false;
+        nResult = WaveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
+    }
+    if (nResult == MMSYSERR_NOERROR)
+        return true;
+    if (ReportIfListed(nResult,
+                       {MMSYSERR_BADDEVICEID, MMSYSERR_NODRIVER, MMSYSERR_NOMEM, WAVERR_BADFORMAT}))
+        return false;
+    // Any other failure leaves the engine without sound: say so instead of pretending success.
+    AfxMessageBox("The soundcard could not be opened for recording (error " +
+                  std::to_string(nResult) + ").");
+    return false;
+}
+
+void CEngineFrame::OnWimOpen()
+{
+    for (SWaveHeader& header : m_arrHeaders)
+    {
+        header.dwFlags = 0;
+        header.dwBytesRecorded = 0;
+        WaveInPrepareHeader(m_hWaveIn, &header);
+        WaveInAddBuffer(m_hWaveIn, &header);
+    }
+    const unsigned nResult = WaveInStart(m_hWaveIn);
+    if (ReportIfListed(nResult, {MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM}))
+    {
+        // Not listening: give the device up rather than keep it open and unusable.
+        WaveInReset(m_hWaveIn);
+        WaveInClose(m_hWaveIn);
+        m_hWaveIn = 0;
+        return;
+    }
+    m_app.SetTrayIdle();
+    m_nListening = 1;
+}
+
+void CEngineFrame::OnWimData(HWAVEIN hWaveIn, SWaveHeader* pHeader)
+{
+    // Buffers handed back by a reset arrive after the device has closed: they are neither
+    // processed nor queued again.
+    if (!pHeader || hWaveIn == 0 || hWaveIn != m_hWaveIn || !m_nListening)
+        return;
+    WaveInUnprepareHeader(hWaveIn, pHeader);
+    m_pAudioInput->OnBuffer(pHeader->lpData);
+    // The dispatch may have run a dialog whose loop stopped or restarted capture meanwhile.
+    if (hWaveIn != m_hWaveIn || !m_nListening)
+        return;
+    pHeader->dwFlags = 0;
+    pHeader->dwBytesRecorded = 0;
+    WaveInPrepareHeader(hWaveIn, pHeader);
+    WaveInAddBuffer(hWaveIn, pHeader);
+}
+
+void CEngineFrame::OnWimClose(HWAVEIN hWaveIn)
+{
+    if (hWaveIn == m_hWaveIn)
+        m_hWaveIn = 0;
+    if (m_hWaveIn != 0)
+        return; // a newer device is open already
+    m_nListening = 0;
+    m_app.SetTrayLocked();
+}
+
+bool CEngineFrame::StopCapture()
+{
+    if (!m_nListening)
+        return false;
+    unsigned nResult = WaveInReset(m_hWaveIn);
+    if (ReportIfListed(nResult, {MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM}))
+        return false;
+    nResult = WaveInClose(m_hWaveIn);
+    if (ReportIfListed(nResult, {MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM,
+                                 WAVERR_STILLPLAYING}))
+        return false;
+    // From here no buffer belongs to the device; the close notification shows the locked state.
+    m_hWaveIn = 0;
+    m_nListening = 0;
+    return true;
+}
+
+bool CEngineFrame::event(QEvent* pEvent)
+{
+    if (pEvent->type() == CWaveInMessage::EventType())
+    {
+        auto* pMessage = static_cast<CWaveInMessage*>(pEvent);
+        switch (pMessage->Message())
+        {
+        case MM_WIM_OPEN:
+            if (pMessage->WaveIn() == m_hWaveIn && m_hWaveIn != 0 && !m_nListening)
+                OnWimOpen();
+            break;
+        case MM_WIM_DATA:
+            OnWimData(pMessage->WaveIn(), pMessage->Header());
+            break;
+        case MM_WIM_CLOSE:
+            OnWimClose(pMessage->WaveIn());
+            break;
+        }
+        return true;
+    }
+    if (pEvent->type() == CMixerNotifyEvent::EventType())
+    {
+        auto* pMessage = static_cast<CMixerNotifyEvent*>(pEvent);
+        if (pMessage->Message() == MM_MIXM_LINE_CHANGE)
+            OnMixerLineChange();
+        else if (pMessage->Message() == MM_MIXM_CONTROL_CHANGE)
+            OnMixerControlChange();
+        return true;
+    }
+    return QObject::event(pEvent);
+}
+
+void CEngineFrame::OnMixerLineChange()
+{
+    if (CRecordingLines* pLines = m_pAudioInput->GetRecordingLines())
+        pLines->RereadSelection();
+}
+
+void CEngineFrame::OnMixerControlChange()
+{
+    if (m_app.Ui().IsSettingsOpen())
+        m_app.Ui().RefreshSettings();
+}
+
+void CEngineFrame::OnCommand(int nCommand)
+{
+    switch (nCommand)
+    {
+    case ID_APP_WIZARD:
+        OnWizard();
+        break;
+    case ID_APP_SETTINGS:
+        OnSettings();
+        break;
+    case ID_APP_ABOUT:
+        OnAbout();
+        break;
+    case ID_APP_SHUTDOWN:
+        OnShutdown();
+        break;
+    case ID_APP_HELP:
+        OnHelp();
+        break;
+    case ID_APP_LOCK:
+    case ID_APP_UNLOCK:
+        OnLockToggle();
+        break;
+    default:
+        break;
+    }
+}
+
+void CEngineFrame::OnWizard()
+{
+    IEngineUi& ui = m_app.Ui();
+    if (ui.IsSettingsOpen())
+        return;
+    if (m_nWizardRunning)
+    {
+        ui.RaiseWindowByTitle(kWizardTitle);
+        return;
+    }
+    m_nWizardRunning = 1;
+    bool bRestart = false;
+    if (m_nListening)
+    {
+        StopCapture();
+        bRestart = true;
+    }
+    switch (m_app.Wizard().Run())
+    {
+    case IWizardLibrary::kRan:
+        m_app.SetAutoAdjust(true);
+        break;
+    case IWizardLibrary::kNoEntry:
+        AfxMessageBox("Fail to execute the Configuration Wizard");
+        break;
+    case IWizardLibrary::kNoLibrary:
+        AfxMessageBox("Could not load the Wizard DLL. Please reinstall Zephra.");
+        break;
+    }
+    m_app.SetWizardSeen(1);
+    if (bRestart)
+        StartCapture();
+    m_nWizardRunning = 0;
+}
+
+void CEngineFrame::OnSettings()
+{
+    IEngineUi& ui = m_app.Ui();
+    if (m_nWizardRunning)
+        return;
+    if (ui.IsSettingsOpen())
+    {
+        ui.RaiseSettings();
+        return;
+    }
+    ui.RunSettings(*this, m_app.LoadString(158));
+    if (m_nShutdownPending)
+        m_app.Quit();
+}
+
+void CEngineFrame::OnAbout()
+{
+    m_app.Ui().RunAboutBox();
+}
+
+void CEngineFrame::OnShutdown()
+{
+    StopCapture();
+    if (m_app.Ui().IsSettingsOpen())
+    {
+        m_app.Ui().EndSettings(2);
+        m_nShutdownPending = 1;
+        return;
+    }
+    if (!m_nShutdownPending)
+        m_app.Quit();
+}
+
+void CEngineFrame::OnHelp()
+{
+    const int nResult = Shell().ShellExecute("open", "engine.html", "", m_app.GetHelpDirectory(),
+                                             SW_SHOWNORMAL);
+    if (nResult > 32)
+        return;
+    const char* pszText = nullptr;
+    switch (nResult)
+    {
+    case SE_ERR_OUTOFRESOURCES:
+        pszText = "The operating system is out of memory or resources.";
+        break;
+    case ERROR_FILE_NOT_FOUND:
+        pszText = "Could not find the file Engine.html. Please reinstall Zephra to make it work "
+                  "properly";
+        break;
+    case SE_ERR_ACCESSDENIED:
+        pszText = "The operating system denied access to the specified file.";
+        break;
+    case SE_ERR_OOM:
+        pszText = "There was not enough memory to complete the operation.";
+        break;
+    case SE_ERR_ASSOCINCOMPLETE:
+    case SE_ERR_NOASSOC:
+        pszText = "Could not open the HTML file Engine.html. Please install a browser to make the "
+                  "file association.";
+        break;
+    default:
+        break;
+    }
+    if (pszText)
+        AfxMessageBox(pszText);
+}
+
+void CEngineFrame::OnLockToggle()
+{
+    if (m_nWizardRunning)
+        return;
+    if (m_nListening)
+        StopCapture();
+    else
+        StartCapture();
+}
+
+std::vector<STrayMenuItem> CEngineFrame::TrayMenu() const
+{
+    const CRecordingLines* pLines = m_pAudioInput->GetRecordingLines();
+    if (pLines && pLines->IsLockedToCD())
+        return {};
+    // Menu 125 without its "Shutdown" item, "Lock" relabelled by the capture state.
+    std::vector<STrayMenuItem> items = m_app.TrayMenuResource();
+    for (auto it = items.begin(); it != items.end();)
+    {
+        if (it->nCommand == ID_APP_SHUTDOWN)
+        {
+            it = items.erase(it);
+            continue;
+        }
+        if (it->nCommand == ID_APP_LOCK)
+            it->strLabel = m_app.LoadString(m_nListening ? 16 : 17);
+        ++it;
+    }
+    return items;
+}
+
+void CEngineFrame::OnTrayNotify(int nIconId, int nMouseMessage)
+{
+    if (nIconId != kTrayIconId)
+        return;
+    IEngineUi& ui = m_app.Ui();
+    const CRecordingLines* pLines = m_pAudioInput->GetRecordingLines();
+    const bool bLockedToCd = pLines && pLines->IsLockedToCD();
+    switch (nMouseMessage)
+    {
+    case WM_LBUTTONDOWN:
+        if (m_nWizardRunning)
+            ui.RaiseWindowByTitle(kWizardTitle);
+        else if (ui.IsSettingsOpen())
+            ui.RaiseSettings();
+        else if (m_app.GetClientCount() > 0)
+            m_app.ShowFirstClient();
+        break;
+    case WM_LBUTTONDBLCLK:
+        if (!bLockedToCd)
+            OnCommand(ID_APP_SETTINGS);
+        break;
+    case WM_RBUTTONUP:
+        if (!bLockedToCd)
+        {
+            const int nCommand = ui.TrackTrayMenu(TrayMenu());
+            if (nCommand != 0)
+                OnCommand(nCommand);
+        }
+        break;
+    default:
+        break;
+    }
+}

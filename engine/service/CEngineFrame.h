@@ -1,0 +1,92 @@
+#pragma once
+
+#include "WaveIn.h"
+
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAudioInput;
+class CEngineApp;
+struct STrayMenuItem;
+
+// The engine's hidden frame: it owns capture (the recording device, its 20 buffers and the
+// processing chain), receives the device's and the mixer's notifications, and carries out the
+// commands of the tray menu and of the automation interface. It has no window on screen.
+class CEngineFrame : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kBufferCount = 20;
+    static constexpr int kBufferLength = 256;
+    // Tray callback: icon identifier and mouse messages.
+    static constexpr int kTrayIconId = 1;
+    enum : int
+    {
+        WM_LBUTTONDOWN = 0x201,
+        WM_LBUTTONDBLCLK = 0x203,
+        WM_RBUTTONUP = 0x205,
+    };
+    // The title of the wizard's window, raised while it runs.
+    static constexpr char kWizardTitle[] = "Zephra Configuration Wizard";
+
+    explicit CEngineFrame(CEngineApp& app);
+    ~CEngineFrame() override;
+
+    bool InitAudio();
+    bool StartCapture();
+    bool StopCapture();
+    bool IsLocked() const { return m_nListening == 0; }
+
+    // A command of the menu or the automation interface (40001 ... 40033); unknown ones do
+    // nothing.
+    void OnCommand(int nCommand);
+    // The tray callback (message 1027): icon identifier and mouse message.
+    void OnTrayNotify(int nIconId, int nMouseMessage);
+    // The popup menu as it would be shown now (empty after the lock to the compact disc).
+    std::vector<STrayMenuItem> TrayMenu() const;
+
+    CAudioInput* GetAudioInput() const { return m_pAudioInput.get(); }
+    unsigned GetDeviceId() const { return m_nDeviceId; }
+    bool IsWizardRunning() const { return m_nWizardRunning != 0; }
+    bool IsShutdownPending() const { return m_nShutdownPending != 0; }
+    // The handle that code messages carry as their sender.
+    std::uint32_t WindowHandle() const;
+
+    // Ends capture for good (the frame is being destroyed).
+    void Close();
+
+protected:
+    bool event(QEvent* pEvent) override;
+
+private:
+    void OnWimOpen();
+    void OnWimData(zephra::platform::HWAVEIN hWaveIn, zephra::platform::SWaveHeader* pHeader);
+    void OnWimClose(zephra::platform::HWAVEIN hWaveIn);
+    void OnMixerLineChange();
+    void OnMixerControlChange();
+
+    void OnWizard();
+    void OnSettings();
+    void OnAbout();
+    void OnShutdown();
+    void OnHelp();
+    void OnLockToggle();
+
+    CEngineApp& m_app;
+    // Capture, in the order of the design: processing chain, device, buffers, state, device id.
+    std::unique_ptr<CAudioInput> m_pAudioInput;
+    zephra::platform::HWAVEIN m_hWaveIn = 0;
+    std::array<zephra::platform::SWaveHeader, kBufferCount> m_arrHeaders{};
+    std::array<std::array<std::uint8_t, kBufferLength>, kBufferCount> m_arrBuffers{};
+    int m_nListening = 0;
+    unsigned m_nDeviceId = zephra::platform::WAVE_MAPPER;
+    // Commands.
+    int m_nWizardRunning = 0;
+    int m_nShutdownPending = 0;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+// The configuration wizard's library, loaded for one call of RunConfigurationWizard.
+class IWizardLibrary
+{
+public:
+    enum EResult
+    {
+        kRan,
+        kNoLibrary, // the library does not load
+        kNoEntry,   // it loads but has no RunConfigurationWizard
+    };
+    virtual ~IWizardLibrary() = default;
+    // Loads the library, runs the wizard to its end, frees the library.
+    virtual EResult Run() = 0;
+};
+
+// The real library: libCfgassist.so beside the program, else in the installed library folder.
+class CSharedWizardLibrary : public IWizardLibrary
+{
+public:
+    EResult Run() override;
+};

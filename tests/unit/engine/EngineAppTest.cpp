@@ -1,0 +1,742 @@
+#include "AutomationNames.h"
+#include "CAudioInput.h"
+#include "CDisplayBuffers.h"
+#include "CEngineApp.h"
+#include "CEngineCommandLine.h"
+#include "CEngineFrame.h"
+#include "CInstanceLock.h"
+#include "CLevelMonitor.h"
+#include "CToneDecoder.h"
+#include "CRecordingLines.h"
+#include "CScriptedWaveInBackend.h"
+#include "CSignalEncoder.h"
+#include "ITrayIcon.h"
+#include "IWizardLibrary.h"
+#include "MixerApi.h"
+#include "messages/MessageService.h"
+#include "shell/CRecordingShell.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+
+using namespace zephra::engine;
+using namespace zephra::platform;
+
+namespace
+{
+
+struct SDeliveredCode
+{
+    std::uint32_t hWnd;
+    std::vector<std::uint8_t> data;
+};
+
+class CTestDelivery : public IClientDelivery, public IClientWindowControl
+{
+public:
+    bool CopyData(const SClientRecord& target, std::uint32_t, std::uint32_t,
+                  const std::vector<std::uint8_t>& data) override
+    {
+        m_codes.push_back({target.hWnd, data});
+        return true;
+    }
+    bool ShowWindow(const SClientRecord& target, int nShowCmd) override
+    {
+        m_log.push_back("show " + std::to_string(target.hWnd) + " " + std::to_string(nShowCmd));
+        return true;
+    }
+    bool SetForegroundWindow(const SClientRecord& target) override
+    {
+        m_log.push_back("foreground " + std::to_string(target.hWnd));
+        return true;
+    }
+    std::vector<SDeliveredCode> m_codes;
+    std::vector<std::string> m_log;
+};
+
+class CTestTray : public ITrayIcon
+{
+public:
+    bool Add(int nIcon, const std::string& strTip) override
+    {
+        m_bShown = true;
+        m_nIcon = nIcon;
+        m_strTip = strTip;
+        return true;
+    }
+    bool Modify(int nIcon, const std::string& strTip) override
+    {
+        if (!m_bShown)
+            return false;
+        m_nIcon = nIcon;
+        m_strTip = strTip;
+        return true;
+    }
+    bool Delete() override
+    {
+        m_bShown = false;
+        return true;
+    }
+    bool m_bShown = false;
+    int m_nIcon = 0;
+    std::string m_strTip;
+};
+
+class CTestWizard : public IWizardLibrary
+{
+public:
+    EResult Run() override
+    {
+        ++m_nRuns;
+        if (m_fnDuring)
+            m_fnDuring();
+        return m_result;
+    }
+    EResult m_result = kRan;
+    int m_nRuns = 0;
+    std::function<void()> m_fnDuring;
+};
+
+class CTestUi : public IEngineUi
+{
+public:
+    void CreateStartupWindow() override
+    {
+        m_bStartup = true;
+        m_log.push_back("startup");
+    }
+    void SetStartupStatus(const std::string& strText) override { m_log.push_back(strText); }
+    void DestroyStartupWindow() override
+    {
+        m_bStartup = false;
+        m_log.push_back("startup gone");
+    }
+    bool HasStartupWindow() const override { return m_bStartup; }
+    void RunAboutBox() override { m_log.push_back("about"); }
+    void RunTestSignalDialog() override { ++m_nTestSignals; }
+    int RunSettings(CEngineFrame&, const std::string& strTitle) override
+    {
+        m_log.push_back("settings " + strTitle);
+        m_bSettingsOpen = true;
+        if (m_fnInSettings)
+            m_fnInSettings();
+        m_bSettingsOpen = false;
+        return m_nSettingsResult;
+    }
+    bool IsSettingsOpen() const override { return m_bSettingsOpen; }
+    void RaiseSettings() override { m_log.push_back("raise settings"); }
+    void EndSettings(int nResult) override
+    {
+        m_nSettingsResult = nResult;
+        m_log.push_back("end settings " + std::to_string(nResult));
+    }
+    void RefreshSettings() override { m_log.push_back("refresh settings"); }
+    void RaiseWindowByTitle(const std::string& strTitle) override
+    {
+        m_log.push_back("raise " + strTitle);
+    }
+    int TrackTrayMenu(const std::vector<STrayMenuItem>& items) override
+    {
+        m_lastMenu = items;
+        return m_nMenuChoice;
+    }
+    void PumpMessages(int nMs) override
+    {
+        m_log.push_back("pump");
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < nMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    bool m_bStartup = false;
+    bool m_bSettingsOpen = false;
+    int m_nSettingsResult = 1;
+    int m_nTestSignals = 0;
+    int m_nMenuChoice = 0;
+    std::function<void()> m_fnInSettings;
+    std::vector<STrayMenuItem> m_lastMenu;
+    std::vector<std::string> m_log;
+};
+
+bool WaitFor(const std::function<bool()>& done, int nMs = 20000)
+{
+    QDeadlineTimer deadline(nMs);
+    while (!done())
+    {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The engine on a scripted recording source, a simulated mixer and settings in a temporary
+// folder; the screen, tray, wizard and client windows are recorded.
+class EngineAppTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance())
+        {
+            static int argc = 1;
+            static char name[] = "test_engine_app";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_configDir.isValid());
+        qputenv("XDG_CONFIG_HOME", m_configDir.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_configDir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (m_configDir.path() + "/data").toUtf8());
+        std::string strError;
+        m_pMixers = CMixerSystem::Create(
+            std::string("sim:") + ZEPHRA_MIXER_FIXTURES + "/mux-reordered.json", strError);
+        ASSERT_TRUE(strError.empty()) << strError;
+        m_pMixerScope = std::make_unique<CScopedMixerSystem>(m_pMixers.get());
+        m_pWaveIn = std::make_shared<CScriptedWaveInBackend>();
+        SetWaveInBackend(m_pWaveIn);
+        SetSetting("Settings/HasSeenWizard", 1);
+    }
+
+    void TearDown() override
+    {
+        m_pApp.reset();
+        SetWaveInBackend(nullptr);
+    }
+
+    void SetSetting(const char* pszKey, const QVariant& value)
+    {
+        QSettings settings(QStringLiteral("Zephra Inc"), QStringLiteral("Engine"));
+        settings.setValue(QLatin1String(pszKey), value);
+    }
+    QVariant Setting(const char* pszKey)
+    {
+        QSettings settings(QStringLiteral("Zephra Inc"), QStringLiteral("Engine"));
+        return settings.value(QLatin1String(pszKey));
+    }
+
+    CEngineApp& MakeApp()
+    {
+        CEngineApp::SServices services;
+        services.pUi = &m_ui;
+        services.pTray = &m_tray;
+        services.pWizard = &m_wizard;
+        services.pDelivery = &m_delivery;
+        services.pWindows = &m_delivery;
+        services.strProgram = QStringLiteral("/opt/zephra/Engine");
+        services.strProgramDirectory = m_configDir.path();
+        services.fnExit = [this](int nCode) { m_exitCodes.push_back(nCode); };
+        m_pApp = std::make_unique<CEngineApp>(services);
+        return *m_pApp;
+    }
+
+    // An interactive start with these switches.
+    bool Start(std::vector<std::string> args)
+    {
+        return MakeApp().InitInstance(args);
+    }
+
+    CEngineFrame& Frame() { return *m_pApp->GetFrame(); }
+    bool WaitListening()
+    {
+        return WaitFor([&] { return !Frame().IsLocked(); });
+    }
+
+    // A broadcast of the codes as the recording source delivers it (8-bit, 11025 Hz).
+    static std::vector<std::uint8_t> Broadcast(const std::vector<std::string>& codes)
+    {
+        zephra::CSignalEncoder encoder(zephra::SSignalTiming{}, 11025, 0.5);
+        std::vector<std::string> symbols;
+        for (const std::string& strCode : codes)
+        {
+            std::string strSymbols, strError;
+            EXPECT_TRUE(zephra::CSignalEncoder::CodeToSymbols(strCode, false, strSymbols, strError));
+            symbols.push_back(strSymbols);
+        }
+        std::vector<float> sound;
+        encoder.AppendBroadcast(symbols, sound);
+        std::vector<std::uint8_t> bytes;
+        for (float f : sound)
+            bytes.push_back(static_cast<std::uint8_t>(std::lround(128.0 + 127.0 * f)));
+        return bytes;
+    }
+
+    // Feeds sound in buffer-sized pieces, letting the engine take each one.
+    void Play(const std::vector<std::uint8_t>& bytes)
+    {
+        for (std::size_t i = 0; i < bytes.size(); i += 256)
+        {
+            const std::size_t n = std::min<std::size_t>(256, bytes.size() - i);
+            m_pWaveIn->Deliver(std::vector<std::uint8_t>(bytes.begin() + i, bytes.begin() + i + n));
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir m_configDir;
+    std::unique_ptr<CMixerSystem> m_pMixers;
+    std::unique_ptr<CScopedMixerSystem> m_pMixerScope;
+    std::shared_ptr<CScriptedWaveInBackend> m_pWaveIn;
+    CRecordingMessageService m_messages;
+    CScopedMessageService m_messageScope{&m_messages};
+    CRecordingShell m_shell;
+    CScopedShell m_shellScope{&m_shell};
+    CTestUi m_ui;
+    CTestTray m_tray;
+    CTestWizard m_wizard;
+    CTestDelivery m_delivery;
+    std::vector<int> m_exitCodes;
+    std::unique_ptr<CEngineApp> m_pApp;
+};
+
+TEST(EngineCommandLine, SwitchesAreSubstringTestsOnLowerCasedWords)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        bool bRegister, bShowSplash, bStartLocked, bBroker;
+    } cases[] = {
+        {{}, false, true, false, false},
+        {{"/q", "/lock"}, false, false, true, false},
+        {{"/Q /LOCK"}, false, false, true, false},
+        {{"/quiet"}, false, false, false, false},
+        {{"/regserver"}, true, true, false, false},
+        {{"/RegServer"}, true, true, false, false},
+        {{"/register"}, true, true, false, false},
+        {{"x/lockdown"}, false, true, true, false},
+        {{"-Embedding"}, false, true, false, true},
+        {{"/automation", "/q"}, false, false, false, true},
+        {{"q", "lock", "regserver"}, false, true, false, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(row.args));
+        const SEngineCommandLine line = SEngineCommandLine::Parse(row.args);
+        EXPECT_EQ(line.bRegister, row.bRegister);
+        EXPECT_EQ(line.bShowSplash, row.bShowSplash);
+        EXPECT_EQ(line.bStartLocked, row.bStartLocked);
+        EXPECT_EQ(line.bStartedByBroker, row.bBroker);
+    }
+}
+
+TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstReleases)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    CInstanceLock first("ZPR Engine 1.0");
+    CInstanceLock second("ZPR Engine 1.0");
+    EXPECT_EQ(first.Path(), dir.path().toStdString() + "/ZPR Engine 1.0.lock");
+    EXPECT_EQ(first.Acquire(), CInstanceLock::kAcquired);
+    EXPECT_EQ(second.Acquire(), CInstanceLock::kHeldElsewhere);
+    first.Release();
+    EXPECT_EQ(second.Acquire(), CInstanceLock::kAcquired);
+}
+
+TEST_F(EngineAppTest, QuietLockedStartShowsNoWindowAndALockedTray)
+{
+    ASSERT_TRUE(Start({"/q", "/lock"}));
+    EXPECT_TRUE(m_pApp->IsInitialized());
+    EXPECT_TRUE(m_ui.m_log.empty()) << ::testing::PrintToString(m_ui.m_log); // no window, no pumps
+    EXPECT_TRUE(Frame().IsLocked());
+    EXPECT_EQ(m_pWaveIn->OpenCount(), 0);
+    EXPECT_TRUE(m_tray.m_bShown);
+    EXPECT_EQ(m_tray.m_nIcon, 31237);
+    EXPECT_EQ(m_tray.m_strTip, "Zephra Engine - Locked!");
+    // The activation file was written by the interactive start.
+    EXPECT_TRUE(QFile::exists(m_configDir.path() + "/data/dbus-1/services/QX7REngine.Application.service"));
+}
+
+TEST_F(EngineAppTest, StartWithSplashShowsStatusesInOrderAndListens)
+{
+    ASSERT_TRUE(Start({}));
+    EXPECT_EQ(m_ui.m_log,
+              (std::vector<std::string>{"startup", "Reading settings...", "pump",
+                                        "Intializing icons...", "pump",
+                                        "Initializing workspace...", "pump",
+                                        "Initializing audio system...", "pump", "startup gone"}));
+    ASSERT_TRUE(WaitListening());
+    EXPECT_EQ(m_tray.m_nIcon, 31236);
+    EXPECT_EQ(m_tray.m_strTip, "Zephra Engine");
+}
+
+TEST_F(EngineAppTest, RegisterSwitchWritesTheActivationFileAndEnds)
+{
+    EXPECT_FALSE(Start({"/regserver"}));
+    EXPECT_FALSE(m_pApp->IsInitialized());
+    EXPECT_FALSE(m_tray.m_bShown);
+    EXPECT_TRUE(m_ui.m_log.empty());
+    EXPECT_TRUE(QFile::exists(m_configDir.path() + "/data/dbus-1/services/QX7REngine.Application.service"));
+}
+
+TEST_F(EngineAppTest, SecondStartEndsSilently)
+{
+    CInstanceLock other(CEngineApp::kInstanceLockName);
+    ASSERT_EQ(other.Acquire(), CInstanceLock::kAcquired);
+    EXPECT_FALSE(Start({"/q"}));
+    EXPECT_FALSE(m_pApp->IsInitialized());
+    EXPECT_TRUE(m_messages.Entries().empty());
+    EXPECT_FALSE(m_tray.m_bShown);
+}
+
+TEST_F(EngineAppTest, BrokerStartWaitsForTheFirstClient)
+{
+    ASSERT_TRUE(Start({"-Embedding"}));
+    EXPECT_FALSE(m_pApp->IsInitialized());
+    EXPECT_FALSE(m_pApp->HasFrame());
+    // The last object going away ends an engine that never initialised.
+    m_pApp->OnObjectReleased(0);
+    EXPECT_EQ(m_exitCodes, (std::vector<int>{0}));
+}
+
+TEST_F(EngineAppTest, SettingsAreReadWithDefaultsAndWrittenBack)
+{
+    SetSetting("Advanced/AdjustInterval", 0);
+    SetSetting("Advanced/Threshold", 20);
+    SetSetting("Advanced/LowdB", "-18dB");
+    ASSERT_TRUE(Start({"/q", "/lock"}));
+    EXPECT_EQ(Setting("Advanced/AdjustInterval").toInt(), 1);
+    EXPECT_EQ(Setting("Advanced/Threshold").toInt(), 20);
+    EXPECT_EQ(Setting("Advanced/LowdB").toString(), QStringLiteral("-18dB"));
+    EXPECT_EQ(Setting("Advanced/HighdB").toString(), QStringLiteral("-5"));
+    EXPECT_FALSE(Setting("Advanced/AutoAdjustVolume").isValid()); // read, never written here
+    const CAudioInput::SConfig config = m_pApp->AudioConfig();
+    EXPECT_EQ(config.nThreshold, 20 * 65536);
+    EXPECT_EQ(config.nLowDb, -18);
+    EXPECT_EQ(config.nHighDb, -5);
+    EXPECT_EQ(config.nAdjustInterval, 1);
+    EXPECT_EQ(m_pApp->GetFrame()->GetAudioInput()->GetLevelMonitor()->GetAdjustInterval(), 1);
+}
+
+TEST_F(EngineAppTest, FirstStartRunsTheWizardAfterTheTrayIconAndOnlyOnce)
+{
+    SetSetting("Settings/HasSeenWizard", 0);
+    m_wizard.m_fnDuring = [&] { EXPECT_TRUE(m_tray.m_bShown); };
+    ASSERT_TRUE(Start({"/q"}));
+    EXPECT_EQ(m_wizard.m_nRuns, 1);
+    EXPECT_EQ(Setting("Settings/HasSeenWizard").toInt(), 1);
+    EXPECT_TRUE(m_pApp->IsAutoAdjust());
+}
+
+TEST_F(EngineAppTest, CaptureStartsAndStopsThroughTheDeviceNotifications)
+{
+    ASSERT_TRUE(Start({"/q", "/lock"}));
+    EXPECT_FALSE(Frame().StopCapture()); // stopping while locked does nothing
+    ASSERT_TRUE(Frame().StartCapture());
+    EXPECT_TRUE(Frame().IsLocked()); // open, not started until MM_WIM_OPEN
+    ASSERT_TRUE(WaitListening());
+    EXPECT_TRUE(m_pWaveIn->IsStarted());
+    EXPECT_EQ(m_tray.m_nIcon, 31236);
+    EXPECT_FALSE(Frame().StartCapture()); // starting while listening does nothing
+    EXPECT_EQ(m_pWaveIn->OpenCount(), 1);
+
+    ASSERT_TRUE(Frame().StopCapture());
+    EXPECT_TRUE(Frame().IsLocked());
+    ASSERT_TRUE(WaitFor([&] { return m_tray.m_nIcon == 31237; }));
+    EXPECT_EQ(m_pWaveIn->LiveStreams(), 0);
+    EXPECT_TRUE(m_messages.Entries().empty());
+}
+
+TEST_F(EngineAppTest, DeviceInUseOffersRetryAndCancelLeavesTheEngineLocked)
+{
+    ASSERT_TRUE(Start({"/q", "/lock"}));
+    m_pWaveIn->SetNextOpenResult(MMSYSERR_ALLOCATED);
+    m_pWaveIn->SetNextOpenResult(MMSYSERR_ALLOCATED);
+    m_messages.SetNextAnswer(IDRETRY);
+    m_messages.SetNextAnswer(IDRETRY);
+    EXPECT_TRUE(Frame().StartCapture());
+    ASSERT_EQ(m_messages.Entries().size(), 2u);
+    EXPECT_EQ(m_messages.Entries()[0].strText,
+              "Unable to record from the soundcard. Please close any application that is using "
+              "the soundcard and try again");
+    EXPECT_EQ(m_messages.Entries()[0].strCaption, "Error");
+    EXPECT_EQ(m_messages.Entries()[0].nType, unsigned(MB_RETRYCANCEL | MB_ICONERROR));
+    ASSERT_TRUE(WaitListening());
+    ASSERT_TRUE(Frame().StopCapture());
+
+    m_messages.Clear();
+    m_pWaveIn->SetNextOpenResult(MMSYSERR_ALLOCATED);
+    m_messages.SetNextAnswer(IDCANCEL);
+    EXPECT_FALSE(Frame().StartCapture());
+    EXPECT_EQ(m_messages.Entries().size(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Frame().IsLocked());
+    EXPECT_EQ(m_tray.m_nIcon, 31237);
+}
+
+TEST_F(EngineAppTest, OpenFailuresShowTheirTextsAndReturnFalse)
+{
+    ASSERT_TRUE(Start({"/q", "/lock"}));
+    const struct
+    {
+        unsigned nResult;
+        const char* pszText;
+    } cases[] = {
+        {MMSYSERR_BADDEVICEID, "Specified device identifier is out of range."},
+        {MMSYSERR_NODRIVER, "No device driver is present."},
+        {MMSYSERR_NOMEM, "Unable to allocate or lock memory."},
+        {WAVERR_BADFORMAT, "Bad format."},
+        // Not in the list: a clear error instead of a silent success.
+        {MMSYSERR_ERROR, "The soundcard could not be opened for recording (error 1)."},
+        {MMSYSERR_NOTENABLED, "The soundcard could not be opened for recording (error 3)."},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.nResult);
+        m_messages.Clear();
+        m_pWaveIn->SetNextOpenResult(row.nResult);
+        EXPECT_FALSE(Frame().StartCapture());
+        ASSERT_EQ(m_messages.Entries().size(), 1u);
+        EXPECT_EQ(m_messages.Entries()[0].strText, row.pszText);
+        EXPECT_TRUE(Frame().IsLocked());
+    }
+}
+
+TEST_F(EngineAppTest, DecodedCodesReachEveryRegistrationInOrder)
+{
+    ASSERT_TRUE(Start({"/q"}));
+    ASSERT_TRUE(WaitListening());
+    m_pApp->AddClient(11, "first", ":1.1");
+    m_pApp->AddClient(22, "second", ":1.2");
+    m_pApp->AddClient(11, "first again", ":1.1");
+    Play(Broadcast({"1234567890", "546072069076076079", "15901234"}));
+
+    ASSERT_EQ(m_delivery.m_codes.size(), 6u);
+    const std::uint32_t windows[] = {11, 22, 11, 11, 22, 11};
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_delivery.m_codes[i].hWnd, windows[i]);
+        const std::string strExpected = i < 3 ? std::string("1234567890") : std::string("HELLO");
+        std::vector<std::uint8_t> expected(strExpected.begin(), strExpected.end());
+        expected.push_back(0);
+        EXPECT_EQ(m_delivery.m_codes[i].data, expected);
+    }
+    EXPECT_EQ(m_ui.m_nTestSignals, 1);
+    EXPECT_EQ(m_tray.m_nIcon, 31236); // idle again after the last code
+    // The display copies follow every buffer.
+    EXPECT_EQ(DisplayBuffers().m_nDcOffset.load(),
+              Frame().GetAudioInput()->GetDecoder()->GetDcOffset());
+}
+
+TEST_F(EngineAppTest, DisplayBuffersAreCopiedOnlyWhileTheCopyFlagIsSet)
+{
+    ASSERT_TRUE(Start({"/q"}));
+    ASSERT_TRUE(WaitListening());
+    CDisplayBuffers& display = DisplayBuffers();
+    display.m_nCopyFlag = 0;
+    std::fill(std::begin(display.m_abRaw), std::end(display.m_abRaw), 7);
+    Play(std::vector<std::uint8_t>(1024, 200));
+    EXPECT_EQ(display.m_abRaw[0], 7);
+    display.m_nCopyFlag = 1;
+    Play(std::vector<std::uint8_t>(256, 200));
+    EXPECT_NE(display.m_abRaw[0], 7);
+    display.m_nCopyFlag = 0;
+}
+
+TEST_F(EngineAppTest, LockToggleTwiceListensAgainAndIsRefusedWhileTheWizardRuns)
+{
+    ASSERT_TRUE(Start({"/q"}));
+    ASSERT_TRUE(WaitListening());
+    m_pApp->SendFrameCommand(ID_APP_LOCK);
+    EXPECT_TRUE(Frame().IsLocked());
+    m_pApp->SendFrameCommand(ID_APP_LOCK);
+    ASSERT_TRUE(WaitListening());
+    m_pApp->SendFrameCommand(ID_APP_UNLOCK);
+    EXPECT_TRUE(Frame().IsLocked());
+    m_pApp->SendFrameCommand(ID_APP_UNLOCK);
+    ASSERT_TRUE(WaitListening());
+
+    // The wizard stops capture around itself; the toggle does nothing meanwhile.
+    m_wizard.m_fnDuring = [&] {
+        EXPECT_TRUE(Frame().IsLocked());
+        m_pApp->SendFrameCommand(ID_APP_LOCK);
+        EXPECT_EQ(m_pWaveIn->LiveStreams(), 0);
+    };
+    m_pApp->SendFrameCommand(ID_APP_WIZARD);
+    EXPECT_EQ(m_wizard.m_nRuns, 1);
+    ASSERT_TRUE(WaitListening());
+}
+
+TEST_F(EngineAppTest, WizardLibraryFailuresShowTheirMessagesAndCaptureComesBack)
+{
+    ASSERT_TRUE(Start({"/q"}));
+    ASSERT_TRUE(WaitListening());
+    const struct
+    {
+        IWizardLibrary::EResult result;
+        const char* pszText;
+    } cases[] = {
+        {IWizardLibrary::kNoLibrary, "Could not load the Wizard DLL. Please reinstall Zephra."},
+        {IWizardLibrary::kNoEntry, "Fail to execute the Configuration Wizard"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.pszText);
+        m_messages.Clear();
+        m_wizard.m_result = row.result;
+        m_pApp->SendFrameCommand(ID_APP_WIZARD);
+        ASSERT_EQ(m_messages.Entries().size(), 1u);
+        EXPECT_EQ(m_messages.Entries()[0].strText, row.pszText);
+        EXPECT_FALSE(m_pApp->IsAutoAdjust());
+        ASSERT_TRUE(WaitListening());
+    }
+}
+
+TEST_F(EngineAppTest, ShutdownWhileTheSettingsSheetIsOpenEndsItFirst)
+{
+    ASSERT_TRUE(Start({"/q"}));
+    ASSERT_TRUE(WaitListening());
+    m_ui.m_fnInSettings = [&] {
+        m_pApp->SendFrameCommand(ID_APP_SHUTDOWN);
+        EXPECT_TRUE(m_exitCodes.empty()); // not before the sheet has returned
+        EXPECT_TRUE(Frame().IsShutdownPending());
+    };
+    m_pApp->SendFrameCommand(ID_APP_SETTINGS);
+    EXPECT_EQ(m_ui.m_log, (std::vector<std::string>{"settings Settings", "end settings 2"}));
+    EXPECT_EQ(m_exitCodes, (std::vector<int>{0}));
+    EXPECT_FALSE(m_tray.m_bShown);
+    EXPECT_FALSE(m_pApp->HasFrame());
+    EXPECT_EQ(m_pWaveIn->LiveStreams(), 0);
+}
+
+TEST_F(EngineAppTest, SettingsAndWizardCommandsRespectEachOther)
+{
+    ASSERT_TRUE(Start({"/q"}));
+    // The wizard is not started from inside the sheet; the sheet is raised, not opened twice.
+    m_ui.m_fnInSettings = [&] {
+        m_pApp->SendFrameCommand(ID_APP_WIZARD);
+        m_pApp->SendFrameCommand(ID_APP_SETTINGS);
+    };
+    m_pApp->SendFrameCommand(ID_APP_SETTINGS);
+    EXPECT_EQ(m_wizard.m_nRuns, 0);
+    EXPECT_EQ(m_ui.m_log, (std::vector<std::string>{"settings Settings", "raise settings"}));
+    // Within the wizard, Settings does nothing and the wizard command raises its window.
+    m_ui.m_log.clear();
+    m_wizard.m_fnDuring = [&] {
+        m_pApp->SendFrameCommand(ID_APP_SETTINGS);
+        m_pApp->SendFrameCommand(ID_APP_WIZARD);
+    };
+    m_pApp->SendFrameCommand(ID_APP_WIZARD);
+    EXPECT_EQ(m_ui.m_log, (std::vector<std::string>{"raise Zephra Configuration Wizard"}));
+}
+
+TEST_F(EngineAppTest, HelpOpensTheDocumentAndExplainsEachFailure)
+{
+    ASSERT_TRUE(Start({"/q", "/lock"}));
+    const struct
+    {
+        int nResult;
+        const char* pszText; // null: no message
+    } cases[] = {
+        {SHELL_SUCCESS, nullptr},
+        {SE_ERR_OUTOFRESOURCES, "The operating system is out of memory or resources."},
+        {ERROR_FILE_NOT_FOUND, "Could not find the file Engine.html. Please reinstall Zephra to "
+                               "make it work properly"},
+        {SE_ERR_ACCESSDENIED, "The operating system denied access to the specified file."},
+        {SE_ERR_OOM, "There was not enough memory to complete the operation."},
+        {SE_ERR_ASSOCINCOMPLETE, "Could not open the HTML file Engine.html. Please install a "
+                                 "browser to make the file association."},
+        {SE_ERR_NOASSOC, "Could not open the HTML file Engine.html. Please install a browser to "
+                         "make the file association."},
+        {ERROR_PATH_NOT_FOUND, nullptr},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.nResult);
+        m_messages.Clear();
+        m_shell.Clear();
+        m_shell.SetNextShellExecuteResult(row.nResult);
+        m_pApp->SendFrameCommand(ID_APP_HELP);
+        ASSERT_EQ(m_shell.Calls().size(), 1u);
+        EXPECT_EQ(m_shell.Calls()[0].strVerb, "open");
+        EXPECT_EQ(m_shell.Calls()[0].strFile, "engine.html");
+        EXPECT_EQ(m_shell.Calls()[0].nShowCmd, SW_SHOWNORMAL);
+        ASSERT_EQ(m_messages.Entries().size(), row.pszText ? 1u : 0u);
+        if (row.pszText)
+        {
+            EXPECT_EQ(m_messages.Entries()[0].strText, row.pszText);
+        }
+    }
+}
+
+TEST_F(EngineAppTest, TrayMouseHandlingAndMenu)
+{
+    ASSERT_TRUE(Start({"/q", "/lock"}));
+    // Right click while locked: "Unlock", no "Shutdown".
+    m_ui.m_nMenuChoice = ID_APP_ABOUT;
+    Frame().OnTrayNotify(1, CEngineFrame::WM_RBUTTONUP);
+    std::vector<std::string> labels;
+    for (const STrayMenuItem& item : m_ui.m_lastMenu)
+        labels.push_back(item.strLabel);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Configuration Wizard...", "Settings...", "Unlock",
+                                                "", "Help", "About..."}));
+    EXPECT_EQ(m_ui.m_log, (std::vector<std::string>{"about"}));
+    ASSERT_TRUE(Frame().StartCapture());
+    ASSERT_TRUE(WaitListening());
+    EXPECT_EQ(Frame().TrayMenu()[2].strLabel, "Lock");
+
+    // Left click: nothing without clients, then the first client's window.
+    m_ui.m_log.clear();
+    Frame().OnTrayNotify(1, CEngineFrame::WM_LBUTTONDOWN);
+    EXPECT_TRUE(m_delivery.m_log.empty());
+    m_pApp->AddClient(5, "c", ":1.5");
+    m_pApp->AddClient(6, "d", ":1.6");
+    Frame().OnTrayNotify(1, CEngineFrame::WM_LBUTTONDOWN);
+    EXPECT_EQ(m_delivery.m_log, (std::vector<std::string>{"show 5 1", "foreground 5"}));
+    Frame().OnTrayNotify(2, CEngineFrame::WM_LBUTTONDOWN); // another icon identifier
+    EXPECT_EQ(m_delivery.m_log.size(), 2u);
+
+    // Double click opens the settings sheet.
+    Frame().OnTrayNotify(1, CEngineFrame::WM_LBUTTONDBLCLK);
+    EXPECT_EQ(m_ui.m_log, (std::vector<std::string>{"settings Settings"}));
+
+    // After the lock to the compact disc: alternate branding, no menu, no double click.
+    m_ui.m_log.clear();
+    m_ui.m_lastMenu.clear();
+    EXPECT_TRUE(m_pApp->LockInputToCD());
+    Frame().OnTrayNotify(1, CEngineFrame::WM_RBUTTONUP);
+    Frame().OnTrayNotify(1, CEngineFrame::WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(m_ui.m_log.empty());
+    EXPECT_TRUE(m_ui.m_lastMenu.empty());
+    m_pApp->SetTrayBusy();
+    EXPECT_EQ(m_tray.m_nIcon, 180);
+    EXPECT_EQ(m_tray.m_strTip, "Tunaro Engine - Busy...");
+    m_pApp->SetTrayLocked();
+    EXPECT_EQ(m_tray.m_nIcon, 181);
+    EXPECT_EQ(m_tray.m_strTip, "Tunaro Engine - Locked!");
+    m_pApp->SetTrayIdle();
+    EXPECT_EQ(m_tray.m_nIcon, 179);
+    EXPECT_EQ(m_tray.m_strTip, "Tunaro Engine");
+}
+
+TEST_F(EngineAppTest, QuitClosesTheDeviceRemovesTheTrayAndEndsTheLoop)
+{
+    ASSERT_TRUE(Start({"/q"}));
+    ASSERT_TRUE(WaitListening());
+    m_pApp->SendFrameCommand(ID_APP_SHUTDOWN);
+    EXPECT_EQ(m_exitCodes, (std::vector<int>{0}));
+    EXPECT_FALSE(m_tray.m_bShown);
+    EXPECT_EQ(m_pApp->GetCurrentTrayIcon(), 0);
+    EXPECT_EQ(m_pWaveIn->LiveStreams(), 0);
+    // Later automation calls find no frame.
+    EXPECT_FALSE(m_pApp->HasFrame());
+    EXPECT_FALSE(m_pApp->StopCapture());
+    m_pApp->SendFrameCommand(ID_APP_LOCK);
+    EXPECT_EQ(m_pWaveIn->OpenCount(), 1);
+    EXPECT_EQ(m_pApp->ExitInstance(), 0);
+}
+
+} // namespace
