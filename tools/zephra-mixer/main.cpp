@@ -48,18 +48,30 @@ std::string Hex(DWORD dwValue, int nDigits)
     return sz;
 }
 
-void PrintControls(const char* pszIndent, int nCount, CMixerControl* (*fnAt)(void*, int),
-                   void* pLine)
+// The controls of a line; a list control also shows which source each of its items stands for.
+template <class TLine>
+void PrintControls(const char* pszIndent, const TLine& line, const CMixerDestination& dest)
 {
-    for (int c = 0; c < nCount; ++c)
+    for (int c = 0; c < line.GetControlCount(); ++c)
     {
-        CMixerControl* pControl = fnAt(pLine, c);
+        CMixerControl* pControl = line.GetControlAt(c);
         const MIXERCONTROL& mxc = pControl->GetDescription();
         std::printf("%scontrol %d: %s (kind %d, type %s", pszIndent, c, mxc.szName,
                     pControl->GetKind(), Hex(mxc.dwControlType, 8).c_str());
         if (mxc.cMultipleItems)
             std::printf(", %u items", static_cast<unsigned>(mxc.cMultipleItems));
         std::printf(")\n");
+        if (!pControl->GetItems())
+            continue;
+        const std::vector<DWORD>& params = pControl->GetItems()->GetParams();
+        for (std::size_t i = 0; i < params.size(); ++i)
+        {
+            std::string strSource = "line " + Hex(params[i], 8);
+            for (int s = 0; s < dest.GetSourceCount(); ++s)
+                if (dest.GetAt(s)->GetLineId() == params[i])
+                    strSource = "source " + std::to_string(s) + " " + dest.GetAt(s)->GetName();
+            std::printf("%s  item %zu: %s\n", pszIndent, i, strSource.c_str());
+        }
     }
 }
 
@@ -74,20 +86,14 @@ int PrintModel(const CMixerSet& set)
             CMixerDestination* pDest = pDevice->GetAt(d);
             std::printf("  destination %d: %s (component type %s)\n", d, pDest->GetName().c_str(),
                         Hex(pDest->GetComponentType(), 4).c_str());
-            PrintControls(
-                "    ", pDest->GetControlCount(),
-                [](void* p, int c) { return static_cast<CMixerDestination*>(p)->GetControlAt(c); },
-                pDest);
+            PrintControls("    ", *pDest, *pDest);
             for (int s = 0; s < pDest->GetSourceCount(); ++s)
             {
                 CMixerSource* pSource = pDest->GetAt(s);
                 std::printf("    source %d: %s (component type %s)\n", s,
                             pSource->GetName().c_str(),
                             Hex(pSource->GetComponentType(), 4).c_str());
-                PrintControls(
-                    "      ", pSource->GetControlCount(),
-                    [](void* p, int c) { return static_cast<CMixerSource*>(p)->GetControlAt(c); },
-                    pSource);
+                PrintControls("      ", *pSource, *pDest);
             }
         }
     }

@@ -103,6 +103,19 @@ TEST(MixerTool, SimulatedMixersAndBadInput)
                           "2\t1\t3000\t0x1009\tAuxiliary\n"
                           "3\t0\t-\t0x1005\tCD Audio\n");
 
+    // The model shows the multiplexer's own item order, and no control of an unknown type.
+    run = RunTool({"model"}, Fixture("mux-reordered.json"));
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("    control 1: Recording Source (kind 8, type 0x70010001, 5 items)\n"
+                              "      item 0: source 2 CD Audio\n"
+                              "      item 1: source 3 Auxiliary\n"
+                              "      item 2: source 1 Line In\n"
+                              "      item 3: source 4 What U Hear\n"
+                              "      item 4: source 0 Microphone\n"),
+              std::string::npos)
+        << run.strOut;
+    EXPECT_EQ(run.strOut.find("Vendor knob"), std::string::npos);
+
     struct SCase
     {
         const char* pszName;
