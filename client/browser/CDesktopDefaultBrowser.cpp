@@ -1,0 +1,374 @@
+#include "CDesktopDefaultBrowser.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+std::string Env(const char* pszName, const std::string& strDefault)
+{
+    const char* pszValue = std::getenv(pszName);
+    return pszValue && *pszValue ? std::string(pszValue) : strDefault;
+}
+
+std::vector<std::string> SplitList(const std::string& strText, char cSeparator)
+{
+    std::vector<std::string> parts;
+    std::string strPart;
+    std::istringstream in(strText);
+    while (std::getline(in, strPart, cSeparator))
+        if (!strPart.empty())
+            parts.push_back(strPart);
+    return parts;
+}
+
+std::string Home()
+{
+    return Env("HOME", "/");
+}
+
+std::vector<std::string> ConfigDirs()
+{
+    std::vector<std::string> dirs{Env("XDG_CONFIG_HOME", Home() + "/.config")};
+    for (const std::string& strDir : SplitList(Env("XDG_CONFIG_DIRS", "/etc/xdg"), ':'))
+        dirs.push_back(strDir);
+    return dirs;
+}
+
+std::vector<std::string> DataDirs()
+{
+    std::vector<std::string> dirs{Env("XDG_DATA_HOME", Home() + "/.local/share")};
+    for (const std::string& strDir :
+         SplitList(Env("XDG_DATA_DIRS", "/usr/local/share:/usr/share"), ':'))
+        dirs.push_back(strDir);
+    return dirs;
+}
+
+std::string Trim(const std::string& strText)
+{
+    const size_t nBegin = strText.find_first_not_of(" \t\r\n");
+    if (nBegin == std::string::npos)
+        return {};
+    const size_t nEnd = strText.find_last_not_of(" \t\r\n");
+    return strText.substr(nBegin, nEnd - nBegin + 1);
+}
+
+// The value of a key in one group of a desktop-entry style file; nothing when absent.
+std::optional<std::string> ReadKey(const std::string& strFile, const std::string& strGroup,
+                                   const std::string& strKey)
+{
+    std::ifstream in(strFile);
+    if (!in)
+        return std::nullopt;
+    bool bInGroup = false;
+    for (std::string strLine; std::getline(in, strLine);)
+    {
+        strLine = Trim(strLine);
+        if (strLine.empty() || strLine[0] == '#')
+            continue;
+        if (strLine[0] == '[')
+        {
+            bInGroup = strLine == "[" + strGroup + "]";
+            continue;
+        }
+        if (!bInGroup)
+            continue;
+        const size_t nEqual = strLine.find('=');
+        if (nEqual != std::string::npos && Trim(strLine.substr(0, nEqual)) == strKey)
+            return Trim(strLine.substr(nEqual + 1));
+    }
+    return std::nullopt;
+}
+
+bool IsExecutableFile(const std::string& strPath)
+{
+    struct stat st;
+    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           access(strPath.c_str(), X_OK) == 0;
+}
+
+std::string FindProgram(const std::string& strName)
+{
+    if (strName.find('/') != std::string::npos)
+        return strName;
+    for (const std::string& strDir : SplitList(Env("PATH", "/usr/local/bin:/usr/bin:/bin"), ':'))
+    {
+        std::string strCandidate = strDir;
+        strCandidate += '/';
+        strCandidate += strName;
+        if (IsExecutableFile(strCandidate))
+            return strCandidate;
+    }
+    return strName;
+}
+
+// The mimeapps.list files in the order of precedence, desktop-specific ones first.
+std::vector<std::string> MimeAppsFiles()
+{
+    std::vector<std::string> desktops;
+    for (const std::string& strDesktop : SplitList(Env("XDG_CURRENT_DESKTOP", ""), ':'))
+    {
+        std::string strLower;
+        for (char c : strDesktop)
+            strLower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        desktops.push_back(strLower);
+    }
+    std::vector<std::string> files;
+    const auto addFrom = [&](const std::string& strDir) {
+        for (const std::string& strDesktop : desktops)
+            files.push_back(strDir + "/" + strDesktop + "-mimeapps.list");
+        files.push_back(strDir + "/mimeapps.list");
+    };
+    for (const std::string& strDir : ConfigDirs())
+        addFrom(strDir);
+    for (const std::string& strDir : DataDirs())
+        addFrom(strDir + "/applications");
+    return files;
+}
+
+} // namespace
+
+CDesktopDefaultBrowser::CDesktopDefaultBrowser(std::function<std::string()> queryId)
+    : m_queryId(std::move(queryId))
+{
+}
+
+std::optional<SDesktopBrowser> CDesktopDefaultBrowser::FromDesktopId(const std::string& strId) const
+{
+    // A desktop id never names a file outside the applications folders.
+    if (strId.empty() || strId.find('/') != std::string::npos || strId[0] == '.')
+        return std::nullopt;
+    for (const std::string& strDir : DataDirs())
+    {
+        std::string strFile = strDir + "/applications/" + strId;
+        std::optional<std::string> exec = ReadKey(strFile, "Desktop Entry", "Exec");
+        // An id "vendor-name.desktop" may also live as vendor/name.desktop.
+        if (!exec)
+        {
+            const size_t nDash = strId.find('-');
+            if (nDash != std::string::npos)
+            {
+                strFile = strDir + "/applications/" + strId.substr(0, nDash) + "/" +
+                          strId.substr(nDash + 1);
+                exec = ReadKey(strFile, "Desktop Entry", "Exec");
+            }
+        }
+        if (!exec)
+            continue;
+        std::vector<std::string> args = ParseExec(*exec);
+        if (args.empty())
+            return std::nullopt;
+        return SDesktopBrowser{strId, FindProgram(args[0]), args};
+    }
+    return std::nullopt;
+}
+
+std::optional<SDesktopBrowser> CDesktopDefaultBrowser::Find() const
+{
+    const std::string strId = Trim(m_queryId ? m_queryId() : QueryXdgSettings());
+    if (auto found = FromDesktopId(strId))
+        return found;
+    for (const char* pszType : {"x-scheme-handler/http", "text/html"})
+    {
+        for (const std::string& strFile : MimeAppsFiles())
+        {
+            const std::optional<std::string> value =
+                ReadKey(strFile, "Default Applications", pszType);
+            if (!value)
+                continue;
+            for (const std::string& strCandidate : SplitList(*value, ';'))
+                if (auto found = FromDesktopId(Trim(strCandidate)))
+                    return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> CDesktopDefaultBrowser::ParseExec(const std::string& strExec)
+{
+    // The general escapes of a desktop file's string values come first.
+    std::string strValue;
+    for (size_t i = 0; i < strExec.size(); ++i)
+    {
+        if (strExec[i] == '\\' && i + 1 < strExec.size())
+        {
+            const char c = strExec[i + 1];
+            const char* pszMap = c == 's' ? " " : c == 'n' ? "\n" : c == 't' ? "\t"
+                               : c == 'r' ? "\r" : c == '\\' ? "\\\\" : nullptr;
+            if (pszMap)
+            {
+                strValue += pszMap;
+                ++i;
+                continue;
+            }
+        }
+        strValue += strExec[i];
+    }
+
+    std::vector<std::string> args;
+    std::string strArg;
+    bool bInArg = false;
+    bool bQuoted = false;
+    for (size_t i = 0; i < strValue.size(); ++i)
+    {
+        const char c = strValue[i];
+        if (bQuoted)
+        {
+            if (c == '\\' && i + 1 < strValue.size() &&
+                std::string("\"`$\\").find(strValue[i + 1]) != std::string::npos)
+                strArg += strValue[++i];
+            else if (c == '"')
+                bQuoted = false;
+            else
+                strArg += c;
+        }
+        else if (c == ' ' || c == '\t' || c == '\n')
+        {
+            if (bInArg)
+                args.push_back(strArg);
+            strArg.clear();
+            bInArg = false;
+        }
+        else if (c == '"')
+        {
+            bQuoted = true;
+            bInArg = true;
+        }
+        else if (c == '\\' && i + 1 < strValue.size())
+        {
+            strArg += strValue[++i];
+            bInArg = true;
+        }
+        else
+        {
+            strArg += c;
+            bInArg = true;
+        }
+    }
+    if (bInArg)
+        args.push_back(strArg);
+    return args;
+}
+
+std::vector<std::string> CDesktopDefaultBrowser::ExpandExec(const std::vector<std::string>& execArgs,
+                                                            const std::string& strProgram,
+                                                            const std::string& strUrl)
+{
+    std::vector<std::string> argv;
+    bool bUrlPlaced = false;
+    for (size_t n = 0; n < execArgs.size(); ++n)
+    {
+        const std::string& strArg = execArgs[n];
+        if (n == 0)
+        {
+            argv.push_back(strProgram.empty() ? strArg : strProgram);
+            continue;
+        }
+        // A field code standing alone takes the whole argument.
+        if (strArg == "%u" || strArg == "%U" || strArg == "%f" || strArg == "%F")
+        {
+            if (!bUrlPlaced)
+                argv.push_back(strUrl);
+            bUrlPlaced = true;
+            continue;
+        }
+        std::string strOut;
+        bool bDropped = false;
+        for (size_t i = 0; i < strArg.size(); ++i)
+        {
+            if (strArg[i] != '%' || i + 1 >= strArg.size())
+            {
+                strOut += strArg[i];
+                continue;
+            }
+            const char code = strArg[++i];
+            if (code == '%')
+                strOut += '%';
+            else if ((code == 'u' || code == 'U' || code == 'f' || code == 'F') && !bUrlPlaced)
+            {
+                strOut += strUrl;
+                bUrlPlaced = true;
+            }
+            else
+                bDropped = true;
+        }
+        if (!strOut.empty() || !bDropped)
+            argv.push_back(strOut);
+    }
+    if (argv.empty())
+        argv.push_back(strProgram);
+    if (!bUrlPlaced)
+        argv.push_back(strUrl);
+    return argv;
+}
+
+std::string CDesktopDefaultBrowser::QueryXdgSettings()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char szProgram[] = "xdg-settings";
+    char szGet[] = "get";
+    char szWhat[] = "default-web-browser";
+    char* argv[] = {szProgram, szGet, szWhat, nullptr};
+    pid_t pid = 0;
+    const int nError = posix_spawnp(&pid, szProgram, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (nError != 0)
+    {
+        close(fds[0]);
+        return {};
+    }
+
+    std::string strOut;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool bEof = false;
+    while (!bEof && strOut.size() < 4096)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            break;
+        pollfd pfd{fds[0], POLLIN, 0};
+        const int nReady = poll(&pfd, 1, static_cast<int>(left));
+        if (nReady < 0 && errno == EINTR)
+            continue;
+        if (nReady <= 0)
+            break;
+        char szBuffer[512];
+        const ssize_t nRead = read(fds[0], szBuffer, sizeof szBuffer);
+        if (nRead <= 0)
+            bEof = true;
+        else
+            strOut.append(szBuffer, static_cast<size_t>(nRead));
+    }
+    close(fds[0]);
+    int nStatus = 0;
+    if (!bEof)
+        kill(pid, SIGKILL);
+    while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR)
+    {
+    }
+    if (!bEof || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+        return {};
+    return Trim(strOut.substr(0, strOut.find('\n')));
+}

@@ -1,0 +1,162 @@
+#include "BrowserFixture.h"
+
+#include <sys/stat.h>
+
+using namespace zephra::platform;
+
+TEST(DesktopExec, ParseHonoursQuotingAndEscapes)
+{
+    const std::pair<const char*, std::vector<std::string>> rows[] = {
+        {"/usr/lib/firefox-esr/firefox-esr %u", {"/usr/lib/firefox-esr/firefox-esr", "%u"}},
+        {"chromium --new-window  %U", {"chromium", "--new-window", "%U"}},
+        {"\"/opt/My Browser/browse\" --flag %u", {"/opt/My Browser/browse", "--flag", "%u"}},
+        {"sh -c \"echo \\\"a\\\" \\$HOME\"", {"sh", "-c", "echo \"a\" $HOME"}},
+        {"\"/opt/a\\sb\" %u", {"/opt/a b", "%u"}},
+        {"/opt/a\\sb %u", {"/opt/a", "b", "%u"}},
+        {"", {}},
+    };
+    for (const auto& [pszExec, expected] : rows)
+    {
+        SCOPED_TRACE(pszExec);
+        EXPECT_EQ(CDesktopDefaultBrowser::ParseExec(pszExec), expected);
+    }
+}
+
+TEST(DesktopExec, ExpandPutsTheUrlInPlaceOfItsFieldCode)
+{
+    const std::string strUrl = "http://www.zephra.example/a b;$(id)";
+    struct SRow
+    {
+        std::vector<std::string> exec;
+        std::vector<std::string> expected;
+    };
+    const SRow rows[] = {
+        {{"firefox", "%u"}, {"/usr/bin/firefox", strUrl}},
+        {{"firefox", "%U", "%u"}, {"/usr/bin/firefox", strUrl}},
+        {{"firefox"}, {"/usr/bin/firefox", strUrl}},
+        {{"flatpak", "run", "--file-forwarding", "org.example.Browser", "@@u", "%u", "@@"},
+         {"/usr/bin/flatpak", "run", "--file-forwarding", "org.example.Browser", "@@u", strUrl,
+          "@@"}},
+        {{"browser", "--class=%c", "%i", "--url=%u", "100%%"},
+         {"/usr/bin/browser", "--class=", "--url=" + strUrl, "100%"}},
+        {{"viewer", "%F"}, {"/usr/bin/viewer", strUrl}},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.exec[0]);
+        const std::string strProgram = "/usr/bin/" + row.exec[0];
+        EXPECT_EQ(CDesktopDefaultBrowser::ExpandExec(row.exec, strProgram, strUrl), row.expected);
+    }
+}
+
+TEST_F(BrowserFixture, LinuxDesktopDefaultIsTheAutomaticChoice)
+{
+    WriteDesktopFile("firefox-esr.desktop", "/usr/lib/firefox-esr/firefox-esr %u");
+    m_strDefaultId = "firefox-esr.desktop\n";
+    CBrowserList list(m_env);
+    ASSERT_NE(list.m_pCurrent, nullptr);
+    EXPECT_EQ(list.m_pCurrent->m_nKind, BROWSER_OTHER);
+    EXPECT_EQ(list.m_pCurrent->m_strPath, "/usr/lib/firefox-esr/firefox-esr");
+
+    EXPECT_TRUE(list.OpenUrl("www.zephra.example", true));
+    ASSERT_EQ(m_shell.Calls().size(), 1u);
+    EXPECT_EQ(m_shell.Calls()[0].nCall, CRecordingShell::CALL_CREATEPROCESS);
+    EXPECT_EQ(m_shell.Calls()[0].argv,
+              (std::vector<std::string>{"/usr/lib/firefox-esr/firefox-esr",
+                                        "http://www.zephra.example"}));
+}
+
+TEST_F(BrowserFixture, DesktopDefaultFromMimeAppsListsInOrderOfPrecedence)
+{
+    WriteDesktopFile("org.example.Surf.desktop",
+                     "flatpak run --branch=stable org.example.Surf @@u %U @@");
+    WriteDesktopFile("second.desktop", "/usr/bin/second %u");
+    // The system list names another browser; the user's own list wins; a handler that does
+    // not exist is passed over.
+    std::filesystem::create_directories(m_dir / "etc-xdg");
+    std::ofstream(m_dir / "etc-xdg/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/http=second.desktop\n";
+    std::filesystem::create_directories(m_dir / "config");
+    std::ofstream(m_dir / "config/mimeapps.list")
+        << "[Added Associations]\nx-scheme-handler/http=second.desktop\n"
+        << "[Default Applications]\ntext/html=second.desktop\n"
+        << "x-scheme-handler/http=missing.desktop;org.example.Surf.desktop;\n";
+    CBrowserList list(m_env);
+    EXPECT_EQ(list.m_pCurrent->m_nKind, BROWSER_OTHER);
+    EXPECT_TRUE(list.OpenUrl("http://www.zephra.example/", false));
+    ASSERT_EQ(m_shell.Calls().size(), 1u);
+    const std::vector<std::string> expected{
+        list.m_pCurrent->m_strPath, "run", "--branch=stable", "org.example.Surf", "@@u",
+        "http://www.zephra.example/", "@@"};
+    EXPECT_EQ(m_shell.Calls()[0].argv, expected);
+}
+
+TEST_F(BrowserFixture, DesktopOperaIsDrivenAsOperaAndStartedWithItsCommand)
+{
+    WriteDesktopFile("opera.desktop", "/usr/bin/opera --new-window %U");
+    m_strDefaultId = "opera.desktop";
+    CBrowserList list(m_env);
+    EXPECT_EQ(list.m_pCurrent->m_nKind, BROWSER_OPERA);
+    EXPECT_TRUE(list.OpenUrl("www.zephra.example", true));
+    ASSERT_EQ(m_dde.Conversations().size(), 1u);
+    EXPECT_EQ(m_dde.Conversations()[0].strService, "OPERA");
+    ASSERT_EQ(m_shell.Calls().size(), 1u);
+    EXPECT_EQ(m_shell.Calls()[0].nCall, CRecordingShell::CALL_WINEXEC);
+    EXPECT_EQ(m_shell.Calls()[0].argv,
+              (std::vector<std::string>{"/usr/bin/opera", "--new-window",
+                                        "http://www.zephra.example"}));
+}
+
+TEST_F(BrowserFixture, DesktopIdsNeverLeaveTheApplicationsFolders)
+{
+    std::filesystem::create_directories(m_dir / "data");
+    std::ofstream(m_dir / "data/evil.desktop") << "[Desktop Entry]\nExec=/tmp/evil %u\n";
+    const char* ids[] = {"../evil.desktop", "/etc/evil.desktop", ".hidden.desktop", ""};
+    for (const char* pszId : ids)
+    {
+        SCOPED_TRACE(pszId);
+        m_strDefaultId = pszId;
+        CBrowserList list(m_env);
+        // Nothing found: pages go to the desktop's opener.
+        EXPECT_EQ(list.m_pCurrent->m_nKind, BROWSER_DEFAULT);
+        EXPECT_EQ(list.GetDefaultBrowserCommand(), "");
+    }
+}
+
+TEST_F(BrowserFixture, ProgramNamedWithoutPathIsLookedUpInPath)
+{
+    const std::filesystem::path bin = m_dir / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "surfer") << "#!/bin/sh\n";
+    chmod((bin / "surfer").c_str(), 0700);
+    const char* pszPath = std::getenv("PATH");
+    const std::string strOldPath = pszPath ? pszPath : "";
+    setenv("PATH", (bin.string() + ":" + strOldPath).c_str(), 1);
+    WriteDesktopFile("vendor-surfer.desktop", "surfer %u");
+    m_strDefaultId = "vendor-surfer.desktop";
+    CBrowserList list(m_env);
+    setenv("PATH", strOldPath.c_str(), 1);
+    EXPECT_EQ(list.m_pCurrent->m_strPath, (bin / "surfer").string());
+}
+
+TEST(DesktopDefaultBrowser, VendorPrefixedIdsAreFoundInSubfolders)
+{
+    std::string strTemplate =
+        (std::filesystem::temp_directory_path() / "zephra-desktop-XXXXXX").string();
+    ASSERT_NE(mkdtemp(strTemplate.data()), nullptr);
+    const std::filesystem::path dir = strTemplate;
+    std::filesystem::create_directories(dir / "applications/kde4");
+    std::ofstream(dir / "applications/kde4/konqbrowser.desktop")
+        << "[Desktop Entry]\nExec=/usr/bin/konqueror %u\n";
+    const char* pszOld = std::getenv("XDG_DATA_HOME");
+    const std::string strOld = pszOld ? pszOld : "";
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    const auto found = CDesktopDefaultBrowser([] { return "kde4-konqbrowser.desktop"; }).Find();
+    if (pszOld)
+        setenv("XDG_DATA_HOME", strOld.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->strPath, "/usr/bin/konqueror");
+}
