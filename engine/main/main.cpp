@@ -1,0 +1,103 @@
+// Engine: the decoding service. Listens to the recording input, decodes broadcast codes and
+// hands them to the client windows registered over the session bus; shows itself as a tray icon.
+
+#include "CDBusClientDelivery.h"
+#include "CEngineApp.h"
+#include "CEngineFrame.h"
+#include "CEngineUi.h"
+#include "CQtTrayIcon.h"
+#include "CScreenMessageService.h"
+#include "IWizardLibrary.h"
+#include "MixerApi.h"
+#include "WaveIn.h"
+#include "messages/MessageService.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace zephra::platform;
+
+namespace
+{
+
+QString AdvancedSetting(const char* pszKey)
+{
+    QSettings settings(QStringLiteral("Zephra Inc"), QStringLiteral("Engine"));
+    return settings.value(QStringLiteral("Advanced/") + QLatin1String(pszKey)).toString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Without a display the engine still serves its clients, with its windows offscreen.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetApplicationTitle("Engine");
+    CScreenMessageService screenMessages;
+    SetMessageService(&screenMessages);
+
+    // Recording and mixer backends: ZEPHRA_AUDIO / ZEPHRA_MIXER, else the settings, else pulse.
+    std::string strError;
+    std::shared_ptr<IWaveInBackend> pWaveIn = CreateWaveInBackend(
+        WaveInBackendChoice(AdvancedSetting("AudioBackend").toStdString()), strError);
+    if (pWaveIn)
+        SetWaveInBackend(pWaveIn);
+    else
+        std::fprintf(stderr, "Engine: %s\n", strError.c_str());
+    std::unique_ptr<CMixerSystem> pMixers = CMixerSystem::Create(
+        CMixerSystem::ChoiceFromEnvironment(AdvancedSetting("MixerBackend").toStdString()),
+        strError);
+    if (!strError.empty())
+        std::fprintf(stderr, "Engine: %s\n", strError.c_str());
+    SetMixerSystem(pMixers.get());
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    CDBusClientDelivery delivery(bus);
+    std::unique_ptr<CEngineApp> pApp;
+    CEngineUi ui([&pApp] {
+        return pApp ? std::make_pair(pApp->Settings().strWebAddress, pApp->Settings().strSupportEmail)
+                    : std::pair<std::string, std::string>();
+    });
+    CQtTrayIcon tray([&pApp](int nIconId, int nMouseMessage) {
+        if (pApp && pApp->HasFrame())
+            pApp->GetFrame()->OnTrayNotify(nIconId, nMouseMessage);
+    });
+    CSharedWizardLibrary wizard;
+
+    bool bExitRequested = false;
+    int nExitCode = 0;
+    CEngineApp::SServices services;
+    services.pUi = &ui;
+    services.pTray = &tray;
+    services.pWizard = &wizard;
+    services.pDelivery = &delivery;
+    services.pWindows = &delivery;
+    services.pBus = &bus;
+    services.strProgram = QApplication::applicationFilePath();
+    services.strProgramDirectory = QApplication::applicationDirPath();
+    services.fnExit = [&](int nCode) {
+        bExitRequested = true;
+        nExitCode = nCode;
+        QCoreApplication::exit(nCode);
+    };
+    pApp = std::make_unique<CEngineApp>(services);
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    if (pApp->InitInstance(args) && !bExitRequested)
+        nExitCode = QApplication::exec();
+    pApp->ExitInstance();
+    pApp.reset();
+    SetMixerSystem(nullptr);
+    SetMessageService(nullptr);
+    return nExitCode;
+}

@@ -1,0 +1,144 @@
+#include "CEngineAboutDlg.h"
+
+#include "CEngineArtwork.h"
+#include "DialogUnits.h"
+#include "EngineStrings.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimerEvent>
+
+namespace
+{
+std::string Line(std::string strText)
+{
+    if (strText.size() > CEngineAboutDlg::kCreditChars - 1)
+        strText.resize(CEngineAboutDlg::kCreditChars - 1);
+    return strText;
+}
+} // namespace
+
+CEngineAboutDlg::CEngineAboutDlg(const std::string& strWebAddress,
+                                 const std::string& strSupportEmail, QWidget* pParent)
+    : QDialog(pParent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("104"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    setFont(font);
+    setFixedSize(DluSize(266, 115));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    setPalette(palette);
+
+    m_rcLogo = DluRect(6, 4, 85, 59);
+    m_rcCredits = DluRect(133, 34, 119, 55);
+    for (const auto& [pszName, rect] : {std::pair{"1114", m_rcLogo}, std::pair{"1113", m_rcCredits}})
+    {
+        auto* pFrame = new QWidget(this);
+        pFrame->setObjectName(QLatin1String(pszName));
+        pFrame->setGeometry(rect);
+        pFrame->hide();
+    }
+    m_pVersion = new QLabel(this);
+    m_pVersion->setObjectName(QStringLiteral("1070"));
+    m_pVersion->setGeometry(DluRect(94, 9, 168, 8));
+    m_pVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_pBuild = new QLabel(this);
+    m_pBuild->setObjectName(QStringLiteral("1152"));
+    m_pBuild->setGeometry(DluRect(5, 90, 193, 8));
+    auto* pOk = new QPushButton(QStringLiteral("OK"), this);
+    pOk->setObjectName(QStringLiteral("1"));
+    pOk->setGeometry(DluRect(209, 94, 50, 14));
+    pOk->setDefault(true);
+    connect(pOk, &QPushButton::clicked, this, &CEngineAboutDlg::OnOk);
+
+    // Credit lines: three from the string table, the rest fixed.
+    m_arrCredits[0] = Line(EngineStrings().Get(21));
+    m_arrCredits[1] = Line("          Zephra");
+    m_arrCredits[2] = Line(EngineStrings().Get(22));
+    m_arrCredits[8] = Line(EngineStrings().Get(23));
+    m_arrCredits[10] = Line("       Zephra Inc.");
+    m_arrCredits[11] = Line("       " + strWebAddress);
+    m_arrCredits[12] = Line("       " + strSupportEmail);
+
+    m_versionInfo.Read();
+    m_pVersion->setText(QString::fromStdString(m_versionInfo.GetVersionText()));
+    m_pBuild->setText(BuildText());
+
+    m_credits = QPixmap(m_rcCredits.size());
+    m_credits.fill(Qt::white);
+    m_logo = CEngineArtwork::Bitmap(CEngineArtwork::IDB_LOGO);
+    m_timer.start(kTimerMs, this);
+}
+
+QString CEngineAboutDlg::BuildText() const
+{
+    // __DATE__ is "Mmm dd yyyy" with the day padded by a blank, __TIME__ "hh:mm:ss".
+    return QString::fromStdString(EngineStrings().Get(24)) + QStringLiteral(__DATE__ " " __TIME__);
+}
+
+void CEngineAboutDlg::showEvent(QShowEvent* pEvent)
+{
+    if (QScreen* pScreen = QGuiApplication::primaryScreen())
+        move(pScreen->availableGeometry().center() - rect().center());
+    QDialog::showEvent(pEvent);
+}
+
+void CEngineAboutDlg::Tick()
+{
+    if (m_nLineIndex > kCreditLines - 1)
+        m_nLineIndex = 0;
+    if (m_nPixelCount != m_nLineHeight)
+    {
+        ++m_nPixelCount;
+        m_credits.scroll(0, -1, m_credits.rect());
+        QPainter p(&m_credits);
+        p.fillRect(QRect(0, m_credits.height() - 1, m_credits.width(), 1), Qt::white);
+        update(m_rcCredits);
+        return;
+    }
+    QPainter p(&m_credits);
+    p.setFont(font());
+    const QFontMetrics metrics(font());
+    if (m_nLineHeight == 0)
+        m_nLineHeight = metrics.height();
+    p.setPen(Qt::black);
+    // The line's baseline area ends 20 pixels above the bottom of the rectangle.
+    p.drawText(QPoint(0, m_credits.height() - 20 + metrics.ascent() - metrics.height()),
+               QString::fromStdString(m_arrCredits[m_nLineIndex]));
+    ++m_nLineIndex;
+    m_nPixelCount = 0;
+    update(m_rcCredits);
+}
+
+void CEngineAboutDlg::timerEvent(QTimerEvent* pEvent)
+{
+    if (pEvent->timerId() == m_timer.timerId())
+        Tick();
+    else
+        QDialog::timerEvent(pEvent);
+}
+
+void CEngineAboutDlg::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(m_rcLogo, m_logo);
+    p.drawPixmap(m_rcCredits.topLeft(), m_credits);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CEngineAboutDlg::OnOk()
+{
+    m_timer.stop();
+    accept();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "messages/MessageService.h"
+
+#include <QString>
+
+// Message boxes on screen (QMessageBox) with the buttons, icon and default of the style.
+class CScreenMessageService : public zephra::platform::IMessageService
+{
+public:
+    int MessageBox(const std::string& strText, const std::string& strCaption,
+                   unsigned nType) override;
+    // Bytes as text: UTF-8 when valid, else Windows-1252.
+    static QString FromBytes(const std::string& strBytes);
+};
