@@ -4,6 +4,7 @@
 #include "IBrowserAccess.h"
 #include "ILoginDialog.h"
 #include "ScrambleBytes.h"
+#include "TestConfigHome.h"
 #include "messages/MessageService.h"
 
 #include <gtest/gtest.h>
@@ -130,19 +131,6 @@ public:
     std::vector<std::string> m_presets;
     std::vector<std::size_t> m_userCounts;
 };
-
-// QSettings fixes its folder on first use, so every test of this program shares one.
-const std::string& ConfigHome()
-{
-    static const std::string s_strDir = []
-    {
-        std::string strTemplate = (fs::temp_directory_path() / "zephra-config-XXXXXX").string();
-        std::string strDir = mkdtemp(strTemplate.data());
-        setenv("XDG_CONFIG_HOME", strDir.c_str(), 1);
-        return strDir;
-    }();
-    return s_strDir;
-}
 
 class UserProfileTest : public ::testing::Test
 {
