@@ -1,5 +1,6 @@
 #include "CSpectrumAnalyzer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -33,9 +34,45 @@ CSpectrumAnalyzer::CSpectrumAnalyzer(int nSize, int nBits, int nFirstBin, int nL
         m_pnTwiddleReal[i] = static_cast<int>(std::cos(angle) * 65536) >> 5;
         m_pnTwiddleImag[i] = static_cast<int>(std::sin(angle) * -65536) >> 5;
     }
+
+    // The groups of each stage whose block holds an output of the band.
+    m_stageGroups.resize(nBits);
+    for (int stage = 0, block = nSize; stage < nBits; ++stage, block /= 2)
+    {
+        for (int k = nFirstBin; k <= nLastBin; ++k)
+        {
+            const int g = m_pnBitReverse[k] / block;
+            auto& groups = m_stageGroups[stage];
+            if (std::find(groups.begin(), groups.end(), g) == groups.end())
+                groups.push_back(g);
+        }
+        std::sort(m_stageGroups[stage].begin(), m_stageGroups[stage].end());
+    }
 }
 
 CSpectrumAnalyzer::~CSpectrumAnalyzer() = default;
+
+namespace
+{
+
+// The butterflies of one block: rj/ij the first half, rp/ip the second, `half` elements each.
+inline void Butterflies(int* __restrict rj, int* __restrict ij, int* __restrict rp,
+                        int* __restrict ip, int half, int wr, int wi)
+{
+    for (int j = 0; j < half; ++j)
+    {
+        const int a = rp[j] >> 5;
+        const int b = ip[j] >> 5;
+        const int tr = (a * wr - b * wi) >> 6;
+        const int ti = (a * wi + b * wr) >> 6;
+        rp[j] = rj[j] - tr;
+        rj[j] = rj[j] + tr;
+        ip[j] = ij[j] - ti;
+        ij[j] = ij[j] + ti;
+    }
+}
+
+} // namespace
 
 void CSpectrumAnalyzer::Transform(const std::uint8_t* pSamples)
 {
@@ -44,36 +81,37 @@ void CSpectrumAnalyzer::Transform(const std::uint8_t* pSamples)
     const int n = m_nSize;
 
     for (int i = 0; i < n; ++i)
-    {
         re[i] = static_cast<int>(static_cast<std::int8_t>(pSamples[i])) * 256;
-        im[i] = 0;
+
+    // First stage: one block, and the imaginary parts are still all zero.
+    {
+        const int half = n / 2;
+        const int wr = m_pnTwiddleReal[m_pnBitReverse[0]];
+        const int wi = m_pnTwiddleImag[m_pnBitReverse[0]];
+        for (int j = 0; j < half; ++j)
+        {
+            const int a = re[j + half] >> 5;
+            const int tr = (a * wr) >> 6;
+            const int ti = (a * wi) >> 6;
+            re[j + half] = re[j] - tr;
+            re[j] = re[j] + tr;
+            im[j + half] = -ti;
+            im[j] = ti;
+        }
     }
 
-    int half = n / 2;
-    int groups = 1;
-    for (int stage = 0; stage < m_nBits; ++stage)
+    // Each block only mixes values within itself, so blocks that hold none of the band's
+    // outputs are skipped (the last stages touch about a quarter of their blocks).
+    int half = n / 4;
+    for (int stage = 1; stage < m_nBits; ++stage, half /= 2)
     {
-        for (int g = 0; g < groups; ++g)
+        for (int g : m_stageGroups[stage])
         {
             const int start = g * 2 * half;
             const int t = m_pnBitReverse[start / half];
-            const int wr = m_pnTwiddleReal[t];
-            const int wi = m_pnTwiddleImag[t];
-            for (int j = start; j < start + half; ++j)
-            {
-                const int p = j + half;
-                const int a = re[p] >> 5;
-                const int b = im[p] >> 5;
-                const int tr = (a * wr - b * wi) >> 6;
-                const int ti = (a * wi + b * wr) >> 6;
-                re[p] = re[j] - tr;
-                re[j] = re[j] + tr;
-                im[p] = im[j] - ti;
-                im[j] = im[j] + ti;
-            }
+            Butterflies(re + start, im + start, re + start + half, im + start + half, half,
+                        m_pnTwiddleReal[t], m_pnTwiddleImag[t]);
         }
-        half /= 2;
-        groups *= 2;
     }
 
     for (int k = m_nFirstBin; k <= m_nLastBin; ++k)

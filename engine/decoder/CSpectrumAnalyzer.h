@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Fixed-point radix-2 FFT over 8-bit samples, producing integer magnitudes for a band of bins.
 //
@@ -49,4 +50,6 @@ private:
     int m_nFirstBin;
     int m_nLastBin;
     int m_nBits;
+    // Per butterfly stage, the groups whose block holds an output of the band.
+    std::vector<std::vector<int>> m_stageGroups;
 };
