@@ -57,20 +57,20 @@ QPixmap DrawLogo()
     halo.setColorAt(0, QColor(255, 236, 200));
     halo.setColorAt(1, Qt::white);
     p.fillRect(pixmap.rect(), halo);
-    DrawMark(p, QRectF(70, 10, 190, 190), QColor(245, 140, 20), false, true);
+    DrawMark(p, QRectF(75, 2, 180, 180), QColor(245, 140, 20), false, true);
     QFont font(QStringLiteral("Sans Serif"));
     font.setPixelSize(46);
     font.setBold(true);
     font.setItalic(true);
     p.setFont(font);
     p.setPen(QColor(20, 50, 120));
-    p.drawText(QRect(0, 180, 320, 56), Qt::AlignCenter, QStringLiteral("Zephra"));
+    p.drawText(QRect(0, 164, 320, 52), Qt::AlignCenter, QStringLiteral("Zephra"));
     font.setPixelSize(14);
     font.setBold(false);
     font.setItalic(false);
     p.setFont(font);
     p.setPen(QColor(245, 140, 20));
-    p.drawText(QRect(0, 230, 320, 22), Qt::AlignCenter, QStringLiteral("The Hit-maker!"));
+    p.drawText(QRect(0, 212, 320, 22), Qt::AlignCenter, QStringLiteral("The Hit-maker!"));
     return pixmap;
 }
 
