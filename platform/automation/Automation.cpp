@@ -1,5 +1,7 @@
 #include "Automation.h"
 
+#include "CSessionBusAutomation.h"
+
 #include <algorithm>
 
 namespace zephra::platform
@@ -7,22 +9,13 @@ namespace zephra::platform
 
 namespace
 {
-class CAbsentAutomation : public IAutomationBroker
-{
-public:
-    std::unique_ptr<IAutomationObject> CreateObject(const std::string&) override
-    {
-        return nullptr;
-    }
-};
-
 IAutomationBroker* g_pBroker = nullptr;
 } // namespace
 
 IAutomationBroker& Automation()
 {
-    static CAbsentAutomation s_absent;
-    return g_pBroker ? *g_pBroker : s_absent;
+    static CSessionBusAutomation s_sessionBus;
+    return g_pBroker ? *g_pBroker : s_sessionBus;
 }
 
 void SetAutomation(IAutomationBroker* pBroker)

@@ -35,9 +35,9 @@ public:
     virtual bool Invoke(int nDispId, const std::vector<SAutoVariant>& args) = 0;
 };
 
-// Creates automation objects by their programmatic name. On Linux such objects would be
-// services of the session bus; the programs the client asks for do not exist there, so
-// creation fails and callers take their fallback. Tests install CRecordingAutomation.
+// Creates automation objects by their programmatic name. On Linux they are services of the
+// session bus (CSessionBusAutomation); the other programs the client asks for do not exist
+// there, so creation fails and callers take their fallback. Tests install CRecordingAutomation.
 class IAutomationBroker
 {
 public:

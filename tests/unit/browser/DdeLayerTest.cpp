@@ -81,10 +81,13 @@ TEST(DdeLayer, TheSystemTransportConnectsToNothing)
 
 TEST(QtTickTimer, TicksUntilStoppedFromItsOwnTick)
 {
-    int argc = 1;
-    char szName[] = "test_browser";
-    char* argv[] = {szName, nullptr};
-    QCoreApplication app(argc, argv);
+    if (!QCoreApplication::instance())
+    {
+        static int argc = 1;
+        static char szName[] = "test_browser";
+        static char* argv[] = {szName, nullptr};
+        new QCoreApplication(argc, argv);
+    }
     CQtTickTimer& timer = CQtTickTimer::Instance();
     int nTicks = 0;
     unsigned nId = 0;
