@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace zephra::platform;
 
@@ -41,8 +42,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     SetApplicationTitle("Engine");
+    // ZEPHRA_MESSAGES=console writes message boxes to standard error and answers them with
+    // their default button (for scripted runs without anyone at the screen).
     CScreenMessageService screenMessages;
-    SetMessageService(&screenMessages);
+    CConsoleMessageService consoleMessages;
+    const char* pszMessages = std::getenv("ZEPHRA_MESSAGES");
+    if (pszMessages && std::strcmp(pszMessages, "console") == 0)
+        SetMessageService(&consoleMessages);
+    else
+        SetMessageService(&screenMessages);
 
     // Recording and mixer backends: ZEPHRA_AUDIO / ZEPHRA_MIXER, else the settings, else pulse.
     std::string strError;

@@ -1,0 +1,166 @@
+// zephra-listen: a client of the engine on the session bus. Registers a window with the engine
+// (which the bus starts when needed), prints every code it delivers, one per line as it
+// arrives, and can start a program for each code with the code as its last argument.
+
+#include "CEngineListener.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QProcess>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+const char kUsage[] =
+    "usage: zephra-listen [options] [--exec PROGRAM [ARG ...]]\n"
+    "Registers with the Zephra engine on the session bus (starting it when it does not run) and\n"
+    "prints every code it decodes, one per line, as it arrives.\n"
+    "\n"
+    "options:\n"
+    "  --count N        end after N codes\n"
+    "  --lock           start the engine locked (if this call starts it)\n"
+    "  --splash         show the engine's start-up window (if this call starts it)\n"
+    "  --window H       the window number to register (default: the process id)\n"
+    "  --exec PROGRAM [ARG ...]\n"
+    "                   for every code, start PROGRAM with the ARGs and the code as the last\n"
+    "                   argument (no shell is involved); must be the last option\n"
+    "  -h, --help       show this text\n"
+    "\n"
+    "Ending zephra-listen (Ctrl+C) releases its engine object, which ends the engine.\n";
+
+int g_anSignalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = write(g_anSignalPipe[1], &c, 1);
+}
+
+int UsageError(const char* pszMessage)
+{
+    std::fprintf(stderr, "zephra-listen: %s\n%s", pszMessage, kUsage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CEngineListener::SOptions options;
+    long nCount = -1;
+    QString strProgram;
+    QStringList programArgs;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string strArg = argv[i];
+        auto value = [&](const char* pszName) -> const char* {
+            if (i + 1 >= argc)
+            {
+                std::fprintf(stderr, "zephra-listen: %s needs a value\n", pszName);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (strArg == "-h" || strArg == "--help")
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (strArg == "--count")
+        {
+            const char* psz = value("--count");
+            char* pEnd = nullptr;
+            nCount = psz ? std::strtol(psz, &pEnd, 10) : -1;
+            if (!psz || *pEnd || nCount < 1)
+                return UsageError("--count needs a number of at least 1");
+        }
+        else if (strArg == "--window")
+        {
+            const char* psz = value("--window");
+            char* pEnd = nullptr;
+            const unsigned long n = psz ? std::strtoul(psz, &pEnd, 10) : 0;
+            if (!psz || *pEnd || n == 0 || n > 0x7FFFFFFFul)
+                return UsageError("--window needs a number from 1 to 2147483647");
+            options.hWindow = static_cast<quint32>(n);
+        }
+        else if (strArg == "--lock")
+            options.bStartLocked = true;
+        else if (strArg == "--splash")
+            options.bShowSplash = true;
+        else if (strArg == "--exec")
+        {
+            if (i + 1 >= argc)
+                return UsageError("--exec needs a program");
+            strProgram = QString::fromLocal8Bit(argv[++i]);
+            while (++i < argc)
+                programArgs << QString::fromLocal8Bit(argv[i]);
+        }
+        else
+            return UsageError(("unknown option " + strArg).c_str());
+    }
+
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+    {
+        std::fprintf(stderr, "zephra-listen: no session bus: %s\n",
+                     qPrintable(bus.lastError().message()));
+        return 1;
+    }
+
+    long nReceived = 0;
+    CEngineListener* pListener = nullptr;
+    CEngineListener listener(bus, options, [&](const QByteArray& code) {
+        std::fwrite(code.constData(), 1, static_cast<std::size_t>(code.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (!strProgram.isEmpty())
+        {
+            QStringList args = programArgs;
+            args << QString::fromLocal8Bit(code);
+            if (!QProcess::startDetached(strProgram, args))
+                std::fprintf(stderr, "zephra-listen: cannot start %s\n", qPrintable(strProgram));
+        }
+        if (nCount > 0 && ++nReceived >= nCount)
+        {
+            pListener->Release();
+            QCoreApplication::exit(0);
+        }
+    });
+    pListener = &listener;
+
+    // Ctrl+C and termination release the engine object before the end.
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_anSignalPipe) == 0)
+    {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        auto* pNotifier = new QSocketNotifier(g_anSignalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(pNotifier, &QSocketNotifier::activated, &app, [&] {
+            listener.Release();
+            QCoreApplication::exit(0);
+        });
+    }
+
+    int nExit = 0;
+    listener.Start([&](bool bOk, const QString& strText) {
+        if (bOk)
+        {
+            std::fprintf(stderr, "zephra-listen: window %u registered with %s\n", listener.Window(),
+                         qPrintable(strText));
+            return;
+        }
+        std::fprintf(stderr, "zephra-listen: %s\n", qPrintable(strText));
+        nExit = 1;
+        QCoreApplication::exit(1);
+    });
+    const int nLoop = QCoreApplication::exec();
+    return nExit ? nExit : nLoop;
+}
