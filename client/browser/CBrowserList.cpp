@@ -60,6 +60,9 @@ CBrowserList::CBrowserList(const SBrowserEnvironment& env) : m_aol(env), m_env(e
 
 CBrowserList::~CBrowserList()
 {
+    if (m_pConv)
+        m_pConv->Release();
+    m_pConv = nullptr;
     m_client.Shutdown();
 }
 
@@ -305,6 +308,9 @@ std::int32_t CBrowserList::EffectiveKind() const
 std::vector<std::string> CBrowserList::BrowserArgv(const std::string& strPath,
                                                    const std::string& strUrl) const
 {
+    // A text that starts with "-" would reach the browser as an option, not as an address.
+    if (!strUrl.empty() && strUrl[0] == '-')
+        return {};
     if (m_desktopBrowser && !strPath.empty() && strPath == m_desktopBrowser->strPath)
         return CDesktopDefaultBrowser::ExpandExec(m_desktopBrowser->execArgs, strPath, strUrl);
     return {strPath, strUrl};
@@ -348,8 +354,11 @@ bool CBrowserList::OpenUrl(const std::string& strUrlIn, bool bComplete)
         const std::string& strPath = m_pCurrent->m_strPath;
         if (strPath.empty())
             return false;
+        const std::vector<std::string> argv = BrowserArgv(strPath, strUrl);
+        if (argv.empty())
+            return false;
         IShell& shell = m_env.pShell ? *m_env.pShell : Shell();
-        return shell.CreateProcess(strPath, BrowserArgv(strPath, strUrl), "");
+        return shell.CreateProcess(strPath, argv, "");
     }
     case BROWSER_NONE:
         return true;

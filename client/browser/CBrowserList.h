@@ -73,7 +73,8 @@ private:
     bool FileExists(const std::string& strPath) const;
     void ReleaseConversation();
     // The command that starts a browser program with a URL: the desktop's own command line
-    // for the desktop's default browser, else the program and the URL.
+    // for the desktop's default browser, else the program and the URL. Empty for a "URL"
+    // that starts with "-".
     std::vector<std::string> BrowserArgv(const std::string& strPath,
                                          const std::string& strUrl) const;
 

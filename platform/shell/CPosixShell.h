@@ -19,7 +19,7 @@ class CPosixShell : public IShell
 {
 public:
     explicit CPosixShell(std::string strOpener = "xdg-open",
-                         std::chrono::milliseconds openBound = std::chrono::seconds(5));
+                         std::chrono::milliseconds openBound = std::chrono::seconds(2));
 
     int ShellExecute(const std::string& strVerb, const std::string& strFile,
                      const std::string& strParameters, const std::string& strDirectory,

@@ -456,6 +456,15 @@ TEST_F(OpenUrlFixture, BrowserNotAnsweringIsStartedWithTheUrl)
         EXPECT_EQ(pList->m_pConv, nullptr);
         EXPECT_TRUE(m_messages.Entries().empty());
 
+        // An option in place of an address is never passed to the program.
+        m_shell.Clear();
+        m_messages.Clear();
+        EXPECT_FALSE(pList->OpenUrl("-new-instance:/", false));
+        EXPECT_TRUE(m_shell.Calls().empty());
+        ASSERT_EQ(m_messages.Entries().size(), 1u);
+        EXPECT_EQ(m_messages.Entries()[0].strText, "Failed to start browser.");
+        m_messages.Clear();
+
         // A program that cannot be started either.
         m_shell.SetNextWinExecResult(ERROR_FILE_NOT_FOUND);
         const bool bResult = pList->OpenUrl(strUrl, true);
@@ -541,6 +550,10 @@ TEST_F(OpenUrlFixture, OtherNoneAndUnknownKinds)
         m_shell.SetNextCreateProcessResult(false);
         EXPECT_FALSE(pList->OpenUrl("http://y/", true));
         EXPECT_TRUE(m_messages.Entries().empty());
+        // An option in place of an address starts nothing.
+        m_shell.Clear();
+        EXPECT_FALSE(pList->OpenUrl("--remote-debugging-port=9222:/", true));
+        EXPECT_TRUE(m_shell.Calls().empty());
     }
     {
         SCOPED_TRACE("Other browser without a path");
