@@ -1,6 +1,10 @@
 #include "BrowserFixture.h"
 
+#include "shell/CPosixShell.h"
+
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace zephra::platform;
 
@@ -159,4 +163,85 @@ TEST(DesktopDefaultBrowser, VendorPrefixedIdsAreFoundInSubfolders)
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->strPath, "/usr/bin/konqueror");
+}
+
+namespace
+{
+// PATH with a folder in front, for the length of a scope.
+class CScopedPathPrefix
+{
+public:
+    explicit CScopedPathPrefix(const std::filesystem::path& dir)
+    {
+        const char* pszPath = std::getenv("PATH");
+        m_strOld = pszPath ? pszPath : "";
+        setenv("PATH", (dir.string() + ":" + m_strOld).c_str(), 1);
+    }
+    ~CScopedPathPrefix() { setenv("PATH", m_strOld.c_str(), 1); }
+
+private:
+    std::string m_strOld;
+};
+
+void WriteProgram(const std::filesystem::path& path, const std::string& strBody)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << strBody << "\n";
+    chmod(path.c_str(), 0700);
+}
+} // namespace
+
+TEST_F(BrowserFixture, XdgSettingsIsAskedForTheDefaultBrowser)
+{
+    const std::filesystem::path bin = m_dir / "bin";
+    CScopedPathPrefix path(bin);
+    const std::pair<const char*, const char*> rows[] = {
+        {"echo 'surf.desktop'; echo second line", "surf.desktop"},
+        {"echo broken.desktop; exit 1", ""},
+        {"exit 0", ""},
+    };
+    for (const auto& [pszBody, pszExpected] : rows)
+    {
+        SCOPED_TRACE(pszBody);
+        WriteProgram(bin / "xdg-settings",
+                     std::string("[ \"$1 $2\" = \"get default-web-browser\" ] || exit 2\n") +
+                         pszBody);
+        EXPECT_EQ(CDesktopDefaultBrowser::QueryXdgSettings(), pszExpected);
+    }
+    std::filesystem::remove(bin / "xdg-settings");
+    EXPECT_EQ(CDesktopDefaultBrowser::QueryXdgSettings(), "");
+}
+
+TEST_F(BrowserFixture, AHangingXdgSettingsIsGivenUpOn)
+{
+    const std::filesystem::path bin = m_dir / "bin";
+    CScopedPathPrefix path(bin);
+    WriteProgram(bin / "xdg-settings", "exec sleep 60");
+    EXPECT_EQ(CDesktopDefaultBrowser::QueryXdgSettings(), "");
+}
+
+// The whole Linux route with the real process starter: the desktop's default browser is a
+// small program that logs its arguments.
+TEST_F(BrowserFixture, PagesOpenInTheDesktopsBrowserProcess)
+{
+    const std::filesystem::path log = m_dir / "browser.log";
+    const std::filesystem::path browser = m_dir / "bin/surf";
+    WriteProgram(browser, "for a in \"$@\"; do echo \"$a\"; done > \"" + log.string() +
+                              ".tmp\"; mv \"" + log.string() + ".tmp\" \"" + log.string() + "\"");
+    WriteDesktopFile("surf.desktop", "\"" + browser.string() + "\" --new-tab %u");
+    m_strDefaultId = "surf.desktop";
+    CPosixShell shell;
+    m_env.pShell = &shell;
+    CBrowserList list(m_env);
+    ASSERT_EQ(list.m_pCurrent->m_strPath, browser.string());
+    EXPECT_TRUE(list.OpenUrl("www.zephra.example/a b;$(id)", true));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(log) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string strLine; std::getline(in, strLine);)
+        lines.push_back(strLine);
+    EXPECT_EQ(lines, (std::vector<std::string>{"--new-tab", "http://www.zephra.example/a b;$(id)"}));
 }
