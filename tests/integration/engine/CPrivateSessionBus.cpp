@@ -25,7 +25,7 @@ QProcessEnvironment CPrivateSessionBus::Environment() const
     return env;
 }
 
-bool CPrivateSessionBus::Start(QString& strError)
+bool CPrivateSessionBus::Start(QString& strError, const QProcessEnvironment& extra)
 {
     if (!m_socketDir.isValid() || !m_dataHome.isValid())
     {
@@ -37,6 +37,8 @@ bool CPrivateSessionBus::Start(QString& strError)
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome.path());
     // Only our folder is searched for activation files.
     env.insert(QStringLiteral("XDG_DATA_DIRS"), m_dataHome.path());
+    for (const QString& strKey : extra.keys())
+        env.insert(strKey, extra.value(strKey));
     m_daemon.setProcessEnvironment(env);
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
     m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),

@@ -14,7 +14,8 @@ public:
     ~CPrivateSessionBus();
 
     // Starts the daemon and waits for its address; false and a reason on failure.
-    bool Start(QString& strError);
+    // extra: variables for the daemon and the services it starts.
+    bool Start(QString& strError, const QProcessEnvironment& extra = QProcessEnvironment());
     const QString& Address() const { return m_strAddress; }
     QString DataHome() const { return m_dataHome.path(); }
     // The environment for a program on this bus.

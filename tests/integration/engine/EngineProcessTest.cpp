@@ -1,0 +1,243 @@
+#include "CEngineTestBed.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QThread>
+
+#include <climits>
+#include <csignal>
+
+namespace
+{
+
+QByteArray Bytes(const char* pszText)
+{
+    return QByteArray(pszText, static_cast<qsizetype>(std::strlen(pszText)) + 1);
+}
+
+// One test's client: a connection with a window object on its own thread, and the engine
+// object it created.
+class CClient
+{
+public:
+    CClient(const QString& strAddress, const QString& strName, uint hWindow)
+        : m_strName(strName), m_hWindow(hWindow)
+    {
+        m_bus = QDBusConnection::connectToBus(strAddress, strName);
+        m_thread.start();
+        m_window.moveToThread(&m_thread);
+        m_bus.registerObject(QStringLiteral("/QX7R/Window/%1").arg(hWindow), &m_window,
+                             QDBusConnection::ExportAllSlots);
+    }
+    ~CClient()
+    {
+        m_bus.unregisterObject(QStringLiteral("/QX7R/Window/%1").arg(m_hWindow));
+        m_thread.quit();
+        m_thread.wait();
+        m_bus = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(m_strName);
+    }
+
+    QDBusMessage Call(const QString& strPath, const QString& strInterface,
+                      const QString& strMethod, const QVariantList& args = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("QX7REngine.Application"),
+                                                           strPath, strInterface, strMethod);
+        call.setArguments(args);
+        // No time limit: the engine may start and initialise inside the call.
+        return m_bus.call(call, QDBus::BlockWithGui, INT_MAX);
+    }
+    bool Create()
+    {
+        const QDBusMessage reply = Call(QStringLiteral("/QX7REngine/Application"),
+                                        QStringLiteral("QX7REngine.ClassFactory"),
+                                        QStringLiteral("CreateInstance"));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+        {
+            ADD_FAILURE() << reply.errorMessage().toStdString();
+            return false;
+        }
+        m_strObject = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+        return !m_strObject.isEmpty();
+    }
+    QVariant Method(const char* pszMethod, const QVariantList& args = {})
+    {
+        const QDBusMessage reply = Call(m_strObject, QStringLiteral("QX7REngine.Application"),
+                                        QLatin1String(pszMethod), args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << pszMethod << ": " << reply.errorMessage().toStdString();
+        return reply.arguments().value(0);
+    }
+    QVariant Register(bool bStartLocked = false)
+    {
+        return Method("RegisterClientApp", {QVariant(int(m_hWindow)), QVariant(m_strName),
+                                            QVariant(false), QVariant(bStartLocked)});
+    }
+
+    QDBusConnection m_bus{QString()};
+    QString m_strName;
+    uint m_hWindow;
+    QThread m_thread;
+    CTestWindow m_window;
+    QString m_strObject;
+};
+
+class EngineProcess : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance())
+        {
+            static int argc = 1;
+            static char name[] = "test_engine_process";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override
+    {
+        if (!zephra::test::CPulseTestDaemon::IsInstalled())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        std::string strError;
+        ASSERT_TRUE(m_bed.Start(strError)) << strError;
+        // Self-registration: the activation file, and nothing else.
+        ASSERT_EQ(m_bed.RunEngine({QStringLiteral("/regserver")}), 0);
+        ASSERT_TRUE(QFile::exists(m_bed.DataHome() +
+                                  "/dbus-1/services/QX7REngine.Application.service"));
+    }
+
+    void TearDown() override
+    {
+        // An engine that the bus started outlives the bus: end it here if a test did not.
+        if (m_nEnginePid && !m_bed.WaitForEngineEnd(m_nEnginePid, 0))
+        {
+            kill(static_cast<pid_t>(m_nEnginePid), SIGKILL);
+            m_bed.WaitForEngineEnd(m_nEnginePid, 10000);
+        }
+    }
+
+    void Broadcast(const QStringList& codes)
+    {
+        std::vector<std::uint8_t> bytes;
+        std::string strError;
+        ASSERT_TRUE(m_bed.MakeBroadcast(codes, bytes, strError)) << strError;
+        ASSERT_TRUE(m_bed.Play(bytes));
+    }
+
+    CEngineTestBed m_bed;
+    uint m_nEnginePid = 0;
+};
+
+TEST_F(EngineProcess, ActivationDeliveryByRegistrationAndReleaseEndTheEngine)
+{
+    CClient client(m_bed.BusAddress(), QStringLiteral("client"), 4711);
+    ASSERT_TRUE(client.Create()); // starts the engine through the bus
+    m_nEnginePid = m_bed.EnginePid(client.m_bus);
+    ASSERT_NE(m_nEnginePid, 0u);
+    EXPECT_EQ(client.Register(), QVariant(true)); // initialises it
+    EXPECT_EQ(client.Register(), QVariant(true)); // a second registration of the same window
+
+    Broadcast({"1234567890", "546072069076076079", "15901234", "4242"});
+    // The engine stays listening for the trailing codes although the test-signal dialog is open.
+    ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 6; }));
+    const auto calls = client.m_window.Calls();
+    ASSERT_EQ(calls.size(), 6u);
+    const char* expected[] = {"1234567890", "1234567890", "HELLO", "HELLO", "4242", "4242"};
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].data, Bytes(expected[i]));
+        EXPECT_EQ(calls[i].dwData, 0u);
+        EXPECT_EQ(calls[i].hSender, m_nEnginePid); // the engine frame's handle
+    }
+
+    // Lock twice: listening again, codes still arrive.
+    EXPECT_EQ(client.Method("Lock"), QVariant(true));
+    EXPECT_EQ(client.Method("Lock"), QVariant(true));
+    Broadcast({"31415"});
+    ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 8; }));
+    EXPECT_EQ(client.m_window.Calls()[7].data, Bytes("31415"));
+
+    client.Method("Release");
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
+}
+
+TEST_F(EngineProcess, QuietLockedStartDeliversNothingUntilUnlocked)
+{
+    ASSERT_TRUE(m_bed.StartEngine({QStringLiteral("/q"), QStringLiteral("/lock")}));
+    CClient client(m_bed.BusAddress(), QStringLiteral("client"), 99);
+    ASSERT_TRUE(WaitUntil([&] {
+        return client.m_bus.interface()->isServiceRegistered(QStringLiteral("QX7REngine.Application")).value();
+    }));
+    ASSERT_TRUE(client.Create());
+    m_nEnginePid = m_bed.EnginePid(client.m_bus);
+    EXPECT_EQ(client.Register(), QVariant(true)); // initialised already: only added
+
+    Broadcast({"1111"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client.m_window.Count(), 0u); // a locked engine hears nothing
+
+    EXPECT_EQ(client.Method("UnLock"), QVariant(true));
+    Broadcast({"2222"});
+    ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 1; }));
+    EXPECT_EQ(client.m_window.Calls()[0].data, Bytes("2222"));
+
+    // A second start while this one runs ends at once and silently.
+    EXPECT_EQ(m_bed.RunEngine({QStringLiteral("/q")}), 0);
+    EXPECT_EQ(m_bed.EnginePid(client.m_bus), m_nEnginePid);
+
+    client.Method("Release");
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
+}
+
+TEST_F(EngineProcess, ClientLeavingTheBusEndsTheEngine)
+{
+    uint nPid = 0;
+    {
+        CClient client(m_bed.BusAddress(), QStringLiteral("leaving"), 5);
+        ASSERT_TRUE(client.Create());
+        nPid = m_nEnginePid = m_bed.EnginePid(client.m_bus);
+        EXPECT_EQ(client.Method("InitEngine", {QVariant(false), QVariant(true), QVariant(false)}),
+                  QVariant(true));
+    }
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(nPid));
+}
+
+TEST_F(EngineProcess, ZephraListenPrintsCodesAndStartsProgramsWithoutAShell)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QProcess listen;
+    QProcessEnvironment env = m_bed.Environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
+    listen.setProcessEnvironment(env);
+    listen.setWorkingDirectory(work.path());
+    listen.start(QStringLiteral(ZEPHRA_LISTEN_PROGRAM),
+                 {QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--exec"),
+                  QStringLiteral("mkdir"), QStringLiteral("-p")});
+    ASSERT_TRUE(listen.waitForStarted(10000));
+    QByteArray err;
+    ASSERT_TRUE(WaitUntil([&] {
+        err += listen.readAllStandardError();
+        return err.contains("registered");
+    })) << err.toStdString();
+
+    // "$(touch x)" as a text code: 36 40 116 111 117 99 104 32 120 41.
+    Broadcast({"8675309", "546036040116111117099104032120041"});
+    ASSERT_TRUE(listen.waitForFinished(60000));
+    EXPECT_EQ(listen.exitCode(), 0);
+    EXPECT_EQ(listen.readAllStandardOutput(), QByteArray("8675309\n$(touch x)\n"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return QFile::exists(work.path() + "/8675309") && QFile::exists(work.path() + "/$(touch x)");
+    }));
+    EXPECT_FALSE(QFile::exists(work.path() + "/x"));
+}
+
+} // namespace
