@@ -40,6 +40,7 @@ struct SBrowserEnvironment
     // The desktop id that "xdg-settings get default-web-browser" names ("" for none).
     std::function<std::string()> queryDefaultBrowserId;
     // Whether the loaded user shows pages in the browser's last window ("Use Same");
-    // nothing while no profile is loaded.
+    // nothing while no profile is loaded. The application binds it to the profile's
+    // m_bUseSameWindow; left empty, every page asks for a new window.
     std::function<std::optional<bool>()> useSameWindow;
 };

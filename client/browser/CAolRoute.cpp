@@ -9,6 +9,7 @@
 #include "shell/Shell.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 

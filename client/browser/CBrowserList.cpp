@@ -7,6 +7,7 @@
 #include "shell/Shell.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 using namespace zephra::platform;

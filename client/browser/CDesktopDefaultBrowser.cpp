@@ -1,5 +1,6 @@
 #include "CDesktopDefaultBrowser.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
