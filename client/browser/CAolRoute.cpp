@@ -69,7 +69,8 @@ void CAolRoute::Detect()
     if (strDir.empty())
         return;
     m_bInstalled = true;
-    const auto exists = [this](const std::string& strPath) {
+    const auto exists = [this](const std::string& strPath)
+    {
         if (m_env.fileExists)
             return m_env.fileExists(strPath);
         std::error_code ec;

@@ -75,9 +75,8 @@ bool CBrowserList::FileExists(const std::string& strPath) const
     return std::filesystem::is_regular_file(strPath, ec);
 }
 
-bool CBrowserList::ReadRegString(IRegistry& registry, ERegRoot nRoot,
-                                 const std::string& strSubKey, const char* pszValueName,
-                                 std::string& strOut)
+bool CBrowserList::ReadRegString(IRegistry& registry, ERegRoot nRoot, const std::string& strSubKey,
+                                 const char* pszValueName, std::string& strOut)
 {
     const std::optional<std::string> value = registry.QueryString(nRoot, strSubKey, pszValueName);
     if (!value || value->size() >= kReplyBufferSize)
@@ -396,8 +395,7 @@ bool CBrowserList::DdeOpenUrl(const std::string& strUrl, const std::string& strS
     }
     if (m_pConv->ConnectTo(strService.c_str(), kTopicOpenUrl))
     {
-        const std::string strItem =
-            "\"" + strUrl + (UseSameWindow() ? "\",,0xFFFFFFFF" : "\",,0");
+        const std::string strItem = "\"" + strUrl + (UseSameWindow() ? "\",,0xFFFFFFFF" : "\",,0");
         void* pData = nullptr;
         unsigned long dwSize = kReplyBufferSize;
         m_pConv->Request(strItem.c_str(), &pData, &dwSize);
@@ -449,8 +447,7 @@ bool CBrowserList::RunInternetExplorer(const std::string& strUrl)
     int nMajor = 0;
     int nMinor = 0;
     if (!UseSameWindow() && m_env.productVersion &&
-        m_env.productVersion(m_pCurrent->m_strPath, nMajor, nMinor) && nMajor == 4 &&
-        nMinor <= 70)
+        m_env.productVersion(m_pCurrent->m_strPath, nMajor, nMinor) && nMajor == 4 && nMinor <= 70)
     {
         IAutomationBroker& broker = m_env.pAutomation ? *m_env.pAutomation : Automation();
         if (std::unique_ptr<IAutomationObject> pBrowser =

@@ -128,7 +128,8 @@ std::vector<std::string> MimeAppsFiles()
         desktops.push_back(strLower);
     }
     std::vector<std::string> files;
-    const auto addFrom = [&](const std::string& strDir) {
+    const auto addFrom = [&](const std::string& strDir)
+    {
         for (const std::string& strDesktop : desktops)
             files.push_back(strDir + "/" + strDesktop + "-mimeapps.list");
         files.push_back(strDir + "/mimeapps.list");
@@ -207,8 +208,12 @@ std::vector<std::string> CDesktopDefaultBrowser::ParseExec(const std::string& st
         if (strExec[i] == '\\' && i + 1 < strExec.size())
         {
             const char c = strExec[i + 1];
-            const char* pszMap = c == 's' ? " " : c == 'n' ? "\n" : c == 't' ? "\t"
-                               : c == 'r' ? "\r" : c == '\\' ? "\\\\" : nullptr;
+            const char* pszMap = c == 's'    ? " "
+                                 : c == 'n'  ? "\n"
+                                 : c == 't'  ? "\t"
+                                 : c == 'r'  ? "\r"
+                                 : c == '\\' ? "\\\\"
+                                             : nullptr;
             if (pszMap)
             {
                 strValue += pszMap;
@@ -264,9 +269,9 @@ std::vector<std::string> CDesktopDefaultBrowser::ParseExec(const std::string& st
     return args;
 }
 
-std::vector<std::string> CDesktopDefaultBrowser::ExpandExec(const std::vector<std::string>& execArgs,
-                                                            const std::string& strProgram,
-                                                            const std::string& strUrl)
+std::vector<std::string>
+CDesktopDefaultBrowser::ExpandExec(const std::vector<std::string>& execArgs,
+                                   const std::string& strProgram, const std::string& strUrl)
 {
     std::vector<std::string> argv;
     bool bUrlPlaced = false;

@@ -110,10 +110,9 @@ std::unique_ptr<IAutomationObject> CSessionBusAutomation::CreateObject(const std
     if (!IsValidBusName(strProgId))
         return nullptr;
     QDBusConnection connection =
-        m_strBusAddress.empty()
-            ? QDBusConnection::sessionBus()
-            : QDBusConnection::connectToBus(QString::fromStdString(m_strBusAddress),
-                                            kConnectionName);
+        m_strBusAddress.empty() ? QDBusConnection::sessionBus()
+                                : QDBusConnection::connectToBus(
+                                      QString::fromStdString(m_strBusAddress), kConnectionName);
     if (!connection.isConnected() || !connection.interface())
         return nullptr;
 
@@ -121,8 +120,8 @@ std::unique_ptr<IAutomationObject> CSessionBusAutomation::CreateObject(const std
     const QDBusReply<bool> registered = connection.interface()->isServiceRegistered(strService);
     if (!registered.isValid() || !registered.value())
     {
-        const QDBusReply<QStringList> activatable = connection.interface()->call(
-            QStringLiteral("ListActivatableNames"));
+        const QDBusReply<QStringList> activatable =
+            connection.interface()->call(QStringLiteral("ListActivatableNames"));
         if (!activatable.isValid() || !activatable.value().contains(strService))
             return nullptr;
     }
@@ -130,18 +129,17 @@ std::unique_ptr<IAutomationObject> CSessionBusAutomation::CreateObject(const std
     QString strFactoryPath = QStringLiteral("/") + strService;
     strFactoryPath.replace(QLatin1Char('.'), QLatin1Char('/'));
     const QString strVendor = strService.section(QLatin1Char('.'), 0, 0);
-    const QDBusMessage reply = connection.call(
-        QDBusMessage::createMethodCall(strService, strFactoryPath,
-                                       strVendor + QStringLiteral(".ClassFactory"),
-                                       QStringLiteral("CreateInstance")),
-        QDBus::BlockWithGui, m_nTimeoutMs);
+    const QDBusMessage reply =
+        connection.call(QDBusMessage::createMethodCall(strService, strFactoryPath,
+                                                       strVendor + QStringLiteral(".ClassFactory"),
+                                                       QStringLiteral("CreateInstance")),
+                        QDBus::BlockWithGui, m_nTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return nullptr;
     const QString strPath = reply.arguments().at(0).value<QDBusObjectPath>().path();
     if (strPath.isEmpty())
         return nullptr;
-    return std::make_unique<CBusObject>(connection, strService, strPath, strService,
-                                        m_nTimeoutMs);
+    return std::make_unique<CBusObject>(connection, strService, strPath, strService, m_nTimeoutMs);
 }
 
 } // namespace zephra::platform

@@ -45,9 +45,8 @@ void CScriptedDesktop::RemoveWindow(HWND hWnd)
 {
     std::vector<HWND> gone{hWnd};
     Collect(hWnd, gone);
-    std::erase_if(m_windows, [&](const SWindow& w) {
-        return std::find(gone.begin(), gone.end(), w.hWnd) != gone.end();
-    });
+    std::erase_if(m_windows, [&](const SWindow& w)
+                  { return std::find(gone.begin(), gone.end(), w.hWnd) != gone.end(); });
 }
 
 const CScriptedDesktop::SWindow* CScriptedDesktop::Find(HWND hWnd) const

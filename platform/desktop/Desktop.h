@@ -59,9 +59,9 @@ public:
             CHAR,
         };
         EType nType;
-        HWND hWnd;        // FOREGROUND, CHAR
-        unsigned nValue;  // the virtual key, or the character
-        unsigned nScan;   // KEY_DOWN, KEY_UP
+        HWND hWnd;       // FOREGROUND, CHAR
+        unsigned nValue; // the virtual key, or the character
+        unsigned nScan;  // KEY_DOWN, KEY_UP
     };
 
     // A new window; hParent 0 makes it top-level. Returns its handle.

@@ -30,8 +30,7 @@ public:
                                                    const char* pszValueName) = 0;
 
     // An entry of the Windows profile; strDefault when there is none.
-    virtual std::string GetProfileString(const std::string& strSection,
-                                         const std::string& strKey,
+    virtual std::string GetProfileString(const std::string& strSection, const std::string& strKey,
                                          const std::string& strDefault) = 0;
 };
 

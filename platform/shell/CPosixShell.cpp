@@ -21,12 +21,15 @@ namespace
 // Waits for a child in the background so that it never stays a zombie.
 void ReapLater(pid_t pid)
 {
-    std::thread([pid] {
-        int nStatus = 0;
-        while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR)
+    std::thread(
+        [pid]
         {
-        }
-    }).detach();
+            int nStatus = 0;
+            while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
 }
 
 // Starts strProgram with argv in its own session, with default signal handling and no
@@ -59,11 +62,10 @@ int Spawn(const std::string& strProgram, bool bSearchPath, const std::vector<std
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    const int nError = bSearchPath
-                           ? posix_spawnp(&pid, strProgram.c_str(), &actions, &attr,
-                                          pointers.data(), environ)
-                           : posix_spawn(&pid, strProgram.c_str(), &actions, &attr,
-                                         pointers.data(), environ);
+    const int nError =
+        bSearchPath
+            ? posix_spawnp(&pid, strProgram.c_str(), &actions, &attr, pointers.data(), environ)
+            : posix_spawn(&pid, strProgram.c_str(), &actions, &attr, pointers.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (nError == 0)

@@ -16,8 +16,8 @@ template <typename T> T Next(std::deque<T>& script, T fallback)
 } // namespace
 
 int CRecordingShell::ShellExecute(const std::string& strVerb, const std::string& strFile,
-                                  const std::string& strParameters,
-                                  const std::string& strDirectory, int nShowCmd)
+                                  const std::string& strParameters, const std::string& strDirectory,
+                                  int nShowCmd)
 {
     SCall call{CALL_SHELLEXECUTE, strVerb, strFile, strParameters, strDirectory, {}, nShowCmd};
     m_calls.push_back(call);

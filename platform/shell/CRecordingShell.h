@@ -22,10 +22,10 @@ public:
     struct SCall
     {
         ECall nCall;
-        std::string strVerb;        // ShellExecute
-        std::string strFile;        // ShellExecute: the file; CreateProcess: the application
-        std::string strParameters;  // ShellExecute
-        std::string strDirectory;   // ShellExecute, CreateProcess
+        std::string strVerb;           // ShellExecute
+        std::string strFile;           // ShellExecute: the file; CreateProcess: the application
+        std::string strParameters;     // ShellExecute
+        std::string strDirectory;      // ShellExecute, CreateProcess
         std::vector<std::string> argv; // WinExec, CreateProcess
         int nShowCmd = 0;
     };

@@ -29,9 +29,8 @@ public:
         m_env.pDesktop = &m_desktop;
         m_env.pTimer = &m_timer;
         m_env.tickCount = [this] { return m_nNow; };
-        m_env.fileExists = [this](const std::string& strPath) {
-            return m_existing.count(strPath) > 0;
-        };
+        m_env.fileExists = [this](const std::string& strPath)
+        { return m_existing.count(strPath) > 0; };
     }
     void TearDown() override { SetMessageService(nullptr); }
 
@@ -70,7 +69,8 @@ TEST_F(AolFixture, DetectionTakesTheFirstWayThatSucceeds)
     const SRow rows[] = {
         {"nothing", [](AolFixture&) {}, false, ""},
         {"the aol: protocol's command",
-         [](AolFixture& f) {
+         [](AolFixture& f)
+         {
              f.m_registry.SetString(HKEY_CLASSES_ROOT, "aol\\shell\\open\\command", nullptr,
                                     "\"C:\\America Online 5.0\\aol.exe\" -u \"%1\"");
              f.m_registry.SetString(HKEY_CURRENT_USER,
@@ -79,29 +79,33 @@ TEST_F(AolFixture, DetectionTakesTheFirstWayThatSucceeds)
          },
          true, "C:\\America Online 5.0\\aol.exe"},
         {"the user's AppPath",
-         [](AolFixture& f) {
+         [](AolFixture& f)
+         {
              f.m_registry.SetString(HKEY_CURRENT_USER,
                                     "Software\\America Online\\AOL\\CurrentVersion", "AppPath",
                                     "C:\\AOL40");
          },
          true, "C:\\AOL40\\AOL.EXE"},
         {"win.ini with WAOL.EXE",
-         [](AolFixture& f) {
+         [](AolFixture& f)
+         {
              f.m_registry.SetProfileString("WAOL", "AppPath", "C:\\AOL30");
              f.m_existing = {"C:\\AOL30\\WAOL.EXE", "C:\\AOL30\\AOL.EXE"};
          },
          true, "C:\\AOL30\\WAOL.EXE"},
         {"win.ini with AOL.EXE only",
-         [](AolFixture& f) {
+         [](AolFixture& f)
+         {
              f.m_registry.SetProfileString("WAOL", "AppPath", "C:\\AOL30");
              f.m_existing = {"C:\\AOL30\\AOL.EXE"};
          },
          true, "C:\\AOL30\\AOL.EXE"},
         {"win.ini with neither program: installed, no program",
-         [](AolFixture& f) { f.m_registry.SetProfileString("WAOL", "AppPath", "C:\\AOL30"); },
-         true, ""},
+         [](AolFixture& f) { f.m_registry.SetProfileString("WAOL", "AppPath", "C:\\AOL30"); }, true,
+         ""},
         {"win.ini entry read to 255 characters",
-         [&](AolFixture& f) {
+         [&](AolFixture& f)
+         {
              f.m_registry.SetProfileString("WAOL", "AppPath", strLong);
              f.m_existing = {strLong.substr(0, 255) + "\\AOL.EXE"};
          },
@@ -157,8 +161,8 @@ TEST_F(AolFixture, AddressIsTypedIntoTheKeywordWindowAndEntered)
     EXPECT_EQ(events[5].nType, Event::FOREGROUND);
     EXPECT_EQ(events[5].hWnd, hKeyword);
     Advance(600);
-    const HWND hEdit = m_desktop.AddWindow(m_desktop.AddWindow(hKeyword, "", "AOL View"), "",
-                                           "_aol_edit");
+    const HWND hEdit =
+        m_desktop.AddWindow(m_desktop.AddWindow(hKeyword, "", "AOL View"), "", "_aol_edit");
     Advance(300);
 
     EXPECT_FALSE(route.IsRunning());

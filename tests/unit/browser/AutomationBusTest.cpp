@@ -36,8 +36,7 @@ public:
         if (message.member() == QLatin1String("CreateInstance") &&
             message.interface() == QLatin1String("Zephra.ClassFactory"))
         {
-            const QString strPath =
-                QStringLiteral("/Zephra/TestBrowser/%1").arg(++m_nObjects);
+            const QString strPath = QStringLiteral("/Zephra/TestBrowser/%1").arg(++m_nObjects);
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(strPath))));
             return true;
         }
@@ -46,8 +45,7 @@ public:
         if (message.member() == QLatin1String("Invoke"))
         {
             QVariantList args;
-            for (const QVariant& value :
-                 qdbus_cast<QVariantList>(message.arguments().value(1)))
+            for (const QVariant& value : qdbus_cast<QVariantList>(message.arguments().value(1)))
                 args.append(qvariant_cast<QDBusVariant>(value).variant());
             m_invokes.push_back({message.path(), message.arguments().value(0).toInt(), args});
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
@@ -87,8 +85,8 @@ protected:
         ASSERT_TRUE(m_bus.Start(strError)) << strError.toStdString();
         m_service = QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("browser"));
         ASSERT_TRUE(m_service.isConnected());
-        ASSERT_TRUE(m_service.registerVirtualObject(QStringLiteral("/Zephra/TestBrowser"),
-                                                    &m_fake, QDBusConnection::SubPath));
+        ASSERT_TRUE(m_service.registerVirtualObject(QStringLiteral("/Zephra/TestBrowser"), &m_fake,
+                                                    QDBusConnection::SubPath));
         ASSERT_TRUE(m_service.registerService(QStringLiteral("Zephra.TestBrowser")));
     }
 

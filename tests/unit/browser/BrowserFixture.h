@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 // Doubles for every part of the system the browser list uses, and the desktop's records
@@ -30,9 +30,8 @@ public:
             (std::filesystem::temp_directory_path() / "zephra-browser-XXXXXX").string();
         ASSERT_NE(mkdtemp(strTemplate.data()), nullptr);
         m_dir = strTemplate;
-        for (const char* pszName :
-             {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "HOME",
-              "XDG_CURRENT_DESKTOP"})
+        for (const char* pszName : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
+                                    "XDG_DATA_DIRS", "HOME", "XDG_CURRENT_DESKTOP"})
         {
             const char* pszOld = std::getenv(pszName);
             m_savedEnv[pszName] = pszOld ? std::optional<std::string>(pszOld) : std::nullopt;
@@ -51,11 +50,11 @@ public:
         m_env.pAutomation = &m_automation;
         m_env.pDesktop = &m_desktop;
         m_env.pTimer = &m_timer;
-        m_env.fileExists = [this](const std::string& strPath) {
-            return m_existing.count(strPath) > 0;
-        };
+        m_env.fileExists = [this](const std::string& strPath)
+        { return m_existing.count(strPath) > 0; };
         m_env.tickCount = [this] { return m_nNow; };
-        m_env.productVersion = [this](const std::string& strPath, int& nMajor, int& nMinor) {
+        m_env.productVersion = [this](const std::string& strPath, int& nMajor, int& nMinor)
+        {
             const auto it = m_versions.find(strPath);
             if (it == m_versions.end())
                 return false;

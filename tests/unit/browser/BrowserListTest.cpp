@@ -67,18 +67,19 @@ TEST_F(BrowserFixture, ReadRegStringTakesOnlyValuesThatFitTheBuffer)
     m_registry.SetString(HKEY_CLASSES_ROOT, "too long", nullptr, std::string(512, 'a'));
     m_registry.SetString(HKEY_CURRENT_USER, "Software\\X", "Value", "v");
     std::string strOut = "unchanged";
-    EXPECT_TRUE(CBrowserList::ReadRegString(m_registry, HKEY_CLASSES_ROOT, "FITS", nullptr, strOut));
+    EXPECT_TRUE(
+        CBrowserList::ReadRegString(m_registry, HKEY_CLASSES_ROOT, "FITS", nullptr, strOut));
     EXPECT_EQ(strOut.size(), 511u);
     strOut = "unchanged";
     EXPECT_FALSE(
         CBrowserList::ReadRegString(m_registry, HKEY_CLASSES_ROOT, "too long", nullptr, strOut));
-    EXPECT_FALSE(CBrowserList::ReadRegString(m_registry, HKEY_CURRENT_USER, "Software\\X",
-                                             nullptr, strOut));
-    EXPECT_FALSE(CBrowserList::ReadRegString(m_registry, HKEY_LOCAL_MACHINE, "Software\\X",
-                                             "Value", strOut));
+    EXPECT_FALSE(
+        CBrowserList::ReadRegString(m_registry, HKEY_CURRENT_USER, "Software\\X", nullptr, strOut));
+    EXPECT_FALSE(CBrowserList::ReadRegString(m_registry, HKEY_LOCAL_MACHINE, "Software\\X", "Value",
+                                             strOut));
     EXPECT_EQ(strOut, "unchanged");
-    EXPECT_TRUE(CBrowserList::ReadRegString(m_registry, HKEY_CURRENT_USER, "software\\x",
-                                            "VALUE", strOut));
+    EXPECT_TRUE(
+        CBrowserList::ReadRegString(m_registry, HKEY_CURRENT_USER, "software\\x", "VALUE", strOut));
     EXPECT_EQ(strOut, "v");
 }
 
@@ -95,7 +96,8 @@ TEST_F(BrowserFixture, DetectionFindsEachBrowserItsOwnWaysInOrder)
     const SRow rows[] = {
         {"nothing installed", [](BrowserFixture&) {}, {6, 7, 5}, ""},
         {"Netscape through its automation server",
-         [](BrowserFixture& f) {
+         [](BrowserFixture& f)
+         {
              f.m_registry.SetString(HKEY_CLASSES_ROOT, "Netscape.Network.1\\CLSID", nullptr,
                                     kNetscapeClsid);
              f.m_registry.SetString(HKEY_CLASSES_ROOT,
@@ -105,7 +107,8 @@ TEST_F(BrowserFixture, DetectionFindsEachBrowserItsOwnWaysInOrder)
          {6, 7, 5, 1},
          "D:\\NETSCAPE\\PROGRAM\\NETSCAPE.EXE"},
         {"Netscape through the user's install directory",
-         [&](BrowserFixture& f) {
+         [&](BrowserFixture& f)
+         {
              f.m_registry.SetString(HKEY_CURRENT_USER,
                                     "Software\\Netscape\\Netscape Navigator\\Main",
                                     "Install Directory", strNetscapeDir);
@@ -114,7 +117,8 @@ TEST_F(BrowserFixture, DetectionFindsEachBrowserItsOwnWaysInOrder)
          {6, 7, 5, 1},
          strNetscapeDir + "\\program\\netscape.exe"},
         {"the user's install directory without the program falls to the machine's version",
-         [&](BrowserFixture& f) {
+         [&](BrowserFixture& f)
+         {
              f.m_registry.SetString(HKEY_CURRENT_USER,
                                     "Software\\Netscape\\Netscape Navigator\\Main",
                                     "Install Directory", "C:\\gone");
@@ -127,7 +131,8 @@ TEST_F(BrowserFixture, DetectionFindsEachBrowserItsOwnWaysInOrder)
          {6, 7, 5, 1},
          "C:\\NS408\\program\\netscape.exe"},
         {"Internet Explorer through App Paths when the program exists",
-         [](BrowserFixture& f) {
+         [](BrowserFixture& f)
+         {
              f.m_registry.SetString(
                  HKEY_LOCAL_MACHINE,
                  "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", nullptr,
@@ -137,7 +142,8 @@ TEST_F(BrowserFixture, DetectionFindsEachBrowserItsOwnWaysInOrder)
          {6, 7, 5, 0},
          "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE"},
         {"Internet Explorer through its automation server when App Paths names nothing",
-         [](BrowserFixture& f) {
+         [](BrowserFixture& f)
+         {
              f.m_registry.SetString(
                  HKEY_LOCAL_MACHINE,
                  "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", nullptr,
@@ -145,22 +151,24 @@ TEST_F(BrowserFixture, DetectionFindsEachBrowserItsOwnWaysInOrder)
              f.m_registry.SetString(HKEY_CLASSES_ROOT, "InternetExplorer.Application.1\\CLSID",
                                     nullptr, kIeClsid);
              f.m_registry.SetString(HKEY_CLASSES_ROOT,
-                                    std::string("CLSID\\") + kIeClsid + "\\LocalServer32",
-                                    nullptr, "C:\\PROGRA~1\\PLUS!\\MICROS~1\\IEXPLORE.EXE -embed");
+                                    std::string("CLSID\\") + kIeClsid + "\\LocalServer32", nullptr,
+                                    "C:\\PROGRA~1\\PLUS!\\MICROS~1\\IEXPLORE.EXE -embed");
          },
          {6, 7, 5, 0},
          "C:\\PROGRA~1\\PLUS!\\MICROS~1\\IEXPLORE.EXE"},
         {"America Online",
-         [](BrowserFixture& f) {
+         [](BrowserFixture& f)
+         {
              f.m_registry.SetString(HKEY_CLASSES_ROOT, "aol\\shell\\open\\command", nullptr,
                                     "C:\\AOL40\\AOL.EXE -u%1");
          },
          {6, 7, 5, 2},
          "C:\\AOL40\\AOL.EXE"},
         {"Opera",
-         [](BrowserFixture& f) {
-             f.m_registry.SetString(HKEY_CLASSES_ROOT, "Opera.HTML\\shell\\open\\command",
-                                    nullptr, "\"C:\\Opera\\Opera.exe\" \"%1\"");
+         [](BrowserFixture& f)
+         {
+             f.m_registry.SetString(HKEY_CLASSES_ROOT, "Opera.HTML\\shell\\open\\command", nullptr,
+                                    "\"C:\\Opera\\Opera.exe\" \"%1\"");
          },
          {6, 7, 5, 4},
          "C:\\Opera\\Opera.exe"},
@@ -213,7 +221,8 @@ TEST_F(BrowserFixture, DefaultBrowserCommandIsReadThroughTheFileTypeThenHttp)
     };
     const SRow rows[] = {
         {".htm names the type",
-         {{".htm", "htmlfile"}, {"htmlfile\\shell\\open\\command", "\"C:\\IE\\IEXPLORE.EXE\" -nohome"},
+         {{".htm", "htmlfile"},
+          {"htmlfile\\shell\\open\\command", "\"C:\\IE\\IEXPLORE.EXE\" -nohome"},
           {"http\\shell\\open\\command", "c:\\other.exe"}},
          "C:\\IE\\IEXPLORE.EXE"},
         {".html when .htm is missing",
@@ -252,7 +261,8 @@ TEST_F(BrowserFixture, AutomaticChoiceFollowsTheSystemDefault)
         SCOPED_TRACE("Netscape default, Netscape detected: the detected entry keeps its path");
         m_registry.SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Netscape\\Netscape Navigator",
                              "CurrentVersion", "4.5");
-        m_registry.SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Netscape\\Netscape Navigator\\4.5\\Main",
+        m_registry.SetString(HKEY_LOCAL_MACHINE,
+                             "SOFTWARE\\Netscape\\Netscape Navigator\\4.5\\Main",
                              "Install Directory", "C:\\NS45");
         CBrowserList list(m_env);
         EXPECT_EQ(Kinds(list), (std::vector<std::int32_t>{6, 7, 5, 1}));
@@ -400,8 +410,9 @@ TEST_F(OpenUrlFixture, NetscapeRunningGetsOpenThenActivateConversations)
         ASSERT_EQ(convs.size(), 2u);
         EXPECT_EQ(convs[0].strService, "NETSCAPE");
         EXPECT_EQ(convs[0].strTopic, "WWW_OpenURL");
-        EXPECT_EQ(convs[0].operations, (std::vector<std::string>{
-                                           "Request " + strItem, "Advise " + strItem, "Terminate"}));
+        EXPECT_EQ(
+            convs[0].operations,
+            (std::vector<std::string>{"Request " + strItem, "Advise " + strItem, "Terminate"}));
         EXPECT_EQ(convs[1].strTopic, "WWW_Activate");
         EXPECT_EQ(convs[1].operations,
                   (std::vector<std::string>{"Request 0xFFFFFFFF,0x0", "Advise 0xFFFFFFFF,0x0",
@@ -527,9 +538,8 @@ TEST_F(OpenUrlFixture, InternetExplorerUsesAutomationOnlyForOldVersionsOpeningNe
             EXPECT_TRUE(m_automation.Calls().empty());
             ASSERT_EQ(m_dde.Conversations().size(), 1u);
             EXPECT_EQ(m_dde.Conversations()[0].strService, "IExplore");
-            const std::string strItem =
-                std::string("\"http://www.zephra.example\"") +
-                (row.useSame.value_or(false) ? ",,0xFFFFFFFF" : ",,0");
+            const std::string strItem = std::string("\"http://www.zephra.example\"") +
+                                        (row.useSame.value_or(false) ? ",,0xFFFFFFFF" : ",,0");
             EXPECT_EQ(m_dde.Conversations()[0].operations[0], "Request " + strItem);
         }
         EXPECT_EQ(pList->m_pConv, nullptr);

@@ -16,7 +16,8 @@ namespace
 class CCountedConv : public CBrowserConv
 {
 public:
-    CCountedConv(CBrowserClient* pClient, int* pDeleted) : CBrowserConv(pClient), m_pDeleted(pDeleted)
+    CCountedConv(CBrowserClient* pClient, int* pDeleted)
+        : CBrowserConv(pClient), m_pDeleted(pDeleted)
     {
     }
     ~CCountedConv() override { ++*m_pDeleted; }
@@ -91,10 +92,12 @@ TEST(QtTickTimer, TicksUntilStoppedFromItsOwnTick)
     CQtTickTimer& timer = CQtTickTimer::Instance();
     int nTicks = 0;
     unsigned nId = 0;
-    nId = timer.Start(5, [&] {
-        if (++nTicks == 3)
-            timer.Stop(nId);
-    });
+    nId = timer.Start(5,
+                      [&]
+                      {
+                          if (++nTicks == 3)
+                              timer.Stop(nId);
+                      });
     EXPECT_NE(nId, 0u);
     QElapsedTimer elapsed;
     elapsed.start();

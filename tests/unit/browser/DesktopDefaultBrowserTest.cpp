@@ -65,9 +65,8 @@ TEST_F(BrowserFixture, LinuxDesktopDefaultIsTheAutomaticChoice)
     EXPECT_TRUE(list.OpenUrl("www.zephra.example", true));
     ASSERT_EQ(m_shell.Calls().size(), 1u);
     EXPECT_EQ(m_shell.Calls()[0].nCall, CRecordingShell::CALL_CREATEPROCESS);
-    EXPECT_EQ(m_shell.Calls()[0].argv,
-              (std::vector<std::string>{"/usr/lib/firefox-esr/firefox-esr",
-                                        "http://www.zephra.example"}));
+    EXPECT_EQ(m_shell.Calls()[0].argv, (std::vector<std::string>{"/usr/lib/firefox-esr/firefox-esr",
+                                                                 "http://www.zephra.example"}));
 }
 
 TEST_F(BrowserFixture, DesktopDefaultFromMimeAppsListsInOrderOfPrecedence)
@@ -90,7 +89,7 @@ TEST_F(BrowserFixture, DesktopDefaultFromMimeAppsListsInOrderOfPrecedence)
     EXPECT_TRUE(list.OpenUrl("http://www.zephra.example/", false));
     ASSERT_EQ(m_shell.Calls().size(), 1u);
     const std::vector<std::string> expected{
-        list.m_pCurrent->m_strPath, "run", "--branch=stable", "org.example.Surf", "@@u",
+        list.m_pCurrent->m_strPath,   "run", "--branch=stable", "org.example.Surf", "@@u",
         "http://www.zephra.example/", "@@"};
     EXPECT_EQ(m_shell.Calls()[0].argv, expected);
 }
@@ -106,9 +105,8 @@ TEST_F(BrowserFixture, DesktopOperaIsDrivenAsOperaAndStartedWithItsCommand)
     EXPECT_EQ(m_dde.Conversations()[0].strService, "OPERA");
     ASSERT_EQ(m_shell.Calls().size(), 1u);
     EXPECT_EQ(m_shell.Calls()[0].nCall, CRecordingShell::CALL_WINEXEC);
-    EXPECT_EQ(m_shell.Calls()[0].argv,
-              (std::vector<std::string>{"/usr/bin/opera", "--new-window",
-                                        "http://www.zephra.example"}));
+    EXPECT_EQ(m_shell.Calls()[0].argv, (std::vector<std::string>{"/usr/bin/opera", "--new-window",
+                                                                 "http://www.zephra.example"}));
 }
 
 TEST_F(BrowserFixture, DesktopIdsNeverLeaveTheApplicationsFolders)
@@ -243,5 +241,6 @@ TEST_F(BrowserFixture, PagesOpenInTheDesktopsBrowserProcess)
     std::vector<std::string> lines;
     for (std::string strLine; std::getline(in, strLine);)
         lines.push_back(strLine);
-    EXPECT_EQ(lines, (std::vector<std::string>{"--new-tab", "http://www.zephra.example/a b;$(id)"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"--new-tab", "http://www.zephra.example/a b;$(id)"}));
 }

@@ -97,8 +97,10 @@ TEST_F(ShellFixture, OpenerExitCodesBecomeShellResults)
         int nExit;
         int nExpected;
     };
-    const SRow rows[] = {{0, SHELL_SUCCESS},        {1, ERROR_BAD_FORMAT},
-                         {2, ERROR_FILE_NOT_FOUND}, {3, SE_ERR_NOASSOC},
+    const SRow rows[] = {{0, SHELL_SUCCESS},
+                         {1, ERROR_BAD_FORMAT},
+                         {2, ERROR_FILE_NOT_FOUND},
+                         {3, SE_ERR_NOASSOC},
                          {4, SE_ERR_DDEFAIL}};
     for (const SRow& row : rows)
     {
@@ -127,9 +129,9 @@ TEST_F(ShellFixture, OpenerThatKeepsRunningCountsAsSuccessAfterTheBound)
 {
     const fs::path release = m_dir / "release";
     const fs::path done = m_dir / "done";
-    const fs::path opener = WriteScript("waiting-opener", "while [ ! -e \"" + release.string() +
-                                                              "\" ]; do sleep 0.05; done; echo > \"" +
-                                                              done.string() + "\"");
+    const fs::path opener = WriteScript(
+        "waiting-opener", "while [ ! -e \"" + release.string() +
+                              "\" ]; do sleep 0.05; done; echo > \"" + done.string() + "\"");
     CPosixShell shell(opener.string(), std::chrono::milliseconds(200));
     EXPECT_EQ(shell.ShellExecute("", "https://example.invalid/", "", "", SW_SHOWNORMAL),
               SHELL_SUCCESS);
@@ -206,7 +208,8 @@ TEST_F(ShellFixture, WinExecAndCreateProcessStartArgumentVectors)
     const fs::path prog = WriteLogger("browser", log);
     EXPECT_EQ(shell.WinExec({prog.string(), "http://a b/"}, SW_SHOW),
               static_cast<unsigned>(WINEXEC_SUCCESS));
-    EXPECT_EQ(WaitForLog(log), (std::vector<std::string>{fs::current_path().string(), "http://a b/"}));
+    EXPECT_EQ(WaitForLog(log),
+              (std::vector<std::string>{fs::current_path().string(), "http://a b/"}));
 
     EXPECT_EQ(shell.WinExec({"true"}, SW_SHOW), static_cast<unsigned>(WINEXEC_SUCCESS));
     EXPECT_EQ(shell.WinExec({(m_dir / "missing").string()}, SW_SHOW),
