@@ -1,0 +1,247 @@
+// Runs the real Engine on a private PulseAudio daemon and a private session bus, plays codes
+// into its line in real time and measures:
+// - EndPairToReceipt: from the moment the buffer in which the decoder hears the end pair has
+//   been written into the line until the registered window has the code (manual time, one
+//   code per iteration). Every write is a whole number of 256-byte buffers, so the engine's
+//   buffers keep their alignment with what is written;
+// - Listening: the engine's CPU use (per cent of one core) and resident memory while it
+//   listens to ten seconds of quiet noise.
+
+#include "CEngineTestBed.h"
+#include "CSignalEncoder.h"
+#include "CToneDecoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QThread>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <random>
+#include <unistd.h>
+
+namespace
+{
+
+qint64 NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<std::uint8_t> ToBytes(const std::vector<float>& sound)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(sound.size());
+    for (float f : sound)
+        bytes.push_back(static_cast<std::uint8_t>(std::lround(128.0 + 127.0 * f)));
+    return bytes;
+}
+
+// The bed, the engine and one registered window, shared by the benchmarks.
+struct SRig
+{
+    CEngineTestBed bed;
+    QDBusConnection bus{QString()};
+    QThread thread;
+    CTestWindow window;
+    QString strObject;
+    uint nPid = 0;
+    bool bOk = false;
+    std::string strError;
+
+    SRig()
+    {
+        if (!bed.Start(strError))
+            return;
+        if (bed.RunEngine({QStringLiteral("/regserver")}) != 0)
+        {
+            strError = "Engine /regserver failed";
+            return;
+        }
+        bus = QDBusConnection::connectToBus(bed.BusAddress(), QStringLiteral("bench"));
+        thread.start();
+        window.moveToThread(&thread);
+        bus.registerObject(QStringLiteral("/QX7R/Window/1"), &window,
+                           QDBusConnection::ExportAllSlots);
+        QDBusMessage create = QDBusMessage::createMethodCall(
+            QStringLiteral("QX7REngine.Application"), QStringLiteral("/QX7REngine/Application"),
+            QStringLiteral("QX7REngine.ClassFactory"), QStringLiteral("CreateInstance"));
+        const QDBusMessage created = bus.call(create, QDBus::BlockWithGui, INT_MAX);
+        strObject = qvariant_cast<QDBusObjectPath>(created.arguments().value(0)).path();
+        nPid = bed.EnginePid(bus);
+        QDBusMessage reg = QDBusMessage::createMethodCall(
+            QStringLiteral("QX7REngine.Application"), strObject,
+            QStringLiteral("QX7REngine.Application"), QStringLiteral("RegisterClientApp"));
+        reg << 1 << QStringLiteral("bench") << false << false;
+        const QDBusMessage registered = bus.call(reg, QDBus::BlockWithGui, INT_MAX);
+        bOk = registered.arguments().value(0).toBool() && nPid != 0;
+        if (!bOk)
+            strError = "the engine did not register the window";
+    }
+    ~SRig()
+    {
+        if (!strObject.isEmpty())
+            bus.call(QDBusMessage::createMethodCall(QStringLiteral("QX7REngine.Application"),
+                                                    strObject,
+                                                    QStringLiteral("QX7REngine.Application"),
+                                                    QStringLiteral("Release")),
+                     QDBus::Block, 10000);
+        if (nPid && !bed.WaitForEngineEnd(nPid, 10000))
+            kill(static_cast<pid_t>(nPid), SIGKILL);
+        bus.unregisterObject(QStringLiteral("/QX7R/Window/1"));
+        thread.quit();
+        thread.wait();
+    }
+};
+
+SRig& Rig()
+{
+    static int argc = 1;
+    static char name[] = "bench_engine";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* pApp = QCoreApplication::instance()
+                                        ? QCoreApplication::instance()
+                                        : new QCoreApplication(argc, argv);
+    (void)pApp;
+    static SRig rig;
+    return rig;
+}
+
+void EndPairToReceipt(benchmark::State& state)
+{
+    SRig& rig = Rig();
+    if (!rig.bOk)
+    {
+        state.SkipWithError(rig.strError.c_str());
+        return;
+    }
+    zephra::CSignalEncoder encoder(zephra::SSignalTiming{}, 11025, 0.5);
+    std::string strSymbols, strError;
+    zephra::CSignalEncoder::CodeToSymbols("1234567890", false, strSymbols, strError);
+    std::vector<float> head, tail;
+    encoder.AppendSilence(0.3, head);
+    encoder.AppendCode(strSymbols, head); // ends with the end pair
+    encoder.AppendSilence(0.6, tail);
+    std::vector<std::uint8_t> headBytes = ToBytes(head), tailBytes = ToBytes(tail);
+    headBytes.resize((headBytes.size() + 255) / 256 * 256, 128);
+    tailBytes.resize((tailBytes.size() + 255) / 256 * 256, 128);
+
+    // The buffer of the head in which a decoder that has listened for a while completes the
+    // code: the decisive buffer.
+    CToneDecoder decoder(256, 11025, 8, 15 * 65536);
+    std::vector<std::uint8_t> buffer(256, 128);
+    for (int i = 0; i < 200; ++i)
+    {
+        std::fill(buffer.begin(), buffer.end(), 128);
+        decoder.ProcessBuffer(buffer.data());
+    }
+    std::size_t nDecisive = 0;
+    for (std::size_t k = 0; k * 256 < headBytes.size(); ++k)
+    {
+        std::copy(headBytes.begin() + static_cast<long>(k * 256),
+                  headBytes.begin() + static_cast<long>(k * 256 + 256), buffer.begin());
+        if (decoder.ProcessBuffer(buffer.data()) == CToneDecoder::kCodeComplete)
+        {
+            nDecisive = k;
+            break;
+        }
+    }
+    if (nDecisive == 0)
+    {
+        state.SkipWithError("the broadcast does not decode offline");
+        return;
+    }
+    // The writer puts buffer k into the line k buffers' time after it starts.
+    const qint64 nDecisiveNs = static_cast<qint64>(nDecisive * 256 * 1e9 / 11025.0);
+    state.counters["decisive_buffer"] = static_cast<double>(nDecisive);
+    state.counters["head_buffers"] = static_cast<double>(headBytes.size() / 256);
+
+    double dWorst = 0, dSum = 0;
+    int nCodes = 0;
+    for (auto _ : state)
+    {
+        const std::size_t nBefore = rig.window.Count();
+        const qint64 nEndNs = NowNs() + nDecisiveNs;
+        rig.bed.Play(headBytes);
+        rig.bed.Play(tailBytes);
+        if (!WaitUntil([&] { return rig.window.Count() > nBefore; }, 10000))
+        {
+            state.SkipWithError("the code did not arrive");
+            return;
+        }
+        const double dSeconds = (rig.window.Calls()[nBefore].nReceivedNs - nEndNs) / 1e9;
+        state.SetIterationTime(std::max(dSeconds, 0.0));
+        dWorst = std::max(dWorst, dSeconds);
+        dSum += dSeconds;
+        ++nCodes;
+    }
+    state.counters["mean_ms"] = nCodes ? 1000.0 * dSum / nCodes : 0.0;
+    state.counters["worst_ms"] = 1000.0 * dWorst;
+}
+
+// utime + stime of a process in clock ticks.
+long long CpuTicks(uint nPid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // Fields after the name: state is 0, utime is 11, stime is 12.
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+long long RssKb(uint nPid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(nPid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void Listening(benchmark::State& state)
+{
+    SRig& rig = Rig();
+    if (!rig.bOk)
+    {
+        state.SkipWithError(rig.strError.c_str());
+        return;
+    }
+    // Ten seconds of quiet noise, as a line carries between broadcasts.
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    std::vector<std::uint8_t> quiet(11025 * 10);
+    for (std::uint8_t& b : quiet)
+        b = static_cast<std::uint8_t>(std::clamp(128.0 + noise(random), 0.0, 255.0));
+    const double dTick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (auto _ : state)
+    {
+        const long long nStart = CpuTicks(rig.nPid);
+        const qint64 nStartNs = NowNs();
+        rig.bed.Play(quiet);
+        const double dWall = (NowNs() - nStartNs) / 1e9;
+        const long long nEnd = CpuTicks(rig.nPid);
+        state.SetIterationTime(dWall);
+        state.counters["cpu_percent"] = 100.0 * ((nEnd - nStart) / dTick) / dWall;
+        state.counters["rss_kb"] = static_cast<double>(RssKb(rig.nPid));
+    }
+}
+
+} // namespace
+
+BENCHMARK(EndPairToReceipt)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(Listening)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK_MAIN();
