@@ -27,3 +27,8 @@ else
   echo "codes differ" >&2
   exit 1
 fi
+
+# The engine at work: a private audio server with a line, the same codes played into it in real
+# time, the engine started through a private session bus, the codes printed as it decodes them.
+cmake --build build -j"$(nproc)" --target Engine zephra-encode zephra-listen
+bash tools/zephra-listen/zephra-engine-demo.sh build "${sent[@]}"
