@@ -78,6 +78,7 @@ public:
             return false;
         m_nIcon = nIcon;
         m_strTip = strTip;
+        m_history.push_back(nIcon);
         return true;
     }
     bool Delete() override
@@ -88,6 +89,7 @@ public:
     bool m_bShown = false;
     int m_nIcon = 0;
     std::string m_strTip;
+    std::vector<int> m_history; // the icons of the state changes while shown
 };
 
 class CTestWizard : public IWizardLibrary
@@ -511,7 +513,11 @@ TEST_F(EngineAppTest, DecodedCodesReachEveryRegistrationInOrder)
     m_pApp->AddClient(11, "first", ":1.1");
     m_pApp->AddClient(22, "second", ":1.2");
     m_pApp->AddClient(11, "first again", ":1.1");
+    m_tray.m_history.clear();
     Play(Broadcast({"1234567890", "546072069076076079", "15901234"}));
+    // Busy from each recognised start until its code completes, idle after.
+    EXPECT_EQ(m_tray.m_history,
+              (std::vector<int>{31238, 31236, 31238, 31236, 31238, 31236}));
 
     ASSERT_EQ(m_delivery.m_codes.size(), 6u);
     const std::uint32_t windows[] = {11, 22, 11, 11, 22, 11};
