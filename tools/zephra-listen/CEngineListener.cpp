@@ -27,6 +27,12 @@ CEngineListener::CEngineListener(const QDBusConnection& connection, const SOptio
     connect(m_pWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& strNewOwner) {
                 m_strEngineOwner = strNewOwner;
+                if (strNewOwner.isEmpty() && !m_strObjectPath.isEmpty())
+                {
+                    m_strObjectPath.clear();
+                    if (m_fnEngineGone)
+                        m_fnEngineGone();
+                }
             });
 }
 

@@ -36,6 +36,8 @@ public:
     // Releases the engine object (which ends the engine).
     void Release();
     const QString& ObjectPath() const { return m_strObjectPath; }
+    // Called when the engine leaves the bus after the registration.
+    void SetEngineGoneHandler(std::function<void()> fnGone) { m_fnEngineGone = std::move(fnGone); }
     quint32 Window() const { return m_hWindow; }
 
 public slots:
@@ -51,6 +53,7 @@ private:
     SOptions m_options;
     quint32 m_hWindow;
     std::function<void(const QByteArray&)> m_fnCode;
+    std::function<void()> m_fnEngineGone;
     QString m_strObjectPath;
     QString m_strEngineOwner;
     QDBusServiceWatcher* m_pWatcher;

@@ -136,6 +136,10 @@ int main(int argc, char** argv)
         }
     });
     pListener = &listener;
+    listener.SetEngineGoneHandler([] {
+        std::fprintf(stderr, "zephra-listen: the engine has ended\n");
+        QCoreApplication::exit(0);
+    });
 
     // Ctrl+C and termination release the engine object before the end.
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_anSignalPipe) == 0)
