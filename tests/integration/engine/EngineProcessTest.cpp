@@ -180,11 +180,16 @@ TEST_F(EngineProcess, QuietLockedStartDeliversNothingUntilUnlocked)
     m_nEnginePid = m_bed.EnginePid(client.m_bus);
     EXPECT_EQ(client.Register(), QVariant(true)); // initialised already: only added
 
-    Broadcast({"1111"});
-    QCoreApplication::processEvents();
-    EXPECT_EQ(client.m_window.Count(), 0u); // a locked engine hears nothing
+    // Locked: the engine records nothing at all (no recording stream on the server).
+    auto recordingStreams = [&] {
+        std::string strOut;
+        EXPECT_EQ(m_bed.Pulse().Pactl({"list", "short", "source-outputs"}, &strOut), 0);
+        return strOut;
+    };
+    EXPECT_EQ(recordingStreams(), "");
 
     EXPECT_EQ(client.Method("UnLock"), QVariant(true));
+    ASSERT_TRUE(WaitUntil([&] { return !recordingStreams().empty(); }));
     Broadcast({"2222"});
     ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 1; }));
     EXPECT_EQ(client.m_window.Calls()[0].data, Bytes("2222"));
