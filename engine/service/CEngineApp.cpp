@@ -167,10 +167,11 @@ bool CEngineApp::InitInstance(const std::vector<std::string>& args)
     return true;
 }
 
-void CEngineApp::Pump()
+bool CEngineApp::Pump()
 {
     if (m_bShowSplash)
         Ui().PumpMessages(kPumpMs);
+    return !m_bQuitting;
 }
 
 void CEngineApp::Status(unsigned nId)
@@ -179,7 +180,27 @@ void CEngineApp::Status(unsigned nId)
         Ui().SetStartupStatus(LoadString(nId));
 }
 
+void CEngineApp::WhenInitialized(std::function<void(bool)> fnDone)
+{
+    m_whenInitialized.push_back(std::move(fnDone));
+}
+
 bool CEngineApp::Initialize()
+{
+    // The pumps and the wizard run other calls meanwhile; none of them starts a second one.
+    if (m_bInitializing || m_bInitialized)
+        return m_bInitialized;
+    m_bInitializing = true;
+    const bool bResult = InitializeSteps();
+    m_bInitializing = false;
+    std::vector<std::function<void(bool)>> waiting;
+    waiting.swap(m_whenInitialized);
+    for (auto& fnDone : waiting)
+        fnDone(bResult);
+    return bResult;
+}
+
+bool CEngineApp::InitializeSteps()
 {
     if (m_bShowSplash)
         Ui().CreateStartupWindow();
@@ -192,7 +213,8 @@ bool CEngineApp::Initialize()
     m_nLowDb = static_cast<short>(CEngineSettings::Atoi(m_settings.strLowDb));
     m_nHighDb = static_cast<short>(CEngineSettings::Atoi(m_settings.strHighDb));
     m_nAdjustInterval = m_settings.nAdjustInterval;
-    Pump();
+    if (!Pump())
+        return false;
 
     Status(125);
     m_strIdleTip = LoadString(155);
@@ -201,14 +223,16 @@ bool CEngineApp::Initialize()
     m_nIdleIcon = IDI_TRAY_IDLE;
     m_nLockedIcon = IDI_TRAY_LOCKED;
     m_nBusyIcon = IDI_TRAY_BUSY;
-    Pump();
+    if (!Pump())
+        return false;
 
     Status(163);
     m_pFrame = std::make_unique<CEngineFrame>(*this);
     m_bFrameDestroyed = false;
     m_pFrame->GetAudioInput()->Connect(&m_dispatcher, this, &DisplayBuffers());
     m_clients.SetSenderWindow(m_pFrame->WindowHandle());
-    Pump();
+    if (!Pump())
+        return false;
 
     Status(164);
     if (!m_pFrame->InitAudio())
@@ -217,12 +241,16 @@ bool CEngineApp::Initialize()
     CRecordingLines* pLines = m_pFrame->GetAudioInput()->GetRecordingLines();
     if (m_bCheckWizard && pLines->GetSelectedCount() != 1)
         SendFrameCommand(ID_APP_WIZARD);
+    if (m_bQuitting)
+        return false;
     if (!m_bStartLocked)
         m_pFrame->StartCapture();
     if (m_bShowSplash)
     {
         Ui().PumpMessages(kPumpMs);
         Ui().DestroyStartupWindow();
+        if (m_bQuitting)
+            return false;
     }
 
     const bool bLocked = m_pFrame->IsLocked();

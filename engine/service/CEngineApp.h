@@ -60,6 +60,8 @@ public:
     bool InitInstance(const std::vector<std::string>& args);
     int ExitInstance();
     bool Initialize() override;
+    bool IsInitializing() const override { return m_bInitializing; }
+    void WhenInitialized(std::function<void(bool)> fnDone) override;
     void Quit();
     void SetWizardSeen(int nValue) override;
     std::string GetProgramDirectory() const { return m_strProgramDirectory; }
@@ -109,7 +111,9 @@ public:
     bool IsStartedByBroker() const { return m_commandLine.bStartedByBroker; }
 
 private:
-    void Pump();
+    bool InitializeSteps();
+    // A pump or the wizard may have shut the engine down meanwhile.
+    bool Pump();
     void Status(unsigned nId);
     void LoadResourceLibrary();
     std::string TrimmedTip(unsigned nId) const;
@@ -129,6 +133,8 @@ private:
     bool m_bRegister = false;
     bool m_bCheckWizard = true;
     bool m_bQuitting = false;
+    bool m_bInitializing = false;
+    std::vector<std::function<void(bool)>> m_whenInitialized;
     int m_nThreshold = 15 * 65536;
     short m_nLowDb = -15, m_nHighDb = -5;
     int m_nAdjustInterval = 7;

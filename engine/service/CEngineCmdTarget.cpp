@@ -133,6 +133,22 @@ QString CEngineCmdTarget::CallerName() const
     return calledFromDBus() ? message().service() : QString();
 }
 
+bool CEngineCmdTarget::DeferUntilInitialized()
+{
+    if (!calledFromDBus())
+        return false;
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    const bool bVariant = m_bInInvoke;
+    m_pHost->WhenInitialized([call, bus, bVariant](bool bResult) mutable {
+        const QVariant value = bVariant ? QVariant::fromValue(QDBusVariant(QVariant(bResult)))
+                                        : QVariant(bResult);
+        bus.send(call.createReply(value));
+    });
+    return false;
+}
+
 bool CEngineCmdTarget::RegisterClientApp(int nWindow, const QString& strName, bool bShowSplash,
                                          bool bStartLocked)
 {
@@ -141,6 +157,8 @@ bool CEngineCmdTarget::RegisterClientApp(int nWindow, const QString& strName, bo
     if (nWindow != 0)
         m_pHost->AddClient(static_cast<std::uint32_t>(nWindow), strName.toStdString(),
                            CallerName().toStdString());
+    if (!m_pHost->IsInitialized() && m_pHost->IsInitializing())
+        return DeferUntilInitialized();
     if (!m_pHost->IsInitialized())
     {
         m_pHost->SetStartFlags(bShowSplash, bStartLocked, true);
@@ -193,6 +211,8 @@ bool CEngineCmdTarget::InitEngine(bool bShowSplash, bool bStartLocked, bool bChe
 {
     if (m_bReleased)
         return false;
+    if (!m_pHost->IsInitialized() && m_pHost->IsInitializing())
+        return DeferUntilInitialized();
     if (!m_pHost->IsInitialized())
     {
         m_pHost->SetStartFlags(bShowSplash, bStartLocked, bCheckWizard);
@@ -286,7 +306,10 @@ QDBusVariant CEngineCmdTarget::Invoke(int nDispId, const QVariantList& args)
 {
     QVariant result;
     QString strErrorName, strErrorText;
-    if (!InvokeById(nDispId, args, result, strErrorName, strErrorText))
+    m_bInInvoke = true;
+    const bool bOk = InvokeById(nDispId, args, result, strErrorName, strErrorText);
+    m_bInInvoke = false;
+    if (!bOk)
     {
         if (calledFromDBus())
             sendErrorReply(strErrorName, strErrorText);

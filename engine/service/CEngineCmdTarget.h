@@ -103,9 +103,14 @@ public slots:
 
 private:
     QString CallerName() const;
+    // While another call's initialisation runs, a call that would initialise waits for its
+    // result: the reply is sent when it ends (as a variant for Invoke). False when deferred or
+    // when off the bus (then the call is refused).
+    bool DeferUntilInitialized();
 
     IEngineHost* m_pHost;
     QString m_strCreator;
     std::function<void(CEngineCmdTarget*)> m_onFinalRelease;
     bool m_bReleased = false;
+    bool m_bInInvoke = false;
 };

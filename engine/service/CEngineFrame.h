@@ -52,6 +52,7 @@ public:
     std::vector<STrayMenuItem> TrayMenu() const;
 
     CAudioInput* GetAudioInput() const { return m_pAudioInput.get(); }
+    CEngineApp& App() const { return m_app; }
     unsigned GetDeviceId() const { return m_nDeviceId; }
     bool IsWizardRunning() const { return m_nWizardRunning != 0; }
     bool IsShutdownPending() const { return m_nShutdownPending != 0; }

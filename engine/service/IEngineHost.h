@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What the automation objects need of the engine: the application object and its hidden frame.
@@ -21,6 +22,10 @@ public:
     // The show-splash, start-locked and wizard-check flags for the coming Initialize.
     virtual void SetStartFlags(bool bShowSplash, bool bStartLocked, bool bCheckWizard) = 0;
     virtual bool Initialize() = 0;
+    // An Initialize is running (its message pumps and the wizard let other calls in).
+    virtual bool IsInitializing() const = 0;
+    // Calls fnDone with the result once the running Initialize has ended.
+    virtual void WhenInitialized(std::function<void(bool)> fnDone) = 0;
     virtual int GetHasSeenWizard() const = 0;
     virtual void SetWizardSeen(int nValue) = 0;
 

@@ -12,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -233,6 +234,36 @@ TEST_F(AutomationBus, ReleaseAndDisappearanceOfTheCreatorAreFinalReleases)
     EXPECT_EQ(m_host.m_released[1], 0);
     EXPECT_EQ(m_host.m_log.size(), 2u);
     EXPECT_EQ(m_pFactory->GetObjectCount(), 0);
+}
+
+TEST_F(AutomationBus, RegistrationDuringAnInitialisationIsAnsweredWhenItEnds)
+{
+    const QString strPath = CreateInstance();
+    m_host.m_bInitializing = true;
+    auto call = [&](const QString& strMethod, const QVariantList& args) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kServiceName), strPath, QString::fromLatin1(kObjectInterface),
+            strMethod);
+        message.setArguments(args);
+        return m_clientBus.asyncCall(message, 20000);
+    };
+    QDBusPendingCall byName = call(QStringLiteral("RegisterClientApp"),
+                                   {QVariant(3), QVariant(QStringLiteral("n")), QVariant(false),
+                                    QVariant(false)});
+    QDBusPendingCall byId = call(
+        QStringLiteral("Invoke"),
+        {QVariant(int(DISPID_INITENGINE)),
+         QVariant(QVariantList{QVariant::fromValue(QDBusVariant(false)),
+                               QVariant::fromValue(QDBusVariant(false)),
+                               QVariant::fromValue(QDBusVariant(true))})});
+    ASSERT_TRUE(WaitFor([&] { return m_host.m_waiting.size() == 2; }));
+    EXPECT_FALSE(byName.isFinished());
+    m_host.FinishInitializing(true);
+    ASSERT_TRUE(WaitFor([&] { return byName.isFinished() && byId.isFinished(); }));
+    EXPECT_EQ(byName.reply().arguments().value(0), QVariant(true));
+    EXPECT_EQ(qvariant_cast<QDBusVariant>(byId.reply().arguments().value(0)).variant(),
+              QVariant(true));
+    EXPECT_TRUE(m_host.m_log.empty()); // no second initialisation
 }
 
 TEST_F(AutomationBus, SecondOwnerOfTheServiceNameIsRefused)

@@ -24,7 +24,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <functional>
 
 using namespace zephra::engine;
@@ -153,6 +155,8 @@ public:
     void PumpMessages(int nMs) override
     {
         m_log.push_back("pump");
+        if (m_fnInPump)
+            std::exchange(m_fnInPump, nullptr)();
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < nMs)
@@ -165,6 +169,7 @@ public:
     int m_nTestSignals = 0;
     int m_nMenuChoice = 0;
     std::function<void()> m_fnInSettings;
+    std::function<void()> m_fnInPump; // runs once, in the next pump
     std::vector<STrayMenuItem> m_lastMenu;
     std::vector<std::string> m_log;
 };
@@ -372,6 +377,29 @@ TEST_F(EngineAppTest, StartWithSplashShowsStatusesInOrderAndListens)
     ASSERT_TRUE(WaitListening());
     EXPECT_EQ(m_tray.m_nIcon, 31236);
     EXPECT_EQ(m_tray.m_strTip, "Zephra Engine");
+}
+
+TEST_F(EngineAppTest, CallsDuringTheStartUpPumpsNeitherReenterNorOutliveAShutdown)
+{
+    ASSERT_TRUE(Start({"-Embedding"}));
+    // A second initialisation asked for from inside the first one's pump is not started.
+    m_ui.m_fnInPump = [&] { EXPECT_FALSE(m_pApp->Initialize()); };
+    ASSERT_TRUE(m_pApp->Initialize());
+    EXPECT_EQ(std::count(m_ui.m_log.begin(), m_ui.m_log.end(), "startup"), 1);
+    EXPECT_EQ(m_pWaveIn->OpenCount(), 1);
+
+    // A shutdown that arrives during the pumps ends the start-up: no capture, no tray icon.
+    m_pApp->ExitInstance();
+    EXPECT_FALSE(m_tray.m_bShown);
+    m_pApp.reset();
+    m_ui.m_log.clear();
+    ASSERT_TRUE(Start({"-Embedding"}));
+    m_ui.m_fnInPump = [&] { m_pApp->Quit(); };
+    EXPECT_FALSE(m_pApp->Initialize());
+    EXPECT_FALSE(m_pApp->IsInitialized());
+    EXPECT_EQ(m_pWaveIn->OpenCount(), 1); // only the first engine's
+    EXPECT_FALSE(m_tray.m_bShown);
+    EXPECT_EQ(m_exitCodes, (std::vector<int>{0}));
 }
 
 TEST_F(EngineAppTest, RegisterSwitchWritesTheActivationFileAndEnds)

@@ -81,6 +81,15 @@ TEST_F(CmdTargetTest, InitEngineWithWizardCheckLeavesWizardFlag)
     EXPECT_EQ(host.m_nWizardSeenWrites, 0);
 }
 
+TEST_F(CmdTargetTest, CallsDuringARunningInitialisationStartNoSecondOne)
+{
+    host.m_bInitializing = true;
+    EXPECT_FALSE(target.RegisterClientApp(9, QStringLiteral("late"), true, false));
+    EXPECT_FALSE(target.InitEngine(true, false, true));
+    EXPECT_EQ(host.m_clients.size(), 1u); // the window is still added
+    EXPECT_TRUE(host.m_log.empty());      // no flags changed, no Initialize
+}
+
 TEST_F(CmdTargetTest, FrameMethodsSendTheirCommands)
 {
     Initialised();

@@ -2,6 +2,7 @@
 
 #include "IEngineHost.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ public:
             m_bHasFrame = true;
         }
         return m_bInitializeSucceeds;
+    }
+    bool IsInitializing() const override { return m_bInitializing; }
+    void WhenInitialized(std::function<void(bool)> fnDone) override
+    {
+        m_waiting.push_back(std::move(fnDone));
+    }
+    // Ends a running initialisation with this result.
+    void FinishInitializing(bool bResult)
+    {
+        m_bInitializing = false;
+        m_bInitialized = m_bHasFrame = bResult;
+        for (auto& fnDone : m_waiting)
+            fnDone(bResult);
+        m_waiting.clear();
     }
     int GetHasSeenWizard() const override { return m_nHasSeenWizard; }
     void SetWizardSeen(int nValue) override
@@ -84,6 +99,8 @@ public:
     }
 
     bool m_bInitialized = false;
+    bool m_bInitializing = false;
+    std::vector<std::function<void(bool)>> m_waiting;
     bool m_bHasFrame = false;
     bool m_bInitializeSucceeds = true;
     bool m_bHasLineInput = true;
