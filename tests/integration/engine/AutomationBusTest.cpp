@@ -159,6 +159,21 @@ TEST_F(AutomationBus, IntrospectionShowsIdentifiersAndSignatures)
             .value(0)
             .toString();
     EXPECT_TRUE(strObject.contains(QLatin1String(kDispatchInterfaceId)));
+    // Nothing but the interface's methods can be called: not QObject's slots, not a factory's
+    // own handlers.
+    for (const char* pszMethod : {"deleteLater", "OnFinalRelease", "InvokeById"})
+    {
+        SCOPED_TRACE(pszMethod);
+        EXPECT_EQ(CallObject(strPath, QLatin1String(pszMethod)).type(), QDBusMessage::ErrorMessage);
+    }
+    EXPECT_EQ(Call(QString::fromLatin1(kFactoryPath), QString::fromLatin1(kFactoryInterface),
+                   QStringLiteral("OnServiceUnregistered"), {QVariant(m_clientBus.baseService())})
+                  .type(),
+              QDBusMessage::ErrorMessage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pFactory->GetObjectCount(), 1);
+    EXPECT_EQ(CallObject(strPath, QStringLiteral("Lock")).type(), QDBusMessage::ReplyMessage);
+
     for (const char* pszMethod : {"RegisterClientApp", "Lock", "UnLock", "SetInputToLine",
                                   "SettingsDialog", "SetAutoAdjustVolume", "InitEngine",
                                   "LockInputToCD", "Invoke", "Release"})
