@@ -138,14 +138,26 @@ int Dump(const std::string& strPath)
     bool bAltered = false;
     const std::string strOut = CTableText::Format(entries, bAltered);
     std::fwrite(strOut.data(), 1, strOut.size(), stdout);
+    std::size_t nForeignKinds = 0;
+    for (const CUrlEntry& entry : entries)
+        nForeignKinds += CTableText::KindName(entry.m_nKind) == nullptr ? 1 : 0;
+    if (nForeignKinds > 0)
+    {
+        // The client loads such entries, but build refuses them, so the dump cannot be rebuilt.
+        std::fprintf(stderr,
+                     "zpr-datafile: %s: %zu entries have a kind outside 0 to 5, which build "
+                     "refuses\n",
+                     strPath.c_str(), nForeignKinds);
+    }
     if (bAltered)
     {
         std::fprintf(stderr,
                      "zpr-datafile: %s: texts with tabs or line breaks were written with "
                      "blanks in their place\n",
                      strPath.c_str());
-        return kExitFailed;
     }
+    if (bAltered || nForeignKinds > 0)
+        return kExitFailed;
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 

@@ -124,6 +124,33 @@ TEST_F(ZprDatafileTool, BuildAcceptsKindNumbersColumnsInAnyOrderAndCrLf)
               dump.strOut);
 }
 
+// A dump that could not be built back into the same file fails, though it prints what it can.
+TEST_F(ZprDatafileTool, DumpFailsWhenItsOutputCannotBeRebuilt)
+{
+    struct SCase
+    {
+        const char* pszName;
+        CImage image;
+        const char* pszRow;
+        const char* pszWarning;
+    };
+    const SCase cases[] = {
+        {"kind unknown to the client", CImage().Int(1).Int(1).Entry("1", "t", "x", "", 6),
+         "1\tt\tx\t\t6\t-1\t-1\t2\t0\t0\n", "kind outside 0 to 5"},
+        {"tab in a title", CImage().Int(1).Int(1).Entry("1", "t", "a\tb", "", 0),
+         "1\tt\ta b\t\turl\t-1\t-1\t2\t0\t0\n", "tabs or line breaks"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const Bytes file = MakeDatafile(c.image.Get());
+        SRun dump = Run({"dump", m_dir.Write("f.zpr", file)});
+        EXPECT_EQ(1, dump.nExit);
+        EXPECT_EQ(kHeader + c.pszRow, dump.strOut);
+        EXPECT_NE(std::string::npos, dump.strErr.find(c.pszWarning)) << dump.strErr;
+    }
+}
+
 TEST_F(ZprDatafileTool, BadTablesAreRefusedWithTheLineAndNothingIsWritten)
 {
     const std::string strRow = "1\tt\tT\t\turl\t-1\t-1\t2\t0\t0\n";
