@@ -14,8 +14,18 @@ enum : int
 };
 }
 
-CQtTrayIcon::CQtTrayIcon(std::function<void(int, int)> fnNotify) : m_fnNotify(std::move(fnNotify))
+CQtTrayIcon::CQtTrayIcon(std::function<void(int, int)> fnNotify)
+    : m_fnNotify(std::move(fnNotify)), m_pRetry(new QTimer(this))
 {
+    m_pRetry->setInterval(5000);
+    connect(m_pRetry, &QTimer::timeout, this, [this] {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+        {
+            m_pRetry->stop();
+            m_bWaiting = false;
+            Show();
+        }
+    });
 }
 
 CQtTrayIcon::~CQtTrayIcon()
@@ -25,10 +35,25 @@ CQtTrayIcon::~CQtTrayIcon()
 
 bool CQtTrayIcon::Add(int nIcon, const std::string& strTip)
 {
-    if (m_pIcon || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (m_pIcon || m_bWaiting)
         return false;
-    m_pIcon = new QSystemTrayIcon(CEngineArtwork::Icon(nIcon));
-    m_pIcon->setToolTip(QString::fromStdString(strTip));
+    m_nIcon = nIcon;
+    m_strTip = strTip;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    {
+        // Shown as soon as a notification area appears.
+        m_bWaiting = true;
+        m_pRetry->start();
+        return false;
+    }
+    Show();
+    return true;
+}
+
+void CQtTrayIcon::Show()
+{
+    m_pIcon = new QSystemTrayIcon(CEngineArtwork::Icon(m_nIcon));
+    m_pIcon->setToolTip(QString::fromStdString(m_strTip));
     connect(m_pIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         int nMessage = 0;
         switch (reason)
@@ -49,11 +74,16 @@ bool CQtTrayIcon::Add(int nIcon, const std::string& strTip)
             m_fnNotify(1, nMessage);
     });
     m_pIcon->show();
-    return true;
 }
 
 bool CQtTrayIcon::Modify(int nIcon, const std::string& strTip)
 {
+    if (m_bWaiting)
+    {
+        m_nIcon = nIcon;
+        m_strTip = strTip;
+        return false;
+    }
     if (!m_pIcon)
         return false;
     m_pIcon->setIcon(CEngineArtwork::Icon(nIcon));
@@ -63,6 +93,12 @@ bool CQtTrayIcon::Modify(int nIcon, const std::string& strTip)
 
 bool CQtTrayIcon::Delete()
 {
+    if (m_bWaiting)
+    {
+        m_bWaiting = false;
+        m_pRetry->stop();
+        return true;
+    }
     if (!m_pIcon)
         return false;
     m_pIcon->hide();

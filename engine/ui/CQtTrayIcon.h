@@ -3,6 +3,7 @@
 #include "ITrayIcon.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -23,7 +24,16 @@ public:
     bool Modify(int nIcon, const std::string& strTip) override;
     bool Delete() override;
 
+    // The icon waits for a notification area (a panel that starts after the engine).
+    bool IsWaitingForTray() const { return m_bWaiting; }
+
 private:
+    void Show();
+
     std::function<void(int, int)> m_fnNotify;
     QSystemTrayIcon* m_pIcon = nullptr;
+    bool m_bWaiting = false;
+    int m_nIcon = 0;
+    std::string m_strTip;
+    QTimer* m_pRetry;
 };

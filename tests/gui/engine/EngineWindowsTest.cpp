@@ -5,6 +5,7 @@
 #include "CEngineStartupDlg.h"
 #include "CEngineUi.h"
 #include "CModuleVersionInfo.h"
+#include "CQtTrayIcon.h"
 #include "CSettings.h"
 #include "CTestSignalDlg.h"
 #include "EngineStrings.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryFile>
@@ -225,6 +227,20 @@ private slots:
         });
         QCOMPARE(ui.RunSettings(frame, "Settings"), 2);
         QVERIFY(!ui.IsSettingsOpen());
+    }
+
+    void trayWaitsForANotificationArea()
+    {
+        // Offscreen there is no notification area: the icon waits for one.
+        CQtTrayIcon tray([](int, int) {});
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY(!tray.Add(31237, "Zephra Engine - Locked!"));
+        QVERIFY(tray.IsWaitingForTray());
+        QVERIFY(!tray.Add(31237, "again")); // added once only
+        QVERIFY(!tray.Modify(31236, "Zephra Engine"));
+        QVERIFY(tray.Delete());
+        QVERIFY(!tray.IsWaitingForTray());
+        QVERIFY(!tray.Delete());
     }
 
     void artwork()
