@@ -91,10 +91,9 @@ struct SRig
     ~SRig()
     {
         if (!strObject.isEmpty())
-            bus.call(QDBusMessage::createMethodCall(QStringLiteral("QX7REngine.Application"),
-                                                    strObject,
-                                                    QStringLiteral("QX7REngine.Application"),
-                                                    QStringLiteral("Release")),
+            bus.call(QDBusMessage::createMethodCall(
+                         QStringLiteral("QX7REngine.Application"), strObject,
+                         QStringLiteral("QX7REngine.Application"), QStringLiteral("Release")),
                      QDBus::Block, 10000);
         if (nPid && !bed.WaitForEngineEnd(nPid, 10000))
             kill(static_cast<pid_t>(nPid), SIGKILL);
@@ -109,9 +108,8 @@ SRig& Rig()
     static int argc = 1;
     static char name[] = "bench_engine";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* pApp = QCoreApplication::instance()
-                                        ? QCoreApplication::instance()
-                                        : new QCoreApplication(argc, argv);
+    static QCoreApplication* pApp = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                 : new QCoreApplication(argc, argv);
     (void)pApp;
     static SRig rig;
     return rig;

@@ -36,7 +36,8 @@ QString AdvancedSetting(const char* pszKey)
 int main(int argc, char** argv)
 {
     // Without a display the engine still serves its clients, with its windows offscreen.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);
@@ -70,14 +71,19 @@ int main(int argc, char** argv)
     QDBusConnection bus = QDBusConnection::sessionBus();
     CDBusClientDelivery delivery(bus);
     std::unique_ptr<CEngineApp> pApp;
-    CEngineUi ui([&pApp] {
-        return pApp ? std::make_pair(pApp->Settings().strWebAddress, pApp->Settings().strSupportEmail)
-                    : std::pair<std::string, std::string>();
-    });
-    CQtTrayIcon tray([&pApp](int nIconId, int nMouseMessage) {
-        if (pApp && pApp->HasFrame())
-            pApp->GetFrame()->OnTrayNotify(nIconId, nMouseMessage);
-    });
+    CEngineUi ui(
+        [&pApp]
+        {
+            return pApp ? std::make_pair(pApp->Settings().strWebAddress,
+                                         pApp->Settings().strSupportEmail)
+                        : std::pair<std::string, std::string>();
+        });
+    CQtTrayIcon tray(
+        [&pApp](int nIconId, int nMouseMessage)
+        {
+            if (pApp && pApp->HasFrame())
+                pApp->GetFrame()->OnTrayNotify(nIconId, nMouseMessage);
+        });
     CSharedWizardLibrary wizard;
 
     bool bExitRequested = false;
@@ -91,7 +97,8 @@ int main(int argc, char** argv)
     services.pBus = &bus;
     services.strProgram = QApplication::applicationFilePath();
     services.strProgramDirectory = QApplication::applicationDirPath();
-    services.fnExit = [&](int nCode) {
+    services.fnExit = [&](int nCode)
+    {
         bExitRequested = true;
         nExitCode = nCode;
         QCoreApplication::exit(nCode);

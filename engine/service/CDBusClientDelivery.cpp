@@ -24,8 +24,7 @@ bool CDBusClientDelivery::ShowWindow(const SClientRecord& target, int nShowCmd)
         return false;
     QDBusMessage call = WindowCall(target, "Show");
     call << nShowCmd;
-    return m_connection.call(call, QDBus::Block, m_nTimeoutMs).type() ==
-           QDBusMessage::ReplyMessage;
+    return m_connection.call(call, QDBus::Block, m_nTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 bool CDBusClientDelivery::SetForegroundWindow(const SClientRecord& target)

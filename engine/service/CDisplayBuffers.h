@@ -11,11 +11,11 @@ public:
     static constexpr int kDisplayLength = 256;
 
     int m_nDisplayLength = kDisplayLength;
-    std::uint8_t m_abRaw[kDisplayLength] = {};   // the latest buffer after DC correction
-    int m_anSpectrum[kDisplayLength] = {};       // the decoder's spectrum (bins 15 ... 46)
+    std::uint8_t m_abRaw[kDisplayLength] = {}; // the latest buffer after DC correction
+    int m_anSpectrum[kDisplayLength] = {};     // the decoder's spectrum (bins 15 ... 46)
     std::atomic<int> m_nDcOffset{0};
     std::atomic<int> m_nSpeedIndex{0};
-    int m_nCopyFlag = 0;                         // 1 while the frequency page is shown
+    int m_nCopyFlag = 0; // 1 while the frequency page is shown
 };
 
 // The program's one set.

@@ -63,8 +63,7 @@ CEngineApp::~CEngineApp()
 
 void CEngineApp::LoadResourceLibrary()
 {
-    const QString strPath =
-        m_services.strProgramDirectory + QStringLiteral("/engine_l.rcc");
+    const QString strPath = m_services.strProgramDirectory + QStringLiteral("/engine_l.rcc");
     if (!QFileInfo::exists(strPath) || !QResource::registerResource(strPath))
         return;
     QFile strings(QStringLiteral(":/engine_l/strings.txt"));
@@ -396,7 +395,8 @@ void CEngineApp::PostFrameCommand(int nCommand)
     QPointer<CEngineFrame> pFrame(m_pFrame.get());
     QMetaObject::invokeMethod(
         m_pFrame.get(),
-        [this, pFrame, nCommand] {
+        [this, pFrame, nCommand]
+        {
             if (pFrame && HasFrame())
                 pFrame->OnCommand(nCommand);
         },

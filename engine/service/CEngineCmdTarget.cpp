@@ -141,11 +141,13 @@ bool CEngineCmdTarget::DeferUntilInitialized()
     const QDBusMessage call = message();
     QDBusConnection bus = connection();
     const bool bVariant = m_bInInvoke;
-    m_pHost->WhenInitialized([call, bus, bVariant](bool bResult) mutable {
-        const QVariant value = bVariant ? QVariant::fromValue(QDBusVariant(QVariant(bResult)))
-                                        : QVariant(bResult);
-        bus.send(call.createReply(value));
-    });
+    m_pHost->WhenInitialized(
+        [call, bus, bVariant](bool bResult) mutable
+        {
+            const QVariant value =
+                bVariant ? QVariant::fromValue(QDBusVariant(QVariant(bResult))) : QVariant(bResult);
+            bus.send(call.createReply(value));
+        });
     return false;
 }
 

@@ -16,8 +16,8 @@ SEngineCommandLine SEngineCommandLine::Parse(const std::vector<std::string>& arg
             std::string strLower = strWord;
             std::transform(strLower.begin(), strLower.end(), strLower.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (strLower == "-embedding" || strLower == "/embedding" ||
-                strLower == "-automation" || strLower == "/automation")
+            if (strLower == "-embedding" || strLower == "/embedding" || strLower == "-automation" ||
+                strLower == "/automation")
             {
                 line.bStartedByBroker = true;
                 continue;

@@ -3,8 +3,8 @@
 #include "AutomationNames.h"
 #include "CAudioInput.h"
 #include "CEngineApp.h"
-#include "CRecordingLines.h"
 #include "CMixerNotifyEvent.h"
+#include "CRecordingLines.h"
 #include "IEngineUi.h"
 #include "IWizardLibrary.h"
 #include "messages/MessageService.h"
@@ -329,8 +329,8 @@ void CEngineFrame::OnShutdown()
 
 void CEngineFrame::OnHelp()
 {
-    const int nResult = Shell().ShellExecute("open", "engine.html", "", m_app.GetHelpDirectory(),
-                                             SW_SHOWNORMAL);
+    const int nResult =
+        Shell().ShellExecute("open", "engine.html", "", m_app.GetHelpDirectory(), SW_SHOWNORMAL);
     if (nResult > 32)
         return;
     const char* pszText = nullptr;

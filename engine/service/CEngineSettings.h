@@ -8,7 +8,7 @@ struct SEngineSettings
 {
     int nHasSeenWizard = 0;
     int nAutoAdjustVolume = 0;
-    int nThreshold = 15;          // as stored; the decoder takes it times 65536
+    int nThreshold = 15; // as stored; the decoder takes it times 65536
     std::string strLowDb = "-15";
     std::string strHighDb = "-5";
     int nAdjustInterval = 7;

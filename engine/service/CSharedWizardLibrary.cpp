@@ -13,9 +13,8 @@ IWizardLibrary::EResult CSharedWizardLibrary::Run()
 {
     const QString strBeside =
         QCoreApplication::applicationDirPath() + QStringLiteral("/libCfgassist.so");
-    const QString strPath = QFileInfo::exists(strBeside)
-                                ? strBeside
-                                : QStringLiteral(ZEPHRA_LIBDIR "/libCfgassist.so");
+    const QString strPath =
+        QFileInfo::exists(strBeside) ? strBeside : QStringLiteral(ZEPHRA_LIBDIR "/libCfgassist.so");
     void* pLibrary = dlopen(strPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!pLibrary)
         return kNoLibrary;

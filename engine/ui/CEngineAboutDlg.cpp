@@ -39,7 +39,8 @@ CEngineAboutDlg::CEngineAboutDlg(const std::string& strWebAddress,
 
     m_rcLogo = DluRect(6, 4, 85, 59);
     m_rcCredits = DluRect(133, 34, 119, 55);
-    for (const auto& [pszName, rect] : {std::pair{"1114", m_rcLogo}, std::pair{"1113", m_rcCredits}})
+    for (const auto& [pszName, rect] :
+         {std::pair{"1114", m_rcLogo}, std::pair{"1113", m_rcCredits}})
     {
         auto* pFrame = new QWidget(this);
         pFrame->setObjectName(QLatin1String(pszName));

@@ -36,8 +36,7 @@ void DrawMark(QPainter& p, const QRectF& r, const QColor& wave, bool bCrossed, b
     for (int i = 1; i <= nArcs; ++i)
     {
         const qreal rad = w * 0.12 * i;
-        p.drawArc(QRectF(centre.x() - rad, centre.y() - rad, 2 * rad, 2 * rad), -50 * 16,
-                  100 * 16);
+        p.drawArc(QRectF(centre.x() - rad, centre.y() - rad, 2 * rad, 2 * rad), -50 * 16, 100 * 16);
     }
     if (bCrossed)
     {
@@ -117,8 +116,9 @@ QPixmap DrawIcon(int nId, int nSize)
         p.drawRoundedRect(QRectF(nSize * 0.08, nSize * 0.3, nSize * 0.84, nSize * 0.58), 2, 2);
         p.setBrush(QColor(230, 210, 160));
         p.drawEllipse(QRectF(nSize * 0.16, nSize * 0.4, nSize * 0.36, nSize * 0.36));
-        const QColor light = nId == 179 ? QColor(40, 200, 60)
-                                        : nId == 180 ? QColor(255, 160, 20) : QColor(200, 20, 20);
+        const QColor light = nId == 179   ? QColor(40, 200, 60)
+                             : nId == 180 ? QColor(255, 160, 20)
+                                          : QColor(200, 20, 20);
         p.setBrush(light);
         p.drawEllipse(QRectF(nSize * 0.62, nSize * 0.45, nSize * 0.2, nSize * 0.2));
         p.drawLine(QPointF(nSize * 0.3, nSize * 0.3), QPointF(nSize * 0.7, nSize * 0.05));

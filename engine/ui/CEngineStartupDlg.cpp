@@ -27,7 +27,8 @@ CEngineStartupDlg::CEngineStartupDlg(QWidget* pParent)
     pFrame->setObjectName(QStringLiteral("1111"));
     pFrame->setGeometry(m_rcLogo);
     pFrame->hide();
-    auto* pText = new QLabel(QStringLiteral("Please wait while loading and initializing ..."), this);
+    auto* pText =
+        new QLabel(QStringLiteral("Please wait while loading and initializing ..."), this);
     pText->setGeometry(DluRect(5, 146, 213, 9));
     pText->setAlignment(Qt::AlignCenter);
     m_pStatus = new QLabel(this);

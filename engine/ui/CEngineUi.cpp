@@ -117,5 +117,6 @@ void CEngineUi::PumpMessages(int nMs)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < nMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, nMs - static_cast<int>(timer.elapsed()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                        nMs - static_cast<int>(timer.elapsed()));
 }

@@ -30,9 +30,9 @@ std::string Marker()
 // empty key.
 #define ZEPHRA_VERSION_MARKER "\x01ZPRVERSIONINFO\x01"
 extern const char kOwnBlock[];
-[[gnu::used]] const char kOwnBlock[] = ZEPHRA_VERSION_MARKER "ProductName\0Zephra Engine\0"
-                                                             "ProductVersion\0" ZEPHRA_ENGINE_VERSION
-                                                             "\0Comments\0\0";
+[[gnu::used]] const char kOwnBlock[] =
+    ZEPHRA_VERSION_MARKER "ProductName\0Zephra Engine\0"
+                          "ProductVersion\0" ZEPHRA_ENGINE_VERSION "\0Comments\0\0";
 
 void ParseVersion(const std::string& strVersion, std::uint16_t (&parts)[4])
 {
@@ -49,8 +49,9 @@ std::vector<std::uint8_t> CModuleVersionInfo::MakeBlock(const std::string& strPr
                                                         const std::string& strComments)
 {
     std::string strBlock = Marker();
-    const std::pair<const char*, const std::string*> fields[] = {
-        {"ProductName", &strProductName}, {"ProductVersion", &strVersion}, {"Comments", &strComments}};
+    const std::pair<const char*, const std::string*> fields[] = {{"ProductName", &strProductName},
+                                                                 {"ProductVersion", &strVersion},
+                                                                 {"Comments", &strComments}};
     for (const auto& field : fields)
     {
         strBlock += field.first;
@@ -73,8 +74,10 @@ bool CModuleVersionInfo::ReadBytes(const std::vector<std::uint8_t>& bytes)
         return false;
     const char* p = pFound + strMarker.size();
     // Pairs of NUL-terminated texts, never read past the end of the file.
-    auto next = [&](std::string& strOut) {
-        const char* pNul = static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(pEnd - p)));
+    auto next = [&](std::string& strOut)
+    {
+        const char* pNul =
+            static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(pEnd - p)));
         if (!pNul)
             return false;
         strOut.assign(p, pNul);

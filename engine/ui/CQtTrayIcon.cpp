@@ -18,14 +18,16 @@ CQtTrayIcon::CQtTrayIcon(std::function<void(int, int)> fnNotify)
     : m_fnNotify(std::move(fnNotify)), m_pRetry(new QTimer(this))
 {
     m_pRetry->setInterval(5000);
-    connect(m_pRetry, &QTimer::timeout, this, [this] {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-        {
-            m_pRetry->stop();
-            m_bWaiting = false;
-            Show();
-        }
-    });
+    connect(m_pRetry, &QTimer::timeout, this,
+            [this]
+            {
+                if (QSystemTrayIcon::isSystemTrayAvailable())
+                {
+                    m_pRetry->stop();
+                    m_bWaiting = false;
+                    Show();
+                }
+            });
 }
 
 CQtTrayIcon::~CQtTrayIcon()
@@ -54,25 +56,27 @@ void CQtTrayIcon::Show()
 {
     m_pIcon = new QSystemTrayIcon(CEngineArtwork::Icon(m_nIcon));
     m_pIcon->setToolTip(QString::fromStdString(m_strTip));
-    connect(m_pIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        int nMessage = 0;
-        switch (reason)
-        {
-        case QSystemTrayIcon::Trigger:
-            nMessage = WM_LBUTTONDOWN;
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            nMessage = WM_LBUTTONDBLCLK;
-            break;
-        case QSystemTrayIcon::Context:
-            nMessage = WM_RBUTTONUP;
-            break;
-        default:
-            return;
-        }
-        if (m_fnNotify)
-            m_fnNotify(1, nMessage);
-    });
+    connect(m_pIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason)
+            {
+                int nMessage = 0;
+                switch (reason)
+                {
+                case QSystemTrayIcon::Trigger:
+                    nMessage = WM_LBUTTONDOWN;
+                    break;
+                case QSystemTrayIcon::DoubleClick:
+                    nMessage = WM_LBUTTONDBLCLK;
+                    break;
+                case QSystemTrayIcon::Context:
+                    nMessage = WM_RBUTTONUP;
+                    break;
+                default:
+                    return;
+                }
+                if (m_fnNotify)
+                    m_fnNotify(1, nMessage);
+            });
     m_pIcon->show();
 }
 

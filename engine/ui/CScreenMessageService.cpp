@@ -9,7 +9,8 @@ using namespace zephra::platform;
 QString CScreenMessageService::FromBytes(const std::string& strBytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString strText = utf8(QByteArrayView(strBytes.data(), static_cast<qsizetype>(strBytes.size())));
+    const QString strText =
+        utf8(QByteArrayView(strBytes.data(), static_cast<qsizetype>(strBytes.size())));
     if (!utf8.hasError())
         return strText;
     QStringDecoder cp1252("windows-1252");
@@ -54,12 +55,13 @@ int CScreenMessageService::MessageBox(const std::string& strText, const std::str
         buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
         break;
     case MB_ABORTRETRYIGNORE:
-        buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+        buttons = {{QMessageBox::Abort, IDABORT},
+                   {QMessageBox::Retry, IDRETRY},
                    {QMessageBox::Ignore, IDIGNORE}};
         break;
     case MB_YESNOCANCEL:
-        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
-                   {QMessageBox::Cancel, IDCANCEL}};
+        buttons = {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
         break;
     case MB_YESNO:
         buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};

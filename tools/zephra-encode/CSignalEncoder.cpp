@@ -80,13 +80,27 @@ std::size_t CSignalEncoder::CollectedWindows(std::size_t nSymbols) const
     // Collecting starts at most one buffer after the start pair began to count; every 64
     // samples of what follows add one window.
     const double dSeconds = m_timing.dStart + m_timing.dGap +
-                            nSymbols * (m_timing.dSymbol + m_timing.dGap + m_timing.dBridge) +
+                            nSymbols * (m_timing.dSymbol + m_timing.dGap + m_timing.dBridge +
+                                        m_timing.dMarkerGap) +
                             m_timing.dEnd;
     return static_cast<std::size_t>(std::ceil(dSeconds * 11025.0 / 64.0));
 }
 
+void CSignalEncoder::Fade(std::vector<float>& sound, std::size_t nFirst, double dFadeIn,
+                          double dFadeOut) const
+{
+    const std::size_t n = sound.size() - nFirst;
+    const std::size_t nIn = std::min(Samples(dFadeIn, m_nSampleRate), n / 2);
+    const std::size_t nOut = std::min(Samples(dFadeOut, m_nSampleRate), n / 2);
+    for (std::size_t i = 0; i < nIn; ++i)
+        sound[nFirst + i] *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / nIn));
+    for (std::size_t i = 0; i < nOut; ++i)
+        sound[sound.size() - 1 - i] *=
+            static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / nOut));
+}
+
 void CSignalEncoder::AppendTones(int nLowBin, int nHighBin, double dSeconds,
-                                 std::vector<float>& sound) const
+                                 std::vector<float>& sound, double dFadeIn, double dFadeOut) const
 {
     const std::size_t n = Samples(dSeconds, m_nSampleRate);
     const double wLow = 2 * std::numbers::pi * BinFrequency(nLowBin) / m_nSampleRate;
@@ -99,15 +113,19 @@ void CSignalEncoder::AppendTones(int nLowBin, int nHighBin, double dSeconds,
         const double t = static_cast<double>(first + i);
         sound.push_back(static_cast<float>(a * (std::sin(wLow * t) + std::sin(wHigh * t))));
     }
+    Fade(sound, first, dFadeIn, dFadeOut);
 }
 
-void CSignalEncoder::AppendTone(int nBin, double dSeconds, std::vector<float>& sound) const
+void CSignalEncoder::AppendTone(int nBin, double dSeconds, double dGain, std::vector<float>& sound,
+                                double dFadeIn, double dFadeOut) const
 {
     const std::size_t n = Samples(dSeconds, m_nSampleRate);
     const double w = 2 * std::numbers::pi * BinFrequency(nBin) / m_nSampleRate;
+    const double a = m_dAmplitude / 2 * dGain;
     const std::size_t first = sound.size();
     for (std::size_t i = 0; i < n; ++i)
-        sound.push_back(static_cast<float>(m_dAmplitude / 2 * std::sin(w * double(first + i))));
+        sound.push_back(static_cast<float>(a * std::sin(w * double(first + i))));
+    Fade(sound, first, dFadeIn, dFadeOut);
 }
 
 void CSignalEncoder::AppendCode(const std::string& strSymbols, std::vector<float>& sound) const
@@ -116,31 +134,50 @@ void CSignalEncoder::AppendCode(const std::string& strSymbols, std::vector<float
     AppendTones(CToneDecoder::kStartLowBin, CToneDecoder::kStartHighBin, m_timing.dStart, sound);
     AppendSilence(m_timing.dGap, sound);
     const SToneSymbol* pPrevious = nullptr;
-    for (char ch : strSymbols)
+    const double dFade = m_timing.dFade;
+    for (std::size_t k = 0; k < strSymbols.size(); ++k)
     {
-        const SToneSymbol* pRow = FindSymbol(ch);
+        const SToneSymbol* pRow = FindSymbol(strSymbols[k]);
         if (!pRow)
             continue;
-        // Next to a repeat marker, the other symbol's high tone alone bridges the change.
-        if (pPrevious && (pPrevious->chSymbol == kRepeatMarker) != (ch == kRepeatMarker))
+        const bool bMarker = pRow->chSymbol == kRepeatMarker;
+        // Next to a repeat marker, a gap and a single tone bridge the change.
+        if (pPrevious && (pPrevious->chSymbol == kRepeatMarker) != bMarker)
         {
-            const SToneSymbol* pOther = ch == kRepeatMarker ? pPrevious : pRow;
-            AppendTone(pOther->nHighBin, m_timing.dBridge, sound);
+            const SToneSymbol* pOther = bMarker ? pPrevious : pRow;
+            const SToneSymbol* pMark = bMarker ? pRow : pPrevious;
+            int nBin = pOther->nHighBin;
+            switch (m_timing.eBridgeTone)
+            {
+            case EBridgeTone::NeighbourHigh: nBin = pOther->nHighBin; break;
+            case EBridgeTone::NeighbourLow: nBin = pOther->nLowBin; break;
+            case EBridgeTone::MarkerHigh: nBin = pMark->nHighBin; break;
+            case EBridgeTone::MarkerLow: nBin = pMark->nLowBin; break;
+            }
+            if (bMarker)
+            {
+                AppendTone(nBin, m_timing.dBridge, m_timing.dBridgeGain, sound, dFade, dFade);
+                AppendSilence(m_timing.dMarkerGap, sound);
+            }
+            else
+            {
+                AppendSilence(m_timing.dMarkerGap, sound);
+                AppendTone(nBin, m_timing.dBridge, m_timing.dBridgeGain, sound, dFade, dFade);
+            }
         }
-        AppendTones(pRow->nLowBin, pRow->nHighBin, m_timing.dSymbol, sound);
+        const SToneSymbol* pNext =
+            k + 1 < strSymbols.size() ? FindSymbol(strSymbols[k + 1]) : nullptr;
+        const bool bFadeIn = pPrevious && (pPrevious->chSymbol == kRepeatMarker) != bMarker;
+        const bool bFadeOut = pNext && (pNext->chSymbol == kRepeatMarker) != bMarker;
+        AppendTones(pRow->nLowBin, pRow->nHighBin, m_timing.dSymbol, sound, bFadeIn ? dFade : 0,
+                    bFadeOut ? dFade : 0);
         AppendSilence(m_timing.dGap, sound);
         pPrevious = pRow;
     }
     AppendTones(CToneDecoder::kEndLowBin, CToneDecoder::kEndHighBin, m_timing.dEnd, sound);
 
     // Short fades at both ends keep the burst free of clicks.
-    const std::size_t nFade = std::min(Samples(0.002, m_nSampleRate), (sound.size() - first) / 2);
-    for (std::size_t i = 0; i < nFade; ++i)
-    {
-        const float g = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / nFade));
-        sound[first + i] *= g;
-        sound[sound.size() - 1 - i] *= g;
-    }
+    Fade(sound, first, 0.002, 0.002);
 }
 
 void CSignalEncoder::AppendSilence(double dSeconds, std::vector<float>& sound) const

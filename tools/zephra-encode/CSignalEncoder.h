@@ -9,6 +9,15 @@
 namespace zephra
 {
 
+// Which tone bridges a repeat marker and its neighbour.
+enum class EBridgeTone
+{
+    NeighbourHigh, // the neighbour's high tone
+    NeighbourLow,  // the neighbour's low tone
+    MarkerHigh,    // the marker's high tone (bin 35)
+    MarkerLow,     // the marker's low tone (bin 27)
+};
+
 // Durations of the parts of a broadcast code, in seconds.
 struct SSignalTiming
 {
@@ -16,6 +25,10 @@ struct SSignalTiming
     double dSymbol = 0.070;
     double dGap = 0.0;      // silence after the start pair and after every symbol
     double dBridge = 0.012; // one tone between a repeat marker and its neighbours
+    double dMarkerGap = 0.0; // silence between a repeat marker and its neighbours
+    double dFade = 0.0;      // raised-cosine fade of each side of a change at a repeat marker
+    double dBridgeGain = 1.0; // bridge tone amplitude relative to one tone of a symbol
+    EBridgeTone eBridgeTone = EBridgeTone::NeighbourHigh;
     double dEnd = 0.080;    // end pair
     double dPause = 1.0;    // between codes
     double dLead = 0.5;     // before the first code
@@ -65,8 +78,13 @@ public:
     static double BinFrequency(int nBin) { return nBin * 11025.0 / 256.0; }
 
 private:
-    void AppendTones(int nLowBin, int nHighBin, double dSeconds, std::vector<float>& sound) const;
-    void AppendTone(int nBin, double dSeconds, std::vector<float>& sound) const;
+    // Both append with optional raised-cosine fades at the beginning and the end.
+    void AppendTones(int nLowBin, int nHighBin, double dSeconds, std::vector<float>& sound,
+                     double dFadeIn = 0, double dFadeOut = 0) const;
+    void AppendTone(int nBin, double dSeconds, double dGain, std::vector<float>& sound,
+                    double dFadeIn = 0, double dFadeOut = 0) const;
+    void Fade(std::vector<float>& sound, std::size_t nFirst, double dFadeIn,
+              double dFadeOut) const;
 
     SSignalTiming m_timing;
     int m_nSampleRate;

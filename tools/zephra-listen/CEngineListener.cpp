@@ -25,7 +25,8 @@ CEngineListener::CEngineListener(const QDBusConnection& connection, const SOptio
                                          QDBusServiceWatcher::WatchForOwnerChange, this))
 {
     connect(m_pWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& strNewOwner) {
+            [this](const QString&, const QString&, const QString& strNewOwner)
+            {
                 m_strEngineOwner = strNewOwner;
                 if (strNewOwner.isEmpty() && !m_strObjectPath.isEmpty())
                 {
@@ -38,7 +39,8 @@ CEngineListener::CEngineListener(const QDBusConnection& connection, const SOptio
 
 void CEngineListener::UpdateEngineOwner()
 {
-    const QDBusReply<QString> owner = m_connection.interface()->serviceOwner(QLatin1String(kService));
+    const QDBusReply<QString> owner =
+        m_connection.interface()->serviceOwner(QLatin1String(kService));
     m_strEngineOwner = owner.isValid() ? owner.value() : QString();
 }
 
@@ -47,8 +49,8 @@ void CEngineListener::Start(std::function<void(bool, const QString&)> fnDone)
     if (!m_connection.registerObject(QStringLiteral("/QX7R/Window/%1").arg(m_hWindow), this,
                                      QDBusConnection::ExportAllSlots))
     {
-        fnDone(false, QStringLiteral("cannot export the window: ") +
-                          m_connection.lastError().message());
+        fnDone(false,
+               QStringLiteral("cannot export the window: ") + m_connection.lastError().message());
         return;
     }
     // Creating the object starts the engine through the bus when it does not run.
@@ -56,36 +58,41 @@ void CEngineListener::Start(std::function<void(bool, const QString&)> fnDone)
         QLatin1String(kService), QStringLiteral("/QX7REngine/Application"),
         QStringLiteral("QX7REngine.ClassFactory"), QStringLiteral("CreateInstance"));
     auto* pCreate = new QDBusPendingCallWatcher(m_connection.asyncCall(create, 60000), this);
-    connect(pCreate, &QDBusPendingCallWatcher::finished, this, [this, fnDone](QDBusPendingCallWatcher* pCall) {
-        pCall->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *pCall;
-        if (reply.isError())
-        {
-            fnDone(false, QStringLiteral("cannot reach the engine: ") + reply.error().message());
-            return;
-        }
-        m_strObjectPath = reply.value().path();
-        UpdateEngineOwner();
-        QDBusMessage registration = QDBusMessage::createMethodCall(
-            QLatin1String(kService), m_strObjectPath, QStringLiteral("QX7REngine.Application"),
-            QStringLiteral("RegisterClientApp"));
-        registration << static_cast<int>(m_hWindow) << m_options.strName << m_options.bShowSplash
-                     << m_options.bStartLocked;
-        // The engine may run its start-up and the wizard inside this call: no time limit.
-        auto* pRegister =
-            new QDBusPendingCallWatcher(m_connection.asyncCall(registration, INT_MAX), this);
-        connect(pRegister, &QDBusPendingCallWatcher::finished, this,
-                [this, fnDone](QDBusPendingCallWatcher* pCall) {
-                    pCall->deleteLater();
-                    const QDBusPendingReply<bool> reply = *pCall;
-                    if (reply.isError())
-                        fnDone(false, QStringLiteral("registration failed: ") + reply.error().message());
-                    else if (!reply.value())
-                        fnDone(false, QStringLiteral("the engine could not initialise"));
-                    else
-                        fnDone(true, m_strObjectPath);
-                });
-    });
+    connect(pCreate, &QDBusPendingCallWatcher::finished, this,
+            [this, fnDone](QDBusPendingCallWatcher* pCall)
+            {
+                pCall->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *pCall;
+                if (reply.isError())
+                {
+                    fnDone(false,
+                           QStringLiteral("cannot reach the engine: ") + reply.error().message());
+                    return;
+                }
+                m_strObjectPath = reply.value().path();
+                UpdateEngineOwner();
+                QDBusMessage registration = QDBusMessage::createMethodCall(
+                    QLatin1String(kService), m_strObjectPath,
+                    QStringLiteral("QX7REngine.Application"), QStringLiteral("RegisterClientApp"));
+                registration << static_cast<int>(m_hWindow) << m_options.strName
+                             << m_options.bShowSplash << m_options.bStartLocked;
+                // The engine may run its start-up and the wizard inside this call: no time limit.
+                auto* pRegister = new QDBusPendingCallWatcher(
+                    m_connection.asyncCall(registration, INT_MAX), this);
+                connect(pRegister, &QDBusPendingCallWatcher::finished, this,
+                        [this, fnDone](QDBusPendingCallWatcher* pCall)
+                        {
+                            pCall->deleteLater();
+                            const QDBusPendingReply<bool> reply = *pCall;
+                            if (reply.isError())
+                                fnDone(false, QStringLiteral("registration failed: ") +
+                                                  reply.error().message());
+                            else if (!reply.value())
+                                fnDone(false, QStringLiteral("the engine could not initialise"));
+                            else
+                                fnDone(true, m_strObjectPath);
+                        });
+            });
 }
 
 void CEngineListener::Release()

@@ -61,7 +61,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string strArg = argv[i];
-        auto value = [&](const char* pszName) -> const char* {
+        auto value = [&](const char* pszName) -> const char*
+        {
             if (i + 1 >= argc)
             {
                 std::fprintf(stderr, "zephra-listen: %s needs a value\n", pszName);
@@ -118,28 +119,34 @@ int main(int argc, char** argv)
 
     long nReceived = 0;
     CEngineListener* pListener = nullptr;
-    CEngineListener listener(bus, options, [&](const QByteArray& code) {
-        std::fwrite(code.constData(), 1, static_cast<std::size_t>(code.size()), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-        if (!strProgram.isEmpty())
-        {
-            QStringList args = programArgs;
-            args << QString::fromLocal8Bit(code);
-            if (!QProcess::startDetached(strProgram, args))
-                std::fprintf(stderr, "zephra-listen: cannot start %s\n", qPrintable(strProgram));
-        }
-        if (nCount > 0 && ++nReceived >= nCount)
-        {
-            pListener->Release();
-            QCoreApplication::exit(0);
-        }
-    });
+    CEngineListener listener(bus, options,
+                             [&](const QByteArray& code)
+                             {
+                                 std::fwrite(code.constData(), 1,
+                                             static_cast<std::size_t>(code.size()), stdout);
+                                 std::fputc('\n', stdout);
+                                 std::fflush(stdout);
+                                 if (!strProgram.isEmpty())
+                                 {
+                                     QStringList args = programArgs;
+                                     args << QString::fromLocal8Bit(code);
+                                     if (!QProcess::startDetached(strProgram, args))
+                                         std::fprintf(stderr, "zephra-listen: cannot start %s\n",
+                                                      qPrintable(strProgram));
+                                 }
+                                 if (nCount > 0 && ++nReceived >= nCount)
+                                 {
+                                     pListener->Release();
+                                     QCoreApplication::exit(0);
+                                 }
+                             });
     pListener = &listener;
-    listener.SetEngineGoneHandler([] {
-        std::fprintf(stderr, "zephra-listen: the engine has ended\n");
-        QCoreApplication::exit(0);
-    });
+    listener.SetEngineGoneHandler(
+        []
+        {
+            std::fprintf(stderr, "zephra-listen: the engine has ended\n");
+            QCoreApplication::exit(0);
+        });
 
     // Ctrl+C and termination release the engine object before the end.
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_anSignalPipe) == 0)
@@ -147,24 +154,28 @@ int main(int argc, char** argv)
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
         auto* pNotifier = new QSocketNotifier(g_anSignalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(pNotifier, &QSocketNotifier::activated, &app, [&] {
-            listener.Release();
-            QCoreApplication::exit(0);
-        });
+        QObject::connect(pNotifier, &QSocketNotifier::activated, &app,
+                         [&]
+                         {
+                             listener.Release();
+                             QCoreApplication::exit(0);
+                         });
     }
 
     int nExit = 0;
-    listener.Start([&](bool bOk, const QString& strText) {
-        if (bOk)
+    listener.Start(
+        [&](bool bOk, const QString& strText)
         {
-            std::fprintf(stderr, "zephra-listen: window %u registered with %s\n", listener.Window(),
-                         qPrintable(strText));
-            return;
-        }
-        std::fprintf(stderr, "zephra-listen: %s\n", qPrintable(strText));
-        nExit = 1;
-        QCoreApplication::exit(1);
-    });
+            if (bOk)
+            {
+                std::fprintf(stderr, "zephra-listen: window %u registered with %s\n",
+                             listener.Window(), qPrintable(strText));
+                return;
+            }
+            std::fprintf(stderr, "zephra-listen: %s\n", qPrintable(strText));
+            nExit = 1;
+            QCoreApplication::exit(1);
+        });
     const int nLoop = QCoreApplication::exec();
     return nExit ? nExit : nLoop;
 }

@@ -1,7 +1,7 @@
 #include "CEngineAboutDlg.h"
 #include "CEngineApp.h"
-#include "CEngineFrame.h"
 #include "CEngineArtwork.h"
+#include "CEngineFrame.h"
 #include "CEngineStartupDlg.h"
 #include "CEngineUi.h"
 #include "CModuleVersionInfo.h"
@@ -14,8 +14,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -49,10 +49,17 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("comments");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("release") << "Zephra Engine" << "1.13.0.0" << "" << "Zephra Engine V1.13 ";
-        QTest::newRow("beta") << "Zephra Engine" << "1.13.3.7" << ""
+        QTest::newRow("release") << "Zephra Engine"
+                                 << "1.13.0.0"
+                                 << ""
+                                 << "Zephra Engine V1.13 ";
+        QTest::newRow("beta") << "Zephra Engine"
+                              << "1.13.3.7"
+                              << ""
                               << "Zephra Engine V1.13  build: BETA 3.7 ";
-        QTest::newRow("comments") << "Zephra Engine" << "2.5.0.1" << "OEM"
+        QTest::newRow("comments") << "Zephra Engine"
+                                  << "2.5.0.1"
+                                  << "OEM"
                                   << "Zephra Engine V2.05 OEM";
     }
     void versionText()
@@ -62,9 +69,8 @@ private slots:
         QFETCH(QString, comments);
         QFETCH(QString, expected);
         CModuleVersionInfo info;
-        QVERIFY(info.ReadBytes(CModuleVersionInfo::MakeBlock(name.toStdString(),
-                                                             version.toStdString(),
-                                                             comments.toStdString())));
+        QVERIFY(info.ReadBytes(CModuleVersionInfo::MakeBlock(
+            name.toStdString(), version.toStdString(), comments.toStdString())));
         QCOMPARE(QString::fromStdString(info.GetVersionText()), expected);
     }
 
@@ -100,16 +106,18 @@ private slots:
         CModuleVersionInfo own;
         own.Read();
         QCOMPARE(LabelText(dialog, "1070"), QString::fromStdString(own.GetVersionText()));
-        static const QRegularExpression build(
-            QStringLiteral("^Last build:[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}$"));
+        static const QRegularExpression build(QStringLiteral(
+            "^Last build:[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}$"));
         QVERIFY2(build.match(LabelText(dialog, "1152")).hasMatch(),
                  qPrintable(LabelText(dialog, "1152")));
         const auto& lines = dialog.CreditLines();
         QCOMPARE(QString::fromStdString(lines[0]), QStringLiteral("  Welcome to the world of"));
         QCOMPARE(QString::fromStdString(lines[1]), QStringLiteral("          Zephra"));
         QCOMPARE(QString::fromStdString(lines[2]), QStringLiteral("          The Hit-maker!"));
-        QCOMPARE(QString::fromStdString(lines[8]), QStringLiteral("For technical support contact:"));
-        QCOMPARE(QString::fromStdString(lines[11]), QStringLiteral("       www.zephra-inc.example"));
+        QCOMPARE(QString::fromStdString(lines[8]),
+                 QStringLiteral("For technical support contact:"));
+        QCOMPARE(QString::fromStdString(lines[11]),
+                 QStringLiteral("       www.zephra-inc.example"));
         QCOMPARE(QString::fromStdString(lines[12]),
                  QStringLiteral("       support@zephra-inc.example"));
         for (const std::string& strLine : lines)
@@ -203,10 +211,14 @@ private slots:
                      QStringLiteral("The test signal was successfully received\non your computer.");
         QVERIFY(bText);
         QVERIFY(!dialog.findChild<QLabel*>(QStringLiteral("139"))->pixmap().isNull());
-        QTimer::singleShot(0, &dialog, [&] {
-            Save(dialog, QStringLiteral("test-signal-138"));
-            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
-        });
+        QTimer::singleShot(0, &dialog,
+                           [&]
+                           {
+                               Save(dialog, QStringLiteral("test-signal-138"));
+                               QTest::mouseClick(
+                                   dialog.findChild<QPushButton*>(QStringLiteral("1")),
+                                   Qt::LeftButton);
+                           });
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     }
 
@@ -216,15 +228,18 @@ private slots:
         QVERIFY(!ui.IsSettingsOpen());
         CEngineApp app{CEngineApp::SServices{}};
         CEngineFrame frame(app);
-        QTimer::singleShot(0, [&] {
-            QVERIFY(ui.IsSettingsOpen());
-            auto* pSheet = qobject_cast<CSettings*>(QApplication::activeModalWidget());
-            QVERIFY(pSheet);
-            QCOMPARE(pSheet->windowTitle(), QStringLiteral("Settings"));
-            QCOMPARE(pSheet->Pages()->count(), 2);
-            Save(*pSheet, QStringLiteral("settings-sheet"));
-            ui.EndSettings(2);
-        });
+        QTimer::singleShot(0,
+                           [&]
+                           {
+                               QVERIFY(ui.IsSettingsOpen());
+                               auto* pSheet =
+                                   qobject_cast<CSettings*>(QApplication::activeModalWidget());
+                               QVERIFY(pSheet);
+                               QCOMPARE(pSheet->windowTitle(), QStringLiteral("Settings"));
+                               QCOMPARE(pSheet->Pages()->count(), 2);
+                               Save(*pSheet, QStringLiteral("settings-sheet"));
+                               ui.EndSettings(2);
+                           });
         QCOMPARE(ui.RunSettings(frame, "Settings"), 2);
         QVERIFY(!ui.IsSettingsOpen());
     }

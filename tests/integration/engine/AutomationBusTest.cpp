@@ -118,9 +118,9 @@ protected:
 
     QString CreateInstance(QDBusConnection* pBus = nullptr)
     {
-        const QDBusMessage reply = Call(QString::fromLatin1(kFactoryPath),
-                                        QString::fromLatin1(kFactoryInterface),
-                                        QStringLiteral("CreateInstance"), {}, pBus);
+        const QDBusMessage reply =
+            Call(QString::fromLatin1(kFactoryPath), QString::fromLatin1(kFactoryInterface),
+                 QStringLiteral("CreateInstance"), {}, pBus);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
             return QString();
         return qvariant_cast<QDBusObjectPath>(reply.arguments()[0]).path();
@@ -142,8 +142,8 @@ protected:
 TEST_F(AutomationBus, IntrospectionShowsIdentifiersAndSignatures)
 {
     const QString strFactory =
-        Call(QString::fromLatin1(kFactoryPath), QStringLiteral("org.freedesktop.DBus.Introspectable"),
-             QStringLiteral("Introspect"))
+        Call(QString::fromLatin1(kFactoryPath),
+             QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"))
             .arguments()
             .value(0)
             .toString();
@@ -152,12 +152,11 @@ TEST_F(AutomationBus, IntrospectionShowsIdentifiersAndSignatures)
 
     const QString strPath = CreateInstance();
     ASSERT_EQ(strPath, QStringLiteral("/QX7REngine/Application/1"));
-    const QString strObject =
-        Call(strPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-             QStringLiteral("Introspect"))
-            .arguments()
-            .value(0)
-            .toString();
+    const QString strObject = Call(strPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                   QStringLiteral("Introspect"))
+                                  .arguments()
+                                  .value(0)
+                                  .toString();
     EXPECT_TRUE(strObject.contains(QLatin1String(kDispatchInterfaceId)));
     // Nothing but the interface's methods can be called: not QObject's slots, not a factory's
     // own handlers.
@@ -174,9 +173,9 @@ TEST_F(AutomationBus, IntrospectionShowsIdentifiersAndSignatures)
     EXPECT_EQ(m_pFactory->GetObjectCount(), 1);
     EXPECT_EQ(CallObject(strPath, QStringLiteral("Lock")).type(), QDBusMessage::ReplyMessage);
 
-    for (const char* pszMethod : {"RegisterClientApp", "Lock", "UnLock", "SetInputToLine",
-                                  "SettingsDialog", "SetAutoAdjustVolume", "InitEngine",
-                                  "LockInputToCD", "Invoke", "Release"})
+    for (const char* pszMethod :
+         {"RegisterClientApp", "Lock", "UnLock", "SetInputToLine", "SettingsDialog",
+          "SetAutoAdjustVolume", "InitEngine", "LockInputToCD", "Invoke", "Release"})
         EXPECT_TRUE(strObject.contains(QStringLiteral("<method name=\"%1\"").arg(pszMethod)))
             << pszMethod;
 }
@@ -186,9 +185,9 @@ TEST_F(AutomationBus, MethodsByNameAndByIdentifierReachTheEngine)
     const QString strPath = CreateInstance();
     ASSERT_FALSE(strPath.isEmpty());
 
-    QDBusMessage reply = CallObject(strPath, QStringLiteral("RegisterClientApp"),
-                                    {QVariant(4711), QVariant(QStringLiteral("ZPR")),
-                                     QVariant(false), QVariant(false)});
+    QDBusMessage reply = CallObject(
+        strPath, QStringLiteral("RegisterClientApp"),
+        {QVariant(4711), QVariant(QStringLiteral("ZPR")), QVariant(false), QVariant(false)});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(reply.arguments().value(0), QVariant(true));
     ASSERT_EQ(m_host.m_clients.size(), 1u);
@@ -196,8 +195,9 @@ TEST_F(AutomationBus, MethodsByNameAndByIdentifierReachTheEngine)
     // The window is delivered to on the connection that registered it.
     EXPECT_EQ(QString::fromStdString(m_host.m_clients[0].strPeer), m_clientBus.baseService());
 
-    reply = CallObject(strPath, QStringLiteral("SetAutoAdjustVolume"),
-                       {QVariant(true), QVariant::fromValue<short>(-20), QVariant::fromValue<short>(-6)});
+    reply = CallObject(
+        strPath, QStringLiteral("SetAutoAdjustVolume"),
+        {QVariant(true), QVariant::fromValue<short>(-20), QVariant::fromValue<short>(-6)});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
 
     const QVariantList args{QVariant::fromValue(QDBusVariant(QVariant(12))),
@@ -211,16 +211,17 @@ TEST_F(AutomationBus, MethodsByNameAndByIdentifierReachTheEngine)
     ASSERT_EQ(m_host.m_clients.size(), 2u);
     EXPECT_EQ(m_host.m_clients[1].strName, "second");
 
-    reply = CallObject(strPath, QStringLiteral("Invoke"), {QVariant(int(DISPID_LOCK)), QVariant(QVariantList())});
+    reply = CallObject(strPath, QStringLiteral("Invoke"),
+                       {QVariant(int(DISPID_LOCK)), QVariant(QVariantList())});
     EXPECT_EQ(qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant(), QVariant(true));
 
     reply = CallObject(strPath, QStringLiteral("Invoke"), {QVariant(42), QVariant(QVariantList())});
     EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(reply.errorName(), QStringLiteral("QX7REngine.Error.MemberNotFound"));
 
-    EXPECT_EQ(m_host.m_log, (std::vector<std::string>{"flags", "Initialize",
-                                                      "SetAutoAdjustVolume 1 -20 -6",
-                                                      "send 40025"}));
+    EXPECT_EQ(m_host.m_log,
+              (std::vector<std::string>{"flags", "Initialize", "SetAutoAdjustVolume 1 -20 -6",
+                                        "send 40025"}));
 }
 
 TEST_F(AutomationBus, ReleaseAndDisappearanceOfTheCreatorAreFinalReleases)
@@ -255,22 +256,22 @@ TEST_F(AutomationBus, RegistrationDuringAnInitialisationIsAnsweredWhenItEnds)
 {
     const QString strPath = CreateInstance();
     m_host.m_bInitializing = true;
-    auto call = [&](const QString& strMethod, const QVariantList& args) {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QString::fromLatin1(kServiceName), strPath, QString::fromLatin1(kObjectInterface),
-            strMethod);
+    auto call = [&](const QString& strMethod, const QVariantList& args)
+    {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), strPath,
+                                           QString::fromLatin1(kObjectInterface), strMethod);
         message.setArguments(args);
         return m_clientBus.asyncCall(message, 20000);
     };
-    QDBusPendingCall byName = call(QStringLiteral("RegisterClientApp"),
-                                   {QVariant(3), QVariant(QStringLiteral("n")), QVariant(false),
-                                    QVariant(false)});
-    QDBusPendingCall byId = call(
-        QStringLiteral("Invoke"),
-        {QVariant(int(DISPID_INITENGINE)),
-         QVariant(QVariantList{QVariant::fromValue(QDBusVariant(false)),
-                               QVariant::fromValue(QDBusVariant(false)),
-                               QVariant::fromValue(QDBusVariant(true))})});
+    QDBusPendingCall byName =
+        call(QStringLiteral("RegisterClientApp"),
+             {QVariant(3), QVariant(QStringLiteral("n")), QVariant(false), QVariant(false)});
+    QDBusPendingCall byId = call(QStringLiteral("Invoke"),
+                                 {QVariant(int(DISPID_INITENGINE)),
+                                  QVariant(QVariantList{QVariant::fromValue(QDBusVariant(false)),
+                                                        QVariant::fromValue(QDBusVariant(false)),
+                                                        QVariant::fromValue(QDBusVariant(true))})});
     ASSERT_TRUE(WaitFor([&] { return m_host.m_waiting.size() == 2; }));
     EXPECT_FALSE(byName.isFinished());
     m_host.FinishInitializing(true);
@@ -283,7 +284,8 @@ TEST_F(AutomationBus, RegistrationDuringAnInitialisationIsAnsweredWhenItEnds)
 
 TEST_F(AutomationBus, SecondOwnerOfTheServiceNameIsRefused)
 {
-    QDBusConnection second = QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("second"));
+    QDBusConnection second =
+        QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("second"));
     QString strError;
     EXPECT_FALSE(CEngineClassFactory::RegisterServiceName(second, strError));
     EXPECT_FALSE(strError.isEmpty());

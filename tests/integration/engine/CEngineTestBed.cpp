@@ -156,7 +156,8 @@ bool CEngineTestBed::MakeBroadcast(const QStringList& codes, std::vector<std::ui
 {
     const QString strWav = m_config.path() + QStringLiteral("/broadcast.wav");
     QProcess encode;
-    encode.start(QStringLiteral(ZEPHRA_ENCODE_PROGRAM), QStringList{QStringLiteral("-o"), strWav} + codes);
+    encode.start(QStringLiteral(ZEPHRA_ENCODE_PROGRAM),
+                 QStringList{QStringLiteral("-o"), strWav} + codes);
     if (!encode.waitForFinished(30000) || encode.exitCode() != 0)
     {
         strError = "zephra-encode failed: " + encode.readAllStandardError().toStdString();
@@ -187,7 +188,8 @@ bool CEngineTestBed::WaitForEngineEnd(uint nPid, int nTimeoutMs)
     // The engine was started by the bus, not by us: it is gone when its pid is gone (or a
     // zombie of the bus daemon).
     return WaitUntil(
-        [&] {
+        [&]
+        {
             if (kill(static_cast<pid_t>(nPid), 0) != 0)
                 return true;
             QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));

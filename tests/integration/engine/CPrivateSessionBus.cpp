@@ -41,10 +41,10 @@ bool CPrivateSessionBus::Start(QString& strError, const QProcessEnvironment& ext
         env.insert(strKey, extra.value(strKey));
     m_daemon.setProcessEnvironment(env);
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-    m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                           QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
-                           QStringLiteral("--address=unix:path=") + m_socketDir.path() +
-                               QStringLiteral("/bus")});
+    m_daemon.setArguments(
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+         QStringLiteral("--print-address=1"),
+         QStringLiteral("--address=unix:path=") + m_socketDir.path() + QStringLiteral("/bus")});
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
     m_daemon.start();
     if (!m_daemon.waitForStarted(10000))

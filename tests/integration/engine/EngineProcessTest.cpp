@@ -43,8 +43,8 @@ public:
         QDBusConnection::disconnectFromBus(m_strName);
     }
 
-    QDBusMessage Call(const QString& strPath, const QString& strInterface,
-                      const QString& strMethod, const QVariantList& args = {})
+    QDBusMessage Call(const QString& strPath, const QString& strInterface, const QString& strMethod,
+                      const QVariantList& args = {})
     {
         QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("QX7REngine.Application"),
                                                            strPath, strInterface, strMethod);
@@ -54,9 +54,9 @@ public:
     }
     bool Create()
     {
-        const QDBusMessage reply = Call(QStringLiteral("/QX7REngine/Application"),
-                                        QStringLiteral("QX7REngine.ClassFactory"),
-                                        QStringLiteral("CreateInstance"));
+        const QDBusMessage reply =
+            Call(QStringLiteral("/QX7REngine/Application"),
+                 QStringLiteral("QX7REngine.ClassFactory"), QStringLiteral("CreateInstance"));
         if (reply.type() != QDBusMessage::ReplyMessage)
         {
             ADD_FAILURE() << reply.errorMessage().toStdString();
@@ -109,8 +109,8 @@ protected:
         ASSERT_TRUE(m_bed.Start(strError)) << strError;
         // Self-registration: the activation file, and nothing else.
         ASSERT_EQ(m_bed.RunEngine({QStringLiteral("/regserver")}), 0);
-        ASSERT_TRUE(QFile::exists(m_bed.DataHome() +
-                                  "/dbus-1/services/QX7REngine.Application.service"));
+        ASSERT_TRUE(
+            QFile::exists(m_bed.DataHome() + "/dbus-1/services/QX7REngine.Application.service"));
     }
 
     void TearDown() override
@@ -173,15 +173,20 @@ TEST_F(EngineProcess, QuietLockedStartDeliversNothingUntilUnlocked)
 {
     ASSERT_TRUE(m_bed.StartEngine({QStringLiteral("/q"), QStringLiteral("/lock")}));
     CClient client(m_bed.BusAddress(), QStringLiteral("client"), 99);
-    ASSERT_TRUE(WaitUntil([&] {
-        return client.m_bus.interface()->isServiceRegistered(QStringLiteral("QX7REngine.Application")).value();
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            return client.m_bus.interface()
+                ->isServiceRegistered(QStringLiteral("QX7REngine.Application"))
+                .value();
+        }));
     ASSERT_TRUE(client.Create());
     m_nEnginePid = m_bed.EnginePid(client.m_bus);
     EXPECT_EQ(client.Register(), QVariant(true)); // initialised already: only added
 
     // Locked: the engine records nothing at all (no recording stream on the server).
-    auto recordingStreams = [&] {
+    auto recordingStreams = [&]
+    {
         std::string strOut;
         EXPECT_EQ(m_bed.Pulse().Pactl({"list", "short", "source-outputs"}, &strOut), 0);
         return strOut;
@@ -229,19 +234,24 @@ TEST_F(EngineProcess, ZephraListenPrintsCodesAndStartsProgramsWithoutAShell)
                   QStringLiteral("mkdir"), QStringLiteral("-p")});
     ASSERT_TRUE(listen.waitForStarted(10000));
     QByteArray err;
-    ASSERT_TRUE(WaitUntil([&] {
-        err += listen.readAllStandardError();
-        return err.contains("registered");
-    })) << err.toStdString();
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            err += listen.readAllStandardError();
+            return err.contains("registered");
+        }))
+        << err.toStdString();
 
     // "$(touch x)" as a text code: 36 40 116 111 117 99 104 32 120 41.
     Broadcast({"8675309", "546036040116111117099104032120041"});
     ASSERT_TRUE(listen.waitForFinished(60000));
     EXPECT_EQ(listen.exitCode(), 0);
     EXPECT_EQ(listen.readAllStandardOutput(), QByteArray("8675309\n$(touch x)\n"));
-    ASSERT_TRUE(WaitUntil([&] {
-        return QFile::exists(work.path() + "/8675309") && QFile::exists(work.path() + "/$(touch x)");
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return QFile::exists(work.path() + "/8675309") &&
+                   QFile::exists(work.path() + "/$(touch x)");
+        }));
     EXPECT_FALSE(QFile::exists(work.path() + "/x"));
 }
 

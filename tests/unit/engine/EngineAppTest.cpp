@@ -6,10 +6,10 @@
 #include "CEngineFrame.h"
 #include "CInstanceLock.h"
 #include "CLevelMonitor.h"
-#include "CToneDecoder.h"
 #include "CRecordingLines.h"
 #include "CScriptedWaveInBackend.h"
 #include "CSignalEncoder.h"
+#include "CToneDecoder.h"
 #include "ITrayIcon.h"
 #include "IWizardLibrary.h"
 #include "MixerApi.h"
@@ -28,8 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <functional>
+#include <utility>
 
 using namespace zephra::engine;
 using namespace zephra::platform;
@@ -114,10 +114,7 @@ protected:
     }
 
     // An interactive start with these switches.
-    bool Start(std::vector<std::string> args)
-    {
-        return MakeApp().InitInstance(args);
-    }
+    bool Start(std::vector<std::string> args) { return MakeApp().InitInstance(args); }
 
     CEngineFrame& Frame() { return *m_pApp->GetFrame(); }
     bool WaitListening()
@@ -133,7 +130,8 @@ protected:
         for (const std::string& strCode : codes)
         {
             std::string strSymbols, strError;
-            EXPECT_TRUE(zephra::CSignalEncoder::CodeToSymbols(strCode, false, strSymbols, strError));
+            EXPECT_TRUE(
+                zephra::CSignalEncoder::CodeToSymbols(strCode, false, strSymbols, strError));
             symbols.push_back(strSymbols);
         }
         std::vector<float> sound;
@@ -226,17 +224,17 @@ TEST_F(EngineAppTest, QuietLockedStartShowsNoWindowAndALockedTray)
     EXPECT_EQ(m_tray.m_nIcon, 31237);
     EXPECT_EQ(m_tray.m_strTip, "Zephra Engine - Locked!");
     // The activation file was written by the interactive start.
-    EXPECT_TRUE(QFile::exists(m_configDir.path() + "/data/dbus-1/services/QX7REngine.Application.service"));
+    EXPECT_TRUE(
+        QFile::exists(m_configDir.path() + "/data/dbus-1/services/QX7REngine.Application.service"));
 }
 
 TEST_F(EngineAppTest, StartWithSplashShowsStatusesInOrderAndListens)
 {
     ASSERT_TRUE(Start({}));
-    EXPECT_EQ(m_ui.m_log,
-              (std::vector<std::string>{"startup", "Reading settings...", "pump",
-                                        "Intializing icons...", "pump",
-                                        "Initializing workspace...", "pump",
-                                        "Initializing audio system...", "pump", "startup gone"}));
+    EXPECT_EQ(m_ui.m_log, (std::vector<std::string>{
+                              "startup", "Reading settings...", "pump", "Intializing icons...",
+                              "pump", "Initializing workspace...", "pump",
+                              "Initializing audio system...", "pump", "startup gone"}));
     ASSERT_TRUE(WaitListening());
     EXPECT_EQ(m_tray.m_nIcon, 31236);
     EXPECT_EQ(m_tray.m_strTip, "Zephra Engine");
@@ -271,7 +269,8 @@ TEST_F(EngineAppTest, RegisterSwitchWritesTheActivationFileAndEnds)
     EXPECT_FALSE(m_pApp->IsInitialized());
     EXPECT_FALSE(m_tray.m_bShown);
     EXPECT_TRUE(m_ui.m_log.empty());
-    EXPECT_TRUE(QFile::exists(m_configDir.path() + "/data/dbus-1/services/QX7REngine.Application.service"));
+    EXPECT_TRUE(
+        QFile::exists(m_configDir.path() + "/data/dbus-1/services/QX7REngine.Application.service"));
 }
 
 TEST_F(EngineAppTest, SecondStartEndsSilently)
@@ -407,8 +406,7 @@ TEST_F(EngineAppTest, DecodedCodesReachEveryRegistrationInOrder)
     m_tray.m_history.clear();
     Play(Broadcast({"1234567890", "546072069076076079", "15901234"}));
     // Busy from each recognised start until its code completes, idle after.
-    EXPECT_EQ(m_tray.m_history,
-              (std::vector<int>{31238, 31236, 31238, 31236, 31238, 31236}));
+    EXPECT_EQ(m_tray.m_history, (std::vector<int>{31238, 31236, 31238, 31236, 31238, 31236}));
 
     ASSERT_EQ(m_delivery.m_codes.size(), 6u);
     const std::uint32_t windows[] = {11, 22, 11, 11, 22, 11};
@@ -457,7 +455,8 @@ TEST_F(EngineAppTest, LockToggleTwiceListensAgainAndIsRefusedWhileTheWizardRuns)
     ASSERT_TRUE(WaitListening());
 
     // The wizard stops capture around itself; the toggle does nothing meanwhile.
-    m_wizard.m_fnDuring = [&] {
+    m_wizard.m_fnDuring = [&]
+    {
         EXPECT_TRUE(Frame().IsLocked());
         m_pApp->SendFrameCommand(ID_APP_LOCK);
         EXPECT_EQ(m_pWaveIn->LiveStreams(), 0);
@@ -496,7 +495,8 @@ TEST_F(EngineAppTest, ShutdownWhileTheSettingsSheetIsOpenEndsItFirst)
 {
     ASSERT_TRUE(Start({"/q"}));
     ASSERT_TRUE(WaitListening());
-    m_ui.m_fnInSettings = [&] {
+    m_ui.m_fnInSettings = [&]
+    {
         m_pApp->SendFrameCommand(ID_APP_SHUTDOWN);
         EXPECT_TRUE(m_exitCodes.empty()); // not before the sheet has returned
         EXPECT_TRUE(Frame().IsShutdownPending());
@@ -513,7 +513,8 @@ TEST_F(EngineAppTest, SettingsAndWizardCommandsRespectEachOther)
 {
     ASSERT_TRUE(Start({"/q"}));
     // The wizard is not started from inside the sheet; the sheet is raised, not opened twice.
-    m_ui.m_fnInSettings = [&] {
+    m_ui.m_fnInSettings = [&]
+    {
         m_pApp->SendFrameCommand(ID_APP_WIZARD);
         m_pApp->SendFrameCommand(ID_APP_SETTINGS);
     };
@@ -522,7 +523,8 @@ TEST_F(EngineAppTest, SettingsAndWizardCommandsRespectEachOther)
     EXPECT_EQ(m_ui.m_log, (std::vector<std::string>{"settings Settings", "raise settings"}));
     // Within the wizard, Settings does nothing and the wizard command raises its window.
     m_ui.m_log.clear();
-    m_wizard.m_fnDuring = [&] {
+    m_wizard.m_fnDuring = [&]
+    {
         m_pApp->SendFrameCommand(ID_APP_SETTINGS);
         m_pApp->SendFrameCommand(ID_APP_WIZARD);
     };

@@ -155,4 +155,3 @@ public:
     std::vector<STrayMenuItem> m_lastMenu;
     std::vector<std::string> m_log;
 };
-

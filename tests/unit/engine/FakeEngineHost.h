@@ -67,14 +67,8 @@ public:
         Frame("StopCapture");
         return true;
     }
-    void SendFrameCommand(int nCommand) override
-    {
-        Frame("send " + std::to_string(nCommand));
-    }
-    void PostFrameCommand(int nCommand) override
-    {
-        Frame("post " + std::to_string(nCommand));
-    }
+    void SendFrameCommand(int nCommand) override { Frame("send " + std::to_string(nCommand)); }
+    void PostFrameCommand(int nCommand) override { Frame("post " + std::to_string(nCommand)); }
     bool SelectLineInput() override
     {
         Frame("SelectLineInput");

@@ -25,15 +25,17 @@ TEST(ServiceRegistration, QuotesExecArgumentsOnlyWhenNeeded)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.pszIn);
-        EXPECT_EQ(CServiceRegistration::QuoteExecArgument(QString::fromUtf8(row.pszIn)).toStdString(),
-                  row.pszOut);
+        EXPECT_EQ(
+            CServiceRegistration::QuoteExecArgument(QString::fromUtf8(row.pszIn)).toStdString(),
+            row.pszOut);
     }
 }
 
 TEST(ServiceRegistration, RefusesPathsThatCannotStandInAnExecLine)
 {
     EXPECT_TRUE(CServiceRegistration::ServiceFileText(QStringLiteral("Engine")).isEmpty());
-    EXPECT_TRUE(CServiceRegistration::ServiceFileText(QStringLiteral("/a\nExec=/bin/sh")).isEmpty());
+    EXPECT_TRUE(
+        CServiceRegistration::ServiceFileText(QStringLiteral("/a\nExec=/bin/sh")).isEmpty());
     QString strError;
     EXPECT_FALSE(CServiceRegistration::Register(QStringLiteral("relative/Engine"), strError));
     EXPECT_FALSE(strError.isEmpty());
