@@ -111,8 +111,8 @@ void CEngineAboutDlg::Tick()
     if (m_nLineHeight == 0)
         m_nLineHeight = metrics.height();
     p.setPen(Qt::black);
-    // The line's baseline area ends 20 pixels above the bottom of the rectangle.
-    p.drawText(QPoint(0, m_credits.height() - 20 + metrics.ascent() - metrics.height()),
+    // The line's top stands 20 pixels above the bottom of the rectangle.
+    p.drawText(QPoint(0, m_credits.height() - 20 + metrics.ascent()),
                QString::fromStdString(m_arrCredits[m_nLineIndex]));
     ++m_nLineIndex;
     m_nPixelCount = 0;

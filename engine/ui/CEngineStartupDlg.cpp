@@ -63,10 +63,9 @@ void CEngineStartupDlg::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::white);
     if (!m_logo.isNull())
     {
-        // At its own size, at the top-left corner of the logo area, centred across it.
-        const int nX = m_rcLogo.left() + qMax(0, (m_rcLogo.width() - m_logo.width()) / 2);
+        // At its own size, at the top-left corner of the logo area.
         p.setClipRect(m_rcLogo);
-        p.drawPixmap(nX, m_rcLogo.top(), m_logo);
+        p.drawPixmap(m_rcLogo.topLeft(), m_logo);
         p.setClipping(false);
     }
     p.setPen(QColor(128, 128, 128));
