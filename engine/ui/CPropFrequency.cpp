@@ -143,7 +143,7 @@ CPropFrequency::CPropFrequency(CDisplayBuffers& buffers, int nThreshold, QWidget
     label("600", DluRect(xOf(600) - 6, 56, 16, 9), Qt::AlignHCenter);
     label("1400", DluRect(xOf(1400) - 9, 56, 18, 9), Qt::AlignHCenter);
     label("2000", DluRect(xOf(2000) - 9, 56, 18, 9), Qt::AlignHCenter);
-    label("Hz", DluRect(264, 56, 14, 9));
+    label("Hz", DluRect(266, 56, 14, 9));
 
     label("Raw Audio Stream", DluRect(7, 73, 120, 10));
     frame(1115, DluRect(7, 84, 133, 70));

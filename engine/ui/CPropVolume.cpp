@@ -326,27 +326,27 @@ CPropVolume::CPropVolume(IVolumePageLink& link, QWidget* pParent) : QWidget(pPar
         pText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     };
 
-    label("Audio Device:", DluRect(7, 8, 50, 10));
-    sunken(1109, DluRect(62, 7, 215, 12));
-    label("Mixer Device:", DluRect(7, 24, 50, 10));
-    sunken(1110, DluRect(62, 23, 215, 12));
+    label("Audio Device:", DluRect(7, 8, 62, 10));
+    sunken(1109, DluRect(70, 7, 207, 12));
+    label("Mixer Device:", DluRect(7, 24, 62, 10));
+    sunken(1110, DluRect(70, 23, 207, 12));
 
-    label("Line:", DluRect(7, 45, 50, 10));
+    label("Line:", DluRect(7, 45, 62, 10));
     auto* pLines = new QComboBox(this);
     pLines->setObjectName(QStringLiteral("4000"));
-    pLines->setGeometry(DluRect(62, 43, 215, 14));
+    pLines->setGeometry(DluRect(70, 43, 207, 14));
 
-    label("Line Volume:", DluRect(7, 72, 50, 10));
-    label("min.", DluRect(62, 72, 16, 10));
+    label("Line Volume:", DluRect(7, 72, 62, 10));
+    label("min.", DluRect(70, 72, 18, 10));
     auto* pSlider = new QSlider(Qt::Horizontal, this);
     pSlider->setObjectName(QStringLiteral("1088"));
-    pSlider->setGeometry(DluRect(80, 68, 128, 18));
+    pSlider->setGeometry(DluRect(89, 68, 104, 18));
     pSlider->setTickPosition(QSlider::TicksBelow);
     pSlider->setTickInterval(1);
-    label("max.", DluRect(210, 72, 18, 10));
+    label("max.", DluRect(195, 72, 20, 10));
     auto* pAutomatic = new QCheckBox(QStringLiteral("Automatic"), this);
     pAutomatic->setObjectName(QStringLiteral("1093"));
-    pAutomatic->setGeometry(DluRect(232, 71, 48, 12));
+    pAutomatic->setGeometry(DluRect(219, 71, 62, 12));
 
     label("Line VU-Meter", DluRect(7, 106, 80, 10));
     auto* pMeterFrame = new QGroupBox(this);

@@ -85,6 +85,8 @@ bool CSheetBed::Start(const std::string& strMixerJson, bool bPulse, std::string&
     qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
     qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
     qputenv("XDG_DATA_HOME", (m_dir.path() + "/data").toUtf8());
+    // QSettings keeps the folder it found first; every bed has its own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     SetSetting("Settings/HasSeenWizard", 1);
 
     if (bPulse)

@@ -1,4 +1,6 @@
+#include "CAudioInput.h"
 #include "CDisplayBuffers.h"
+#include "CLevelMonitor.h"
 #include "CEngineFrame.h"
 #include "CPropFrequency.h"
 #include "CPropVolume.h"
@@ -511,7 +513,10 @@ private slots:
         const std::vector<std::uint8_t> sound = CSheetBed::Broadcast({"1234", "5678"});
         bed.RunSheet([&](CSettings& sheet) {
             QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-            bed.Deliver(std::vector<std::uint8_t>(sound.begin(), sound.begin() + 11025 * 3 / 2), 23);
+            CLevelMonitor& monitor = *bed.Frame().GetAudioInput()->GetLevelMonitor();
+            bed.Deliver(sound, 23, [&] { return monitor.GetLevel() > -30; });
+            QVERIFY(monitor.GetLevel() > -30);
+            QTest::qWait(2 * CPropVolume::kTimerMs);
             Save(sheet, QStringLiteral("source-page-sim"));
             sheet.Pages()->setCurrentIndex(1);
             // On until the start pair is heard, so that the picture shows both markers lit.
@@ -519,8 +524,7 @@ private slots:
                 return DisplayBuffers().m_anSpectrum[27] >= 15 * 65536 &&
                        DisplayBuffers().m_anSpectrum[39] >= 15 * 65536;
             };
-            bed.Deliver(std::vector<std::uint8_t>(sound.begin() + 11025 * 3 / 2, sound.end()), 23,
-                        startPairHeard);
+            bed.Deliver(sound, 23, startPairHeard);
             QVERIFY2(startPairHeard(), "the start pair never showed in the spectrum");
             QTest::qWait(100);
             Save(sheet, QStringLiteral("frequency-page-sim"));
@@ -573,19 +577,27 @@ private slots:
 
                 auto* pSlider = Control<QSlider>(page, 1088);
                 pSlider->setFocus();
+                QVERIFY(pSlider->isEnabled());
                 QTest::keyClick(pSlider, Qt::Key_End);
                 QCOMPARE(bed.Lines().GetVolume(nLine), 65535u);
-                QTest::qWait(1500);
+                std::string strVolume;
+                daemon.Pactl({"get-source-volume", "line_in"}, &strVolume);
+                QVERIFY2(strVolume.find("65536") != std::string::npos, strVolume.c_str());
+                // The picture once the broadcast is heard on the meter.
+                QVERIFY(WaitFor([&] {
+                    return bed.Frame().GetAudioInput()->GetLevelMonitor()->GetLevel() > -30;
+                }, 10000));
                 Save(sheet, QStringLiteral("source-page-pulse"));
 
                 sheet.Pages()->setCurrentIndex(1);
+                // The picture at the start pair (both markers lit), with sound in the part of
+                // the buffer that the trace shows.
                 QVERIFY(WaitFor([&] {
-                    int nSum = 0;
-                    for (int i = 15; i <= 46; ++i)
-                        nSum += DisplayBuffers().m_anSpectrum[i] >> 16;
-                    return nSum > 0;
-                }, 10000));
-                QTest::qWait(300);
+                    const auto* pRaw = DisplayBuffers().m_abRaw;
+                    const auto [lo, hi] = std::minmax_element(pRaw, pRaw + 128);
+                    return DisplayBuffers().m_anSpectrum[27] >= 15 * 65536 &&
+                           DisplayBuffers().m_anSpectrum[39] >= 15 * 65536 && *hi - *lo > 40;
+                }, 15000));
                 Save(sheet, QStringLiteral("frequency-page-pulse"));
             });
             player.join();
