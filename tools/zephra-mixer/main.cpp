@@ -48,6 +48,17 @@ std::string Hex(DWORD dwValue, int nDigits)
     return sz;
 }
 
+// Names come from the sound server and the devices: control characters become blanks, so that
+// a name cannot break the one-line-per-record output.
+std::string Printable(const std::string& strName)
+{
+    std::string strOut = strName;
+    for (char& ch : strOut)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            ch = ' ';
+    return strOut;
+}
+
 // The controls of a line; a list control also shows which source each of its items stands for.
 template <class TLine>
 void PrintControls(const char* pszIndent, const TLine& line, const CMixerDestination& dest)
@@ -56,7 +67,8 @@ void PrintControls(const char* pszIndent, const TLine& line, const CMixerDestina
     {
         CMixerControl* pControl = line.GetControlAt(c);
         const MIXERCONTROL& mxc = pControl->GetDescription();
-        std::printf("%scontrol %d: %s (kind %d, type %s", pszIndent, c, mxc.szName,
+        std::printf("%scontrol %d: %s (kind %d, type %s", pszIndent, c,
+                    Printable(mxc.szName).c_str(),
                     pControl->GetKind(), Hex(mxc.dwControlType, 8).c_str());
         if (mxc.cMultipleItems)
             std::printf(", %u items", static_cast<unsigned>(mxc.cMultipleItems));
@@ -69,7 +81,8 @@ void PrintControls(const char* pszIndent, const TLine& line, const CMixerDestina
             std::string strSource = "line " + Hex(params[i], 8);
             for (int s = 0; s < dest.GetSourceCount(); ++s)
                 if (dest.GetAt(s)->GetLineId() == params[i])
-                    strSource = "source " + std::to_string(s) + " " + dest.GetAt(s)->GetName();
+                    strSource =
+                        "source " + std::to_string(s) + " " + Printable(dest.GetAt(s)->GetName());
             std::printf("%s  item %zu: %s\n", pszIndent, i, strSource.c_str());
         }
     }
@@ -80,18 +93,19 @@ int PrintModel(const CMixerSet& set)
     for (int i = 0; i < set.GetCount(); ++i)
     {
         CMixerDevice* pDevice = set.GetDevice(i);
-        std::printf("device %d: %s\n", i, pDevice->GetName().c_str());
+        std::printf("device %d: %s\n", i, Printable(pDevice->GetName()).c_str());
         for (int d = 0; d < pDevice->GetDestinationCount(); ++d)
         {
             CMixerDestination* pDest = pDevice->GetAt(d);
-            std::printf("  destination %d: %s (component type %s)\n", d, pDest->GetName().c_str(),
+            std::printf("  destination %d: %s (component type %s)\n", d,
+                        Printable(pDest->GetName()).c_str(),
                         Hex(pDest->GetComponentType(), 4).c_str());
             PrintControls("    ", *pDest, *pDest);
             for (int s = 0; s < pDest->GetSourceCount(); ++s)
             {
                 CMixerSource* pSource = pDest->GetAt(s);
                 std::printf("    source %d: %s (component type %s)\n", s,
-                            pSource->GetName().c_str(),
+                            Printable(pSource->GetName()).c_str(),
                             Hex(pSource->GetComponentType(), 4).c_str());
                 PrintControls("      ", *pSource, *pDest);
             }
@@ -108,7 +122,7 @@ int PrintLines(const CRecordingLines& lines)
             lines.HasVolumeControl(nSlot) ? std::to_string(lines.GetVolume(nSlot)) : "-";
         std::printf("%d\t%d\t%s\t%s\t%s\n", nSlot, lines.IsSelected(nSlot) ? 1 : 0,
                     strVolume.c_str(), Hex(lines.GetSource(nSlot)->GetComponentType(), 4).c_str(),
-                    lines.GetLineName(nSlot).c_str());
+                    Printable(lines.GetLineName(nSlot)).c_str());
     }
     return EXIT_SUCCESS;
 }

@@ -1,6 +1,8 @@
 #include "CPulseTestDaemon.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -148,4 +150,30 @@ TEST(MixerTool, SimulatedMixersAndBadInput)
     run = RunTool({"--mixer", Fixture("mute-only.json"), "lines"}, "none");
     EXPECT_EQ(run.nExit, 0);
     EXPECT_EQ(run.strOut.substr(0, run.strOut.find('\n')), "0\t1\t10000\t0x1003\tMicrophone");
+}
+
+// A name is outside input (any client of the sound server can set a description): a line break
+// or tab in it must not make up records of its own.
+TEST(MixerTool, NamesWithControlCharactersStayOnOneLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("odd-names.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({ "devices": [ { "name": "Card\nTwo", "destinations": [ {
+        "name": "Recording", "componentType": "wavein",
+        "controls": [ { "type": "mixer", "name": "Source", "items": [ "Line In\n1\t0\t0\t0x1005\tFake CD" ],
+                        "selected": [ "Line In\n1\t0\t0\t0x1005\tFake CD" ] } ],
+        "sources": [ { "name": "Line In\n1\t0\t0\t0x1005\tFake CD", "componentType": "line",
+                       "controls": [ { "type": "volume", "value": 7 } ] } ] } ] } ] })");
+    file.close();
+
+    SRun run = RunTool({"lines"}, "sim:" + file.fileName());
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "0\t1\t7\t0x1002\tLine In 1 0 0 0x1005 Fake CD\n");
+
+    run = RunTool({"model"}, "sim:" + file.fileName());
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("device 0: Card Two\n"), std::string::npos) << run.strOut;
+    EXPECT_EQ(run.strOut.find("\t"), std::string::npos) << run.strOut;
 }
