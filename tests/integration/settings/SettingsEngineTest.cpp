@@ -1,0 +1,238 @@
+#include "CEngineTestBed.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+// A private X server for the engine's windows; the test grabs them from its screen.
+class CPrivateXServer
+{
+public:
+    bool Start()
+    {
+        for (int nDisplay = 90 + getpid() % 50; nDisplay < 250; ++nDisplay)
+        {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(nDisplay)))
+                continue;
+            const std::string strDisplay = ":" + std::to_string(nDisplay);
+            const char* argv[] = {"Xvfb", strDisplay.c_str(), "-screen", "0", "1024x768x24",
+                                  "-nolisten", "tcp", nullptr};
+            if (posix_spawnp(&m_nPid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv),
+                             environ) != 0)
+                return false;
+            const QString strSocket = QStringLiteral("/tmp/.X11-unix/X%1").arg(nDisplay);
+            for (int i = 0; i < 100 && !QFile::exists(strSocket); ++i)
+                usleep(50000);
+            int nStatus = 0;
+            if (QFile::exists(strSocket) && waitpid(m_nPid, &nStatus, WNOHANG) == 0)
+            {
+                m_strDisplay = QString::fromStdString(strDisplay);
+                return true;
+            }
+            Stop();
+        }
+        return false;
+    }
+    void Stop()
+    {
+        if (m_nPid <= 0)
+            return;
+        kill(m_nPid, SIGTERM);
+        waitpid(m_nPid, nullptr, 0);
+        m_nPid = -1;
+    }
+    ~CPrivateXServer() { Stop(); }
+    const QString& Display() const { return m_strDisplay; }
+
+private:
+    pid_t m_nPid = -1;
+    QString m_strDisplay;
+};
+
+CPrivateXServer& XServer()
+{
+    static CPrivateXServer server;
+    return server;
+}
+
+// Runs xdotool on the private display; its standard output.
+QString XDoTool(const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), XServer().Display());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("xdotool"), args);
+    if (!process.waitForFinished(15000))
+    {
+        process.kill();
+        process.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The tallest run of pure green in one column of the image: a lit start-pair marker of the
+// spectrum stands the spectrum's full height, the level meter only its own.
+int TallestGreenColumn(const QImage& image)
+{
+    int nBest = 0;
+    for (int x = 0; x < image.width(); ++x)
+    {
+        int nCount = 0;
+        for (int y = 0; y < image.height(); ++y)
+            nCount += (image.pixel(x, y) & 0xFFFFFF) == 0x00FF00;
+        nBest = std::max(nBest, nCount);
+    }
+    return nBest;
+}
+
+QDBusMessage Call(QDBusConnection& bus, const QString& strPath, const QString& strInterface,
+                  const QString& strMethod, const QVariantList& args = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("QX7REngine.Application"),
+                                                       strPath, strInterface, strMethod);
+    call.setArguments(args);
+    return bus.call(call, QDBus::BlockWithGui, INT_MAX);
+}
+
+} // namespace
+
+class SettingsOnTheRunningEngine : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QFile::exists(QStringLiteral("/usr/bin/Xvfb")) && XServer().Start())
+        {
+            qputenv("DISPLAY", XServer().Display().toUtf8());
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            static int argc = 1;
+            static char name[] = "test_settings_engine";
+            static char* argv[] = {name, nullptr};
+            new QGuiApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override
+    {
+        if (!QGuiApplication::instance())
+            GTEST_SKIP() << "no private X server (Xvfb)";
+        if (!zephra::test::CPulseTestDaemon::IsInstalled())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "xdotool is not installed";
+        std::string strError;
+        ASSERT_TRUE(m_bed.Start(strError)) << strError;
+    }
+
+    void TearDown() override
+    {
+        if (m_engine.state() != QProcess::NotRunning)
+        {
+            m_engine.kill();
+            m_engine.waitForFinished(10000);
+        }
+    }
+
+    CEngineTestBed m_bed;
+    QProcess m_engine;
+};
+
+TEST_F(SettingsOnTheRunningEngine, FrequencyPageShowsTheBroadcast)
+{
+    // The engine on the private X server instead of offscreen, so that its sheet can be seen.
+    QProcessEnvironment env = m_bed.Environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
+    env.insert(QStringLiteral("DISPLAY"), XServer().Display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_engine.setProcessEnvironment(env);
+    m_engine.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_engine.start(QStringLiteral(ZEPHRA_ENGINE_PROGRAM), {QStringLiteral("/q")});
+    ASSERT_TRUE(m_engine.waitForStarted(10000));
+
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("sheet"));
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_TRUE(WaitUntil([&] { return m_bed.EnginePid(bus) != 0; }, 20000));
+    const QDBusMessage created =
+        Call(bus, QStringLiteral("/QX7REngine/Application"), QStringLiteral("QX7REngine.ClassFactory"),
+             QStringLiteral("CreateInstance"));
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    const QString strObject = qvariant_cast<QDBusObjectPath>(created.arguments().value(0)).path();
+    const QString strInterface = QStringLiteral("QX7REngine.Application");
+    const QDBusMessage init = Call(bus, strObject, strInterface, QStringLiteral("InitEngine"),
+                                   {QVariant(false), QVariant(false), QVariant(false)});
+    ASSERT_EQ(init.arguments().value(0), QVariant(true)) << init.errorMessage().toStdString();
+
+    std::vector<std::uint8_t> bytes;
+    std::string strError;
+    ASSERT_TRUE(m_bed.MakeBroadcast({"1234567890", "5678", "4242", "31415"}, bytes, strError))
+        << strError;
+    std::atomic<bool> bPlaying{true};
+    std::thread player([&] {
+        m_bed.Play(bytes);
+        bPlaying = false;
+    });
+
+    const QDBusMessage opened = Call(bus, strObject, strInterface, QStringLiteral("SettingsDialog"));
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    const QString strWindow =
+        XDoTool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^Settings$")})
+            .section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(strWindow.isEmpty());
+    const WId nWindow = strWindow.toULongLong();
+    QScreen* pScreen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(WaitUntil([&] { return !pScreen->grabWindow(nWindow).isNull(); }, 10000));
+
+    // The Frequency tab, right of the Source tab at the sheet's top left.
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("--window"), strWindow,
+             QStringLiteral("120"), QStringLiteral("24"), QStringLiteral("click"),
+             QStringLiteral("1")});
+
+    // While the broadcast plays the start pair lights both markers of the spectrum.
+    QImage picture;
+    const bool bHeard = WaitUntil(
+        [&] {
+            picture = pScreen->grabWindow(nWindow).toImage();
+            return TallestGreenColumn(picture) >= 40;
+        },
+        30000);
+    QDir().mkpath(QStringLiteral(ZEPHRA_TEST_OUTPUT));
+    EXPECT_TRUE(picture.save(QStringLiteral(ZEPHRA_TEST_OUTPUT "/frequency-page-engine.png")));
+    EXPECT_TRUE(bHeard) << "the spectrum never showed the start pair";
+
+    // A second request only brings the open sheet forward.
+    Call(bus, strObject, strInterface, QStringLiteral("SettingsDialog"));
+    EXPECT_EQ(XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("^Settings$")})
+                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                  .size(),
+              1);
+
+    player.join();
+    Call(bus, strObject, strInterface, QStringLiteral("Release"));
+    EXPECT_TRUE(m_engine.waitForFinished(20000));
+}
