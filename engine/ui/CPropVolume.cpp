@@ -44,23 +44,29 @@ int RoundHalfUp(float f)
 
 // ---- the link to the engine
 
+CRecordingLines* CEngineVolumeLink::Lines() const
+{
+    CAudioInput* pInput = m_frame.GetAudioInput();
+    return pInput ? pInput->GetRecordingLines() : nullptr;
+}
+
 std::string CEngineVolumeLink::MixerDeviceName()
 {
-    CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines();
+    CRecordingLines* pLines = Lines();
     return pLines ? pLines->GetDeviceName() : std::string();
 }
 
 std::vector<std::string> CEngineVolumeLink::LineNames()
 {
     std::vector<std::string> names;
-    if (CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines())
+    if (CRecordingLines* pLines = Lines())
         pLines->FillComboBox([&](const std::string& strName) { names.push_back(strName); });
     return names;
 }
 
 bool CEngineVolumeLink::WarnIfLimited()
 {
-    CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines();
+    CRecordingLines* pLines = Lines();
     return pLines && pLines->WarnIfLimited();
 }
 
@@ -68,7 +74,7 @@ bool CEngineVolumeLink::WarnIfLimited()
 // line change yet, and some cards report it only as a control change.
 int CEngineVolumeLink::SelectedIndex()
 {
-    CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines();
+    CRecordingLines* pLines = Lines();
     if (!pLines)
         return -1;
     pLines->RereadSelection();
@@ -77,7 +83,7 @@ int CEngineVolumeLink::SelectedIndex()
 
 bool CEngineVolumeLink::IsMultipleSelected()
 {
-    CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines();
+    CRecordingLines* pLines = Lines();
     if (!pLines)
         return false;
     pLines->RereadSelection();
@@ -86,31 +92,31 @@ bool CEngineVolumeLink::IsMultipleSelected()
 
 void CEngineVolumeLink::SelectOnly(int nLine)
 {
-    if (CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines())
+    if (CRecordingLines* pLines = Lines())
         pLines->SelectOnly(nLine);
 }
 
 unsigned int CEngineVolumeLink::Volume(int nLine)
 {
-    CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines();
+    CRecordingLines* pLines = Lines();
     return pLines ? pLines->GetVolume(nLine) : 0;
 }
 
 void CEngineVolumeLink::SetVolume(int nLine, unsigned int nValue)
 {
-    if (CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines())
+    if (CRecordingLines* pLines = Lines())
         pLines->SetVolume(nLine, nValue);
 }
 
 bool CEngineVolumeLink::HasVolumeControl(int nLine)
 {
-    CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines();
+    CRecordingLines* pLines = Lines();
     return pLines && pLines->HasVolumeControl(nLine);
 }
 
 bool CEngineVolumeLink::IsLockedToCD()
 {
-    CRecordingLines* pLines = m_frame.GetAudioInput()->GetRecordingLines();
+    CRecordingLines* pLines = Lines();
     return pLines && pLines->IsLockedToCD();
 }
 
@@ -139,7 +145,8 @@ bool CEngineVolumeLink::IsCapturing()
 
 int CEngineVolumeLink::LevelDb()
 {
-    CLevelMonitor* pMonitor = m_frame.GetAudioInput()->GetLevelMonitor();
+    CAudioInput* pInput = m_frame.GetAudioInput();
+    CLevelMonitor* pMonitor = pInput ? pInput->GetLevelMonitor() : nullptr;
     return pMonitor ? pMonitor->GetLevel() : -42;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CEngineFrame;
+class CRecordingLines;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -62,6 +63,9 @@ public:
     void WriteAutoAdjustVolume(int nValue) override;
 
 private:
+    // Null before the engine's capture has been set up.
+    CRecordingLines* Lines() const;
+
     CEngineFrame& m_frame;
 };
 

@@ -335,8 +335,9 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&sheet));
             QVERIFY(WaitFor([&] { return page.MeterRect().isValid(); }, 5000));
             const QRect meter = page.MeterRect();
-            bed.Deliver(std::vector<std::uint8_t>(sound.begin() + 11025, sound.begin() + 22050));
-            QTest::qWait(120);
+            CLevelMonitor& monitor = *bed.Frame().GetAudioInput()->GetLevelMonitor();
+            bed.Deliver(sound, 0, [&] { return monitor.GetLevel() > -30; });
+            QVERIFY(monitor.GetLevel() > -30);
             QSet<QRgb> colours = Colours(page.grab().toImage(), meter);
             QVERIFY2(colours.contains(0x00FF00), "no green while a broadcast plays");
 
@@ -476,6 +477,8 @@ private slots:
         std::string strError;
         QVERIFY2(bed.Start(MixerJson({"Line In"}), false, strError), strError.c_str());
         const std::vector<std::uint8_t> sound = CSheetBed::Broadcast({"1234"});
+        // The display buffers belong to the program: as a fresh engine has them.
+        DisplayBuffers().m_nSpeedIndex.store(0);
         bed.RunSheet([&](CSettings& sheet) {
             CPropFrequency& page = sheet.FrequencyPage();
             sheet.Pages()->setCurrentIndex(1);
