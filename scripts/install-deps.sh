@@ -12,6 +12,8 @@ PACKAGES=(
   # libraries
   zlib1g-dev libsamplerate0-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6network6
+  # dialogs of the optional resource library, loaded as Qt Designer forms
+  qt6-tools-dev libqt6opengl6-dev
   libpulse-dev
   # real parts the tests start
   pulseaudio pulseaudio-utils dbus dbus-x11 xvfb xauth python3

@@ -1,5 +1,6 @@
 #include "CEngineAboutDlg.h"
 
+#include "CDialogResource.h"
 #include "CEngineArtwork.h"
 #include "DialogUnits.h"
 #include "EngineStrings.h"
@@ -30,35 +31,34 @@ CEngineAboutDlg::CEngineAboutDlg(const std::string& strWebAddress,
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
     setFont(font);
-    setFixedSize(DluSize(266, 115));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, Qt::black);
     setPalette(palette);
 
-    m_rcLogo = DluRect(6, 4, 85, 59);
-    m_rcCredits = DluRect(133, 34, 119, 55);
-    for (const auto& [pszName, rect] :
-         {std::pair{"1114", m_rcLogo}, std::pair{"1113", m_rcCredits}})
+    if (!CDialogResource::Load(this, 104,
+                               {{"1114", &QWidget::staticMetaObject},
+                                {"1113", &QWidget::staticMetaObject},
+                                {"1070", &QLabel::staticMetaObject},
+                                {"1152", &QLabel::staticMetaObject},
+                                {"1", &QAbstractButton::staticMetaObject}}))
+        BuildLayout();
+
+    // The logo and the credits are drawn into the places of the frames 1114 and 1113.
+    const auto place = [this](const char* pszName)
     {
-        auto* pFrame = new QWidget(this);
-        pFrame->setObjectName(QLatin1String(pszName));
-        pFrame->setGeometry(rect);
-        pFrame->hide();
-    }
-    m_pVersion = new QLabel(this);
-    m_pVersion->setObjectName(QStringLiteral("1070"));
-    m_pVersion->setGeometry(DluRect(94, 9, 168, 8));
-    m_pVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_pBuild = new QLabel(this);
-    m_pBuild->setObjectName(QStringLiteral("1152"));
-    m_pBuild->setGeometry(DluRect(5, 90, 193, 8));
-    auto* pOk = new QPushButton(QStringLiteral("OK"), this);
-    pOk->setObjectName(QStringLiteral("1"));
-    pOk->setGeometry(DluRect(209, 94, 50, 14));
-    pOk->setDefault(true);
-    connect(pOk, &QPushButton::clicked, this, &CEngineAboutDlg::OnOk);
+        const QWidget* pFrame = findChild<QWidget*>(QLatin1String(pszName));
+        return QRect(pFrame->mapTo(this, QPoint(0, 0)), pFrame->size());
+    };
+    m_rcLogo = place("1114");
+    m_rcCredits = place("1113");
+    m_pVersion = findChild<QLabel*>(QStringLiteral("1070"));
+    m_pBuild = findChild<QLabel*>(QStringLiteral("1152"));
+    auto* pOk = findChild<QAbstractButton*>(QStringLiteral("1"));
+    if (auto* pPush = qobject_cast<QPushButton*>(pOk))
+        pPush->setDefault(true);
+    connect(pOk, &QAbstractButton::clicked, this, &CEngineAboutDlg::OnOk);
 
     // Credit lines: three from the string table, the rest fixed.
     m_arrCredits[0] = Line(EngineStrings().Get(21));
@@ -77,6 +77,29 @@ CEngineAboutDlg::CEngineAboutDlg(const std::string& strWebAddress,
     m_credits.fill(Qt::white);
     m_logo = CEngineArtwork::Bitmap(CEngineArtwork::IDB_LOGO);
     m_timer.start(kTimerMs, this);
+}
+
+void CEngineAboutDlg::BuildLayout()
+{
+    setFixedSize(DluSize(266, 115));
+    for (const auto& [pszName, rect] : {std::pair{"1114", DluRect(6, 4, 85, 59)},
+                                        std::pair{"1113", DluRect(133, 34, 119, 55)}})
+    {
+        auto* pFrame = new QWidget(this);
+        pFrame->setObjectName(QLatin1String(pszName));
+        pFrame->setGeometry(rect);
+        pFrame->hide();
+    }
+    auto* pVersion = new QLabel(this);
+    pVersion->setObjectName(QStringLiteral("1070"));
+    pVersion->setGeometry(DluRect(94, 9, 168, 8));
+    pVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* pBuild = new QLabel(this);
+    pBuild->setObjectName(QStringLiteral("1152"));
+    pBuild->setGeometry(DluRect(5, 90, 193, 8));
+    auto* pOk = new QPushButton(QStringLiteral("OK"), this);
+    pOk->setObjectName(QStringLiteral("1"));
+    pOk->setGeometry(DluRect(209, 94, 50, 14));
 }
 
 QString CEngineAboutDlg::BuildText() const

@@ -40,6 +40,7 @@ protected:
     void showEvent(QShowEvent* pEvent) override;
 
 private:
+    void BuildLayout();
     void OnOk();
 
     QLabel* m_pVersion;

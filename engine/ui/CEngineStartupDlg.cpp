@@ -1,5 +1,6 @@
 #include "CEngineStartupDlg.h"
 
+#include "CDialogResource.h"
 #include "CEngineArtwork.h"
 #include "DialogUnits.h"
 
@@ -15,29 +16,39 @@ CEngineStartupDlg::CEngineStartupDlg(QWidget* pParent)
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
     setFont(font);
-    setFixedSize(DluSize(224, 167));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, Qt::black);
     setPalette(palette);
     setAutoFillBackground(true);
 
-    m_rcLogo = DluRect(5, 0, 213, 146);
+    if (!CDialogResource::Load(this, 106,
+                               {{"1111", &QWidget::staticMetaObject},
+                                {"1112", &QLabel::staticMetaObject}}))
+        BuildLayout();
+    const QWidget* pFrame = findChild<QWidget*>(QStringLiteral("1111"));
+    m_rcLogo = QRect(pFrame->mapTo(this, QPoint(0, 0)), pFrame->size());
+    m_pStatus = findChild<QLabel*>(QStringLiteral("1112"));
+
+    // Without its logo the window has nothing more to set up.
+    m_logo = CEngineArtwork::Bitmap(CEngineArtwork::IDB_LOGO);
+}
+
+void CEngineStartupDlg::BuildLayout()
+{
+    setFixedSize(DluSize(224, 167));
     auto* pFrame = new QWidget(this);
     pFrame->setObjectName(QStringLiteral("1111"));
-    pFrame->setGeometry(m_rcLogo);
+    pFrame->setGeometry(DluRect(5, 0, 213, 146));
     pFrame->hide();
     auto* pText =
         new QLabel(QStringLiteral("Please wait while loading and initializing ..."), this);
     pText->setGeometry(DluRect(5, 146, 213, 9));
     pText->setAlignment(Qt::AlignCenter);
-    m_pStatus = new QLabel(this);
-    m_pStatus->setObjectName(QStringLiteral("1112"));
-    m_pStatus->setGeometry(DluRect(5, 156, 213, 9));
-    m_pStatus->setAlignment(Qt::AlignCenter);
-
-    // Without its logo the window has nothing more to set up.
-    m_logo = CEngineArtwork::Bitmap(CEngineArtwork::IDB_LOGO);
+    auto* pStatus = new QLabel(this);
+    pStatus->setObjectName(QStringLiteral("1112"));
+    pStatus->setGeometry(DluRect(5, 156, 213, 9));
+    pStatus->setAlignment(Qt::AlignCenter);
 }
 
 void CEngineStartupDlg::SetStatus(const QString& strText)

@@ -22,6 +22,8 @@ protected:
     void showEvent(QShowEvent* pEvent) override;
 
 private:
+    void BuildLayout();
+
     QLabel* m_pStatus;
     QRect m_rcLogo;
     QPixmap m_logo;

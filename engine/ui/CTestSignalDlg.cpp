@@ -1,5 +1,6 @@
 #include "CTestSignalDlg.h"
 
+#include "CDialogResource.h"
 #include "CEngineArtwork.h"
 #include "DialogUnits.h"
 
@@ -15,11 +16,24 @@ CTestSignalDlg::CTestSignalDlg(QWidget* pParent) : QDialog(pParent)
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
     setFont(font);
-    setFixedSize(DluSize(212, 135));
+    if (!CDialogResource::Load(this, 138, {{"1", &QAbstractButton::staticMetaObject}}))
+        BuildLayout();
+    // The picture is the program's (or the resource library's) bitmap 139 unless the form
+    // brings its own.
+    if (auto* pPicture = findChild<QLabel*>(QStringLiteral("139"));
+        pPicture && pPicture->pixmap().isNull())
+        pPicture->setPixmap(CEngineArtwork::Bitmap(CEngineArtwork::IDB_TEST_SIGNAL));
+    auto* pOk = findChild<QAbstractButton*>(QStringLiteral("1"));
+    if (auto* pPush = qobject_cast<QPushButton*>(pOk))
+        pPush->setDefault(true);
+    connect(pOk, &QAbstractButton::clicked, this, &QDialog::accept);
+}
 
+void CTestSignalDlg::BuildLayout()
+{
+    setFixedSize(DluSize(212, 135));
     auto* pPicture = new QLabel(this);
     pPicture->setObjectName(QStringLiteral("139"));
-    pPicture->setPixmap(CEngineArtwork::Bitmap(CEngineArtwork::IDB_TEST_SIGNAL));
     pPicture->setGeometry((width() - 224) / 2, DluRect(0, 8, 0, 0).y(), 224, 104);
     auto* pText = new QLabel(
         QStringLiteral("The test signal was successfully received\non your computer."), this);
@@ -28,8 +42,6 @@ CTestSignalDlg::CTestSignalDlg(QWidget* pParent) : QDialog(pParent)
     auto* pOk = new QPushButton(QStringLiteral("OK"), this);
     pOk->setObjectName(QStringLiteral("1"));
     pOk->setGeometry(DluRect(81, 110, 50, 14));
-    pOk->setDefault(true);
-    connect(pOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void CTestSignalDlg::showEvent(QShowEvent* pEvent)

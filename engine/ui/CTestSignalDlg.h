@@ -12,4 +12,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
+
+private:
+    void BuildLayout();
 };

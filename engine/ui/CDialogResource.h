@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+
+class QMetaObject;
+class QWidget;
+
+// Dialog templates of the optional resource library (engine_l.rcc): :/engine_l/dialogs/N.ui, a
+// Qt Designer form. A dialog class calls Load first and builds its own layout only when Load
+// fails; either way it then binds its controls by object name (the control's number).
+class CDialogResource
+{
+public:
+    struct SControl
+    {
+        const char* pszName;        // the control's number
+        const QMetaObject* pType;   // the class it must be or derive from
+    };
+
+    static QString Path(int nId);
+
+    // Puts the form of dialog nId into pDialog: the form becomes a child filling the dialog,
+    // which takes the form's size and, when the form has one, its title. False, with pDialog
+    // untouched, when there is no such form, it does not load, or one of the required controls
+    // is missing or of another class.
+    static bool Load(QWidget* pDialog, int nId, std::initializer_list<SControl> required);
+};
