@@ -40,6 +40,24 @@ std::string Printable(char ch)
 
 } // namespace
 
+const ::SToneSymbol* CSignalEncoder::BridgeAnchor(const SToneSymbol* pFirst,
+                                                const SToneSymbol* pSecond, bool bZeroNine)
+{
+    if (!pFirst || !pSecond)
+        return nullptr;
+    const bool bFirstMarker = pFirst->chSymbol == kRepeatMarker;
+    if (bFirstMarker != (pSecond->chSymbol == kRepeatMarker))
+        return bFirstMarker ? pFirst : pSecond;
+    if (bZeroNine)
+    {
+        if (pFirst->chSymbol == '9' && pSecond->chSymbol == '0')
+            return pFirst;
+        if (pFirst->chSymbol == '0' && pSecond->chSymbol == '9')
+            return pSecond;
+    }
+    return nullptr;
+}
+
 CSignalEncoder::CSignalEncoder(const SSignalTiming& timing, int nSampleRate, double dAmplitude)
     : m_timing(timing), m_nSampleRate(nSampleRate), m_dAmplitude(dAmplitude)
 {
@@ -140,12 +158,11 @@ void CSignalEncoder::AppendCode(const std::string& strSymbols, std::vector<float
         const SToneSymbol* pRow = FindSymbol(strSymbols[k]);
         if (!pRow)
             continue;
-        const bool bMarker = pRow->chSymbol == kRepeatMarker;
-        // Next to a repeat marker, a gap and a single tone bridge the change.
-        if (pPrevious && (pPrevious->chSymbol == kRepeatMarker) != bMarker)
+        // Changes that can fake the end pair are joined by a single tone (and a gap, if any).
+        if (const SToneSymbol* pMark = BridgeAnchor(pPrevious, pRow, m_timing.bBridgeZeroNine))
         {
-            const SToneSymbol* pOther = bMarker ? pPrevious : pRow;
-            const SToneSymbol* pMark = bMarker ? pRow : pPrevious;
+            const bool bMarkFirst = pMark == pPrevious;
+            const SToneSymbol* pOther = bMarkFirst ? pRow : pPrevious;
             int nBin = pOther->nHighBin;
             switch (m_timing.eBridgeTone)
             {
@@ -153,8 +170,11 @@ void CSignalEncoder::AppendCode(const std::string& strSymbols, std::vector<float
             case EBridgeTone::NeighbourLow: nBin = pOther->nLowBin; break;
             case EBridgeTone::MarkerHigh: nBin = pMark->nHighBin; break;
             case EBridgeTone::MarkerLow: nBin = pMark->nLowBin; break;
+            case EBridgeTone::NeighbourOwn:
+                nBin = pOther->nLowBin != pMark->nLowBin ? pOther->nLowBin : pOther->nHighBin;
+                break;
             }
-            if (bMarker)
+            if (!bMarkFirst)
             {
                 AppendTone(nBin, m_timing.dBridge, m_timing.dBridgeGain, sound, dFade, dFade);
                 AppendSilence(m_timing.dMarkerGap, sound);
@@ -167,8 +187,8 @@ void CSignalEncoder::AppendCode(const std::string& strSymbols, std::vector<float
         }
         const SToneSymbol* pNext =
             k + 1 < strSymbols.size() ? FindSymbol(strSymbols[k + 1]) : nullptr;
-        const bool bFadeIn = pPrevious && (pPrevious->chSymbol == kRepeatMarker) != bMarker;
-        const bool bFadeOut = pNext && (pNext->chSymbol == kRepeatMarker) != bMarker;
+        const bool bFadeIn = BridgeAnchor(pPrevious, pRow, m_timing.bBridgeZeroNine) != nullptr;
+        const bool bFadeOut = BridgeAnchor(pRow, pNext, m_timing.bBridgeZeroNine) != nullptr;
         AppendTones(pRow->nLowBin, pRow->nHighBin, m_timing.dSymbol, sound, bFadeIn ? dFade : 0,
                     bFadeOut ? dFade : 0);
         AppendSilence(m_timing.dGap, sound);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CToneDecoder.h"
 #include "WaveFile.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@ enum class EBridgeTone
     NeighbourLow,  // the neighbour's low tone
     MarkerHigh,    // the marker's high tone (bin 35)
     MarkerLow,     // the marker's low tone (bin 27)
+    NeighbourOwn,  // the neighbour's low tone, or its high tone where the low one is the marker's
 };
 
 // Durations of the parts of a broadcast code, in seconds.
@@ -28,7 +30,8 @@ struct SSignalTiming
     double dMarkerGap = 0.0; // silence between a repeat marker and its neighbours
     double dFade = 0.0;      // raised-cosine fade of each side of a change at a repeat marker
     double dBridgeGain = 1.0; // bridge tone amplitude relative to one tone of a symbol
-    EBridgeTone eBridgeTone = EBridgeTone::NeighbourHigh;
+    EBridgeTone eBridgeTone = EBridgeTone::NeighbourOwn;
+    bool bBridgeZeroNine = true; // also bridge the changes between 9 and 0
     double dEnd = 0.080;    // end pair
     double dPause = 1.0;    // between codes
     double dLead = 0.5;     // before the first code
@@ -73,6 +76,11 @@ public:
 
     static SWaveAudio ToWave(const std::vector<float>& sound, int nSampleRate, int nBits,
                              int nChannels);
+
+    // Of a change from one symbol to the next, the side that carries bin 27 when the change
+    // needs a bridge, else null.
+    static const SToneSymbol* BridgeAnchor(const SToneSymbol* pFirst, const SToneSymbol* pSecond,
+                                           bool bZeroNine);
 
     // Frequency in Hz of an analyser bin.
     static double BinFrequency(int nBin) { return nBin * 11025.0 / 256.0; }

@@ -31,7 +31,7 @@ const char kUsage[] =
     "      --pause MS      silence between codes (default 1000)\n"
     "      --lead MS       silence before the first code (default 500)\n"
     "      --trail MS      silence after the last code (default 500)\n"
-    "      --level DB      peak level of a symbol in dB full scale, -90..0 (default -6)\n"
+    "      --level DB      peak level of a symbol in dB full scale, -90..-1 (default -6)\n"
     "      --noise DB      add white noise of this RMS level in dB full scale, -90..0,\n"
     "                      over the whole file, silences included (default: none)\n"
     "      --seed N        seed of the noise (default 1)\n"
@@ -54,6 +54,8 @@ bool ParseNumber(const std::string& str, double dMin, double dMax, double& dOut)
     dOut = d;
     return true;
 }
+
+constexpr double kMaxLevelDb = -1;
 
 struct SNumericOption
 {
@@ -81,7 +83,7 @@ int main(int argc, char** argv)
         {"--channels", 1, 2, true, &dChannels},  {"--symbol", 1, 10000, false, &dSymbol},
         {"--start", 1, 10000, false, &dStart},   {"--end", 1, 10000, false, &dEnd},
         {"--pause", 0, 3600000, false, &dPause}, {"--lead", 0, 3600000, false, &dLead},
-        {"--trail", 0, 3600000, false, &dTrail}, {"--level", -90, 0, false, &dLevel},
+        {"--trail", 0, 3600000, false, &dTrail}, {"--level", -90, kMaxLevelDb, false, &dLevel},
         {"--noise", -90, 0, false, &dNoise},     {"--seed", 0, 4294967295.0, true, &dSeed},
     };
 
@@ -145,6 +147,12 @@ int main(int argc, char** argv)
         if (!takeValue())
             return UsageError("option " + arg + " needs a value");
         double d = 0;
+        // Within 1 dB of full scale the 8-bit sound clips and the decoder misreads the symbols.
+        if (pOption->pValue == &dLevel && ParseNumber(strValue, kMaxLevelDb, 1e9, d) &&
+            d > kMaxLevelDb)
+            return UsageError("level " + strValue +
+                              " dB is too loud: above -1 dB full scale the tones clip and the "
+                              "codes do not decode; use --level -1 or lower");
         if (!ParseNumber(strValue, pOption->dMin, pOption->dMax, d) ||
             (pOption->bInteger && d != std::floor(d)))
         {

@@ -110,6 +110,16 @@ std::vector<SCodeLine> CodeLines(const std::string& strOut)
     return codes;
 }
 
+const SToneSymbol* Symbol(char ch)
+{
+    for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
+    {
+        if (row.chSymbol == ch)
+            return &row;
+    }
+    return nullptr;
+}
+
 class RoundTrip : public ::testing::Test
 {
 protected:
@@ -232,9 +242,40 @@ TEST_F(RoundTrip, CodesComeBackAtSeveralLevelsAndWithNoise)
     }
 }
 
+// Codes that lost their tail to a false end pair at lower levels: the windows that straddle a
+// change beside bin 27 (the repeat marker, or 9 next to 0) mixed a product onto bin 44. Each is
+// also tried at every eighth of a buffer around the position that failed.
+TEST_F(RoundTrip, ChangesBesideTheRepeatMarkerDoNotEndACodeEarly)
+{
+    struct SCase
+    {
+        const char* pszLevel;
+        double dLeadMs;
+        const char* pszCode;
+    };
+    const SCase cases[] = {
+        {"-12", 860, "3320"}, {"-20", 314, "2201"}, {"-17", 317.4125, "90009"},
+        {"-14", 319, "09990"}, {"-26", 500, "5558885552220"},
+    };
+    for (const SCase& c : cases)
+    {
+        for (int nEighth = 0; nEighth < 8; ++nEighth)
+        {
+            const double dLead = c.dLeadMs + nEighth * 256.0 / 11025.0 * 1000.0 / 8.0;
+            SCOPED_TRACE(std::string(c.pszCode) + " at " + c.pszLevel + " dB, lead " +
+                         std::to_string(dLead) + " ms");
+            const auto decoded = Through({"--level", c.pszLevel, "--lead", std::to_string(dLead),
+                                          "--trail", "200", c.pszCode});
+            ASSERT_EQ(decoded.size(), 1u);
+            EXPECT_EQ(decoded[0].strCode, c.pszCode);
+        }
+    }
+}
+
 TEST_F(RoundTrip, SeveralCodesInOrderAtPlausibleTimes)
 {
-    const std::vector<std::string> sent = {"31415", "2222", "546072069", "8", "100200300"};
+    const std::vector<std::string> sent = {"31415", "2222", "546072069", "8", "100200300",
+                                           "90901"};
     std::vector<std::string> args = {"--lead",   "1000", "--pause", "700",
                                      "--symbol", "60",   "--noise", "-35"};
     args.insert(args.end(), sent.begin(), sent.end());
@@ -257,7 +298,8 @@ TEST_F(RoundTrip, SeveralCodesInOrderAtPlausibleTimes)
         zephra::CSignalEncoder::CodeToSymbols(sent[i], false, strSymbols, strError);
         std::size_t nBridges = 0;
         for (std::size_t k = 1; k < strSymbols.size(); ++k)
-            nBridges += (strSymbols[k] == 'A') != (strSymbols[k - 1] == 'A');
+            nBridges += zephra::CSignalEncoder::BridgeAnchor(Symbol(strSymbols[k - 1]),
+                                                             Symbol(strSymbols[k]), true) != nullptr;
         dBegin +=
             0.160 + 0.060 * double(strSymbols.size()) + 0.012 * double(nBridges) + 0.080 + 0.700;
     }
@@ -436,7 +478,10 @@ TEST_F(RoundTrip, BadInputIsRefusedWithAReason)
         {{"-o", strOut, ""}, 2, "empty code"},
         {{"-o", strOut}, 2, "no code given"},
         {{"123"}, 2, "no output file"},
-        {{"-o", strOut, "--level", "3", "1"}, 2, "invalid value \"3\" for --level"},
+        {{"-o", strOut, "--level", "3", "1"}, 2, "level 3 dB is too loud"},
+        {{"-o", strOut, "--level", "0", "1"}, 2, "level 0 dB is too loud: above -1 dB"},
+        {{"-o", strOut, "--level=-0.5", "1"}, 2, "level -0.5 dB is too loud"},
+        {{"-o", strOut, "--level", "-91", "1"}, 2, "expected a number from -90 to -1"},
         {{"-o", strOut, "--symbol", "0", "1"}, 2, "for --symbol"},
         {{"-o", strOut, "--symbol=abc", "1"}, 2, "invalid value \"abc\" for --symbol"},
         {{"-o", strOut, "--rate", "44100.5", "1"}, 2, "expected a whole number"},
