@@ -33,17 +33,18 @@ struct SLook
     bool operator==(const SLook&) const = default;
 };
 
-QVariant ItemProperty(QDBusConnection& bus, const CStatusNotifierWatcher::SItem& item,
-                      const QString& strName)
+// All properties in one call: the engine answers it in one turn of its event loop, so icon
+// and tooltip are of the same moment.
+QVariantMap ItemProperties(QDBusConnection& bus, const CStatusNotifierWatcher::SItem& item)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
         item.strService, item.strPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get.setArguments({QStringLiteral("org.kde.StatusNotifierItem"), strName});
+        QStringLiteral("GetAll"));
+    get.setArguments({QStringLiteral("org.kde.StatusNotifierItem")});
     const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return {};
-    return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant();
+    return qdbus_cast<QVariantMap>(reply.arguments().value(0));
 }
 
 // a(iiay): every pixmap's size and ARGB bytes, one after another.
@@ -67,13 +68,13 @@ QByteArray Pixmaps(const QDBusArgument& argument)
 
 SLook Look(QDBusConnection& bus, const CStatusNotifierWatcher::SItem& item)
 {
+    const QVariantMap properties = ItemProperties(bus, item);
     SLook look;
-    look.strStatus = ItemProperty(bus, item, QStringLiteral("Status")).toString();
-    look.icon = ItemProperty(bus, item, QStringLiteral("IconName")).toString().toUtf8() + '|' +
-                Pixmaps(qvariant_cast<QDBusArgument>(
-                    ItemProperty(bus, item, QStringLiteral("IconPixmap"))));
+    look.strStatus = properties.value(QStringLiteral("Status")).toString();
+    look.icon = properties.value(QStringLiteral("IconName")).toString().toUtf8() + '|' +
+                Pixmaps(qvariant_cast<QDBusArgument>(properties.value(QStringLiteral("IconPixmap"))));
     // ToolTip is (icon name, pixmaps, title, text); the engine's tip is the title.
-    const QVariant tip = ItemProperty(bus, item, QStringLiteral("ToolTip"));
+    const QVariant tip = properties.value(QStringLiteral("ToolTip"));
     if (tip.canConvert<QDBusArgument>())
     {
         const QDBusArgument argument = qvariant_cast<QDBusArgument>(tip);
@@ -216,10 +217,11 @@ TEST_F(EngineTray, FollowsIdleBusyAndLockedInTheRunningEngine)
         },
         60000);
     player.join();
-    QStringList tips;
+    std::vector<std::string> tips;
     for (const SLook& look : seen)
-        tips << look.strTip;
-    ASSERT_EQ(tips, (QStringList{kIdle, kBusy, kIdle})) << tips.join(" / ").toStdString();
+        tips.push_back(look.strTip.toStdString());
+    ASSERT_EQ(tips, (std::vector<std::string>{kIdle.toStdString(), kBusy.toStdString(),
+                                              kIdle.toStdString()}));
     EXPECT_NE(seen[1].icon, idle.icon);
     EXPECT_EQ(seen[2].icon, idle.icon);
 
