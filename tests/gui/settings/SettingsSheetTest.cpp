@@ -522,10 +522,13 @@ private slots:
             QTest::qWait(2 * CPropVolume::kTimerMs);
             Save(sheet, QStringLiteral("source-page-sim"));
             sheet.Pages()->setCurrentIndex(1);
-            // On until the start pair is heard, so that the picture shows both markers lit.
+            // On until the start pair is heard, so that the picture shows both markers lit,
+            // with sound in the part of the buffer that the trace shows.
             const auto startPairHeard = [] {
+                const auto* pRaw = DisplayBuffers().m_abRaw;
+                const auto [lo, hi] = std::minmax_element(pRaw, pRaw + 128);
                 return DisplayBuffers().m_anSpectrum[27] >= 15 * 65536 &&
-                       DisplayBuffers().m_anSpectrum[39] >= 15 * 65536;
+                       DisplayBuffers().m_anSpectrum[39] >= 15 * 65536 && *hi - *lo > 40;
             };
             bed.Deliver(sound, 23, startPairHeard);
             QVERIFY2(startPairHeard(), "the start pair never showed in the spectrum");
