@@ -49,13 +49,20 @@ bool LoadHistoryImage(const std::uint8_t* pBytes, std::size_t nLength, CHistoryI
     return true;
 }
 
+namespace
+{
+constexpr std::size_t kMaxHistoryFile = std::size_t(1) << 30;
+} // namespace
+
 bool CUserHistory::LoadHistory(std::int32_t nHistoryDays, std::int64_t nNow)
 {
     m_items.clear();
     if (!IsSafeFileStem(m_strName))
         return false;
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(FilePath(), bytes))
+    // No small cap: the file is the user's own, and one we could not read would be replaced by
+    // an empty list at the next save.
+    if (!ReadWholeFile(FilePath(), bytes, kMaxHistoryFile))
         return false;
     LoadHistoryImage(bytes.data(), bytes.size(), m_items, nHistoryDays, nNow);
     return true;

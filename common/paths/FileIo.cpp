@@ -67,7 +67,11 @@ bool ReadWholeFile(const std::string& strPath, std::vector<std::uint8_t>& bytes,
 bool WriteFileAtomically(const std::string& strPath, const std::uint8_t* pBytes,
                          std::size_t nLength, unsigned nMode)
 {
-    std::string strTemp = strPath + ".XXXXXX";
+    // The temporary name does not grow with the target's, so every name that fits fits here.
+    const std::size_t nSlash = strPath.rfind('/');
+    std::string strTemp =
+        (nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash + 1)) +
+        ".zephra-XXXXXX";
     const int fd = ::mkstemp(strTemp.data());
     if (fd < 0)
         return false;

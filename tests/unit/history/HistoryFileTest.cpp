@@ -115,6 +115,32 @@ TEST(HistoryFileTest, TitleOf300BytesHasTheThreeByteLength)
     EXPECT_EQ(again.m_items[0]->m_strTitle, strTitle);
 }
 
+// Whatever the client wrote it reads back, also a very large file, and the longest first name
+// that may become a file name: otherwise the next save would replace the history with nothing.
+TEST(HistoryFileTest, LargeFilesAndLongNamesComeBack)
+{
+    CTempDir dir;
+    CManualClock clock(kNow);
+    const std::string strLongName(251, 'a');
+    struct
+    {
+        std::string strName;
+        std::size_t nExtra;
+    } const cases[] = {{"Ann", 65u << 20}, {strLongName, 10}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strName.size());
+        CUserHistory user(c.strName, dir.Path(), 30, clock);
+        user.m_items.push_back(
+            std::make_unique<CHistoryItem>("1", "T", "t", std::string(c.nExtra, 'x'), 0, kNow));
+        ASSERT_TRUE(user.SaveHistory());
+
+        CUserHistory again(c.strName, dir.Path(), 30, clock);
+        ASSERT_EQ(again.m_items.size(), 1u);
+        EXPECT_EQ(again.m_items[0]->m_strExtra.size(), c.nExtra);
+    }
+}
+
 TEST(HistoryFileTest, ExpiredItemsAreDroppedWhenTheFileIsRead)
 {
     struct SRow
