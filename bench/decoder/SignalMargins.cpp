@@ -127,7 +127,9 @@ int TryCode(const std::string& code, double dLevel, std::mt19937_64& gen)
 
 void PairTable(bool bMarker, int nTrials, double dLevelFrom, double dLevelTo)
 {
-    std::printf("# %s, levels %g..%g dB, %d trials each", bMarker ? "repeat marker beside each digit" : "changes between digits", dLevelFrom, dLevelTo, nTrials);
+    std::printf("# %s, levels %g..%g dB, %d trials each",
+                bMarker ? "repeat marker beside each digit" : "changes between digits", dLevelFrom,
+                dLevelTo, nTrials);
     if (g_dBaseNoiseDb > -200)
         std::printf(", noise %g dB", g_dBaseNoiseDb);
     std::printf("\n");
@@ -206,8 +208,8 @@ int main(int argc, char** argv)
             const EBridgeTone tones[] = {EBridgeTone::NeighbourHigh, EBridgeTone::NeighbourLow,
                                          EBridgeTone::MarkerHigh, EBridgeTone::MarkerLow,
                                          EBridgeTone::NeighbourOwn};
-            const char* names[] = {"neighbour-high", "neighbour-low", "marker-high",
-                                   "marker-low", "neighbour-own"};
+            const char* names[] = {"neighbour-high", "neighbour-low", "marker-high", "marker-low",
+                                   "neighbour-own"};
             bool bKnown = false;
             for (int k = 0; k < 5; ++k)
             {
@@ -228,7 +230,8 @@ int main(int argc, char** argv)
                          "[--levels FROM TO] [--misses] (pairs)\n"
                          "  design: [--bridge MS] [--bridge-tone neighbour-high|neighbour-low|"
                          "marker-high|marker-low|neighbour-own]\n"
-                         "  [--bridge-gain G] [--marker-gap MS] [--gap MS] [--fade MS] [--bridge-zero-nine 0|1]\n");
+                         "  [--bridge-gain G] [--marker-gap MS] [--gap MS] [--fade MS] "
+                         "[--bridge-zero-nine 0|1]\n");
             return 2;
         }
     }

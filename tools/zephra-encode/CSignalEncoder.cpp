@@ -41,7 +41,7 @@ std::string Printable(char ch)
 } // namespace
 
 const ::SToneSymbol* CSignalEncoder::BridgeAnchor(const SToneSymbol* pFirst,
-                                                const SToneSymbol* pSecond, bool bZeroNine)
+                                                  const SToneSymbol* pSecond, bool bZeroNine)
 {
     if (!pFirst || !pSecond)
         return nullptr;
@@ -97,10 +97,10 @@ std::size_t CSignalEncoder::CollectedWindows(std::size_t nSymbols) const
 {
     // Collecting starts at most one buffer after the start pair began to count; every 64
     // samples of what follows add one window.
-    const double dSeconds = m_timing.dStart + m_timing.dGap +
-                            nSymbols * (m_timing.dSymbol + m_timing.dGap + m_timing.dBridge +
-                                        m_timing.dMarkerGap) +
-                            m_timing.dEnd;
+    const double dSeconds =
+        m_timing.dStart + m_timing.dGap +
+        nSymbols * (m_timing.dSymbol + m_timing.dGap + m_timing.dBridge + m_timing.dMarkerGap) +
+        m_timing.dEnd;
     return static_cast<std::size_t>(std::ceil(dSeconds * 11025.0 / 64.0));
 }
 
@@ -166,10 +166,18 @@ void CSignalEncoder::AppendCode(const std::string& strSymbols, std::vector<float
             int nBin = pOther->nHighBin;
             switch (m_timing.eBridgeTone)
             {
-            case EBridgeTone::NeighbourHigh: nBin = pOther->nHighBin; break;
-            case EBridgeTone::NeighbourLow: nBin = pOther->nLowBin; break;
-            case EBridgeTone::MarkerHigh: nBin = pMark->nHighBin; break;
-            case EBridgeTone::MarkerLow: nBin = pMark->nLowBin; break;
+            case EBridgeTone::NeighbourHigh:
+                nBin = pOther->nHighBin;
+                break;
+            case EBridgeTone::NeighbourLow:
+                nBin = pOther->nLowBin;
+                break;
+            case EBridgeTone::MarkerHigh:
+                nBin = pMark->nHighBin;
+                break;
+            case EBridgeTone::MarkerLow:
+                nBin = pMark->nLowBin;
+                break;
             case EBridgeTone::NeighbourOwn:
                 nBin = pOther->nLowBin != pMark->nLowBin ? pOther->nLowBin : pOther->nHighBin;
                 break;

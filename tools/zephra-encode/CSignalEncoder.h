@@ -10,14 +10,16 @@
 namespace zephra
 {
 
-// Which tone bridges a repeat marker and its neighbour.
+// Which tone bridges a bridged change. "Marker" is the side on bin 27 (the repeat marker, or 9
+// beside 0), "neighbour" the other side. Only NeighbourOwn is used; the others are kept for
+// measuring (zephra-signal-margins --bridge-tone).
 enum class EBridgeTone
 {
     NeighbourHigh, // the neighbour's high tone
     NeighbourLow,  // the neighbour's low tone
-    MarkerHigh,    // the marker's high tone (bin 35)
+    MarkerHigh,    // the marker's high tone
     MarkerLow,     // the marker's low tone (bin 27)
-    NeighbourOwn,  // the neighbour's low tone, or its high tone where the low one is the marker's
+    NeighbourOwn,  // the neighbour's low tone, or its high tone where the low one is bin 27
 };
 
 // Durations of the parts of a broadcast code, in seconds.
@@ -26,16 +28,17 @@ struct SSignalTiming
     double dStart = 0.160; // start pair
     double dSymbol = 0.070;
     double dGap = 0.0;      // silence after the start pair and after every symbol
-    double dBridge = 0.012; // one tone between a repeat marker and its neighbours
-    double dMarkerGap = 0.0; // silence between a repeat marker and its neighbours
-    double dFade = 0.0;      // raised-cosine fade of each side of a change at a repeat marker
-    double dBridgeGain = 1.0; // bridge tone amplitude relative to one tone of a symbol
+    double dBridge = 0.012; // one tone at each bridged change (see BridgeAnchor)
+    // For measuring other designs; all are off in the encoder's signal.
+    double dMarkerGap = 0.0;  // silence at each bridged change
+    double dFade = 0.0;       // raised-cosine fade of the symbols on both sides of it
+    double dBridgeGain = 1.0; // bridge amplitude relative to one tone of a symbol
     EBridgeTone eBridgeTone = EBridgeTone::NeighbourOwn;
-    bool bBridgeZeroNine = true; // also bridge the changes between 9 and 0
-    double dEnd = 0.080;    // end pair
-    double dPause = 1.0;    // between codes
-    double dLead = 0.5;     // before the first code
-    double dTrail = 0.5;    // after the last code
+    bool bBridgeZeroNine = true; // bridge the changes between 9 and 0 too
+    double dEnd = 0.080;         // end pair
+    double dPause = 1.0;         // between codes
+    double dLead = 0.5;          // before the first code
+    double dTrail = 0.5;         // after the last code
 };
 
 // Makes broadcast sound: each code is the start pair, its symbols back to back and the end pair,
@@ -43,11 +46,13 @@ struct SSignalTiming
 // rendered as floating-point samples in -1 .. 1 at any rate and packed into a WAV image last.
 //
 // The decoder reads its windows through a hard limiter, so a window that holds the tail of one
-// symbol and the head of the next shows mixing products; beside the strong bin 27 of a repeat
-// marker (bins 27, 35) a product at bin 44 can be taken for the end pair. A symbol next to a
-// repeat marker is therefore joined to it by a short stretch of its own high tone alone (12 ms,
-// found by measurement: longer lets noise form a symbol of its own there). Gaps of silence are
-// possible but not the default: with any noise the limiter turns a gap into full-scale noise.
+// symbol and the head of the next shows the mixing products of both; beside the strong bin 27
+// of a repeat marker (27+35) or of 9 (27+31), a product on or next to bin 44 (from the marker
+// itself, or 2 x 31 - 18 from 0) can be taken for the end pair. Those changes are therefore
+// joined by 12 ms of one tone of the other symbol, its low tone (its high tone for 9 beside the
+// marker): found by measurement over levels and noise (docs/signal.md); a longer bridge lets
+// noise form a symbol of its own there. Gaps of silence are possible but not the default: with
+// any noise the limiter turns a gap into full-scale noise.
 class CSignalEncoder
 {
 public:
@@ -91,8 +96,7 @@ private:
                      double dFadeIn = 0, double dFadeOut = 0) const;
     void AppendTone(int nBin, double dSeconds, double dGain, std::vector<float>& sound,
                     double dFadeIn = 0, double dFadeOut = 0) const;
-    void Fade(std::vector<float>& sound, std::size_t nFirst, double dFadeIn,
-              double dFadeOut) const;
+    void Fade(std::vector<float>& sound, std::size_t nFirst, double dFadeIn, double dFadeOut) const;
 
     SSignalTiming m_timing;
     int m_nSampleRate;

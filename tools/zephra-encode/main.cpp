@@ -209,8 +209,9 @@ int main(int argc, char** argv)
     constexpr double kMaxFrames = double(1 << 28);
     double dSeconds = timing.dLead + timing.dTrail + timing.dPause * double(codes.size() - 1);
     for (const std::string& s : symbolTexts)
-        dSeconds += timing.dStart + timing.dEnd +
-                    double(s.size()) * (timing.dSymbol + timing.dGap + timing.dBridge + timing.dMarkerGap);
+        dSeconds +=
+            timing.dStart + timing.dEnd +
+            double(s.size()) * (timing.dSymbol + timing.dGap + timing.dBridge + timing.dMarkerGap);
     if (dSeconds * nRate > kMaxFrames)
     {
         std::fprintf(stderr,

@@ -254,7 +254,7 @@ TEST_F(RoundTrip, ChangesBesideTheRepeatMarkerDoNotEndACodeEarly)
         const char* pszCode;
     };
     const SCase cases[] = {
-        {"-12", 860, "3320"}, {"-20", 314, "2201"}, {"-17", 317.4125, "90009"},
+        {"-12", 860, "3320"},  {"-20", 314, "2201"},          {"-17", 317.4125, "90009"},
         {"-14", 319, "09990"}, {"-26", 500, "5558885552220"},
     };
     for (const SCase& c : cases)
@@ -274,8 +274,7 @@ TEST_F(RoundTrip, ChangesBesideTheRepeatMarkerDoNotEndACodeEarly)
 
 TEST_F(RoundTrip, SeveralCodesInOrderAtPlausibleTimes)
 {
-    const std::vector<std::string> sent = {"31415", "2222", "546072069", "8", "100200300",
-                                           "90901"};
+    const std::vector<std::string> sent = {"31415", "2222", "546072069", "8", "100200300", "90901"};
     std::vector<std::string> args = {"--lead",   "1000", "--pause", "700",
                                      "--symbol", "60",   "--noise", "-35"};
     args.insert(args.end(), sent.begin(), sent.end());
@@ -298,8 +297,8 @@ TEST_F(RoundTrip, SeveralCodesInOrderAtPlausibleTimes)
         zephra::CSignalEncoder::CodeToSymbols(sent[i], false, strSymbols, strError);
         std::size_t nBridges = 0;
         for (std::size_t k = 1; k < strSymbols.size(); ++k)
-            nBridges += zephra::CSignalEncoder::BridgeAnchor(Symbol(strSymbols[k - 1]),
-                                                             Symbol(strSymbols[k]), true) != nullptr;
+            nBridges += zephra::CSignalEncoder::BridgeAnchor(
+                            Symbol(strSymbols[k - 1]), Symbol(strSymbols[k]), true) != nullptr;
         dBegin +=
             0.160 + 0.060 * double(strSymbols.size()) + 0.012 * double(nBridges) + 0.080 + 0.700;
     }
