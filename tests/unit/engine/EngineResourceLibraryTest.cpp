@@ -1,28 +1,29 @@
 #include "AutomationNames.h"
 #include "CEngineApp.h"
 #include "CEngineArtwork.h"
+#include "CTestSignalDlg.h"
 #include "EngineTestDoubles.h"
 #include "MixerApi.h"
 #include "messages/MessageService.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 
 using namespace zephra::platform;
 
-// A resource library beside the program replaces strings, the tray menu and icons; everything
-// it does not hold still comes from the program itself.
-TEST(EngineResourceLibrary, IsSearchedFirstForStringsMenuAndIcons)
+// A resource library beside the program replaces strings, the tray menu, icons and dialogs;
+// everything it does not hold still comes from the program itself.
+TEST(EngineResourceLibrary, IsSearchedFirstForStringsMenuIconsAndDialogs)
 {
     static int argc = 1;
     static char name[] = "test_engine_resources";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
@@ -67,5 +68,9 @@ TEST(EngineResourceLibrary, IsSearchedFirstForStringsMenuAndIcons)
     const QImage own = CEngineArtwork::IconPixmap(31237, 16).toImage();
     EXPECT_FALSE(own.isNull());
     EXPECT_NE(own.pixelColor(8, 8), QColor(255, 0, 0));
+
+    const CTestSignalDlg testSignal;
+    EXPECT_EQ(testSignal.windowTitle(), QStringLiteral("Signal heard"));
+    EXPECT_EQ(testSignal.size(), QSize(240, 80));
     engine.ExitInstance();
 }
