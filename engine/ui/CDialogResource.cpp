@@ -28,8 +28,8 @@ bool CDialogResource::Load(QWidget* pDialog, int nId, std::initializer_list<SCon
         QWidget* pControl = pForm->findChild<QWidget*>(QLatin1String(control.pszName));
         if (!pControl || !pControl->metaObject()->inherits(control.pType))
         {
-            qWarning("engine_l.rcc: dialog %d lacks control %s (%s); its own layout is used",
-                     nId, control.pszName, control.pType->className());
+            qWarning("engine_l.rcc: dialog %d lacks control %s (%s); its own layout is used", nId,
+                     control.pszName, control.pType->className());
             delete pForm;
             return false;
         }

@@ -15,8 +15,8 @@ class CDialogResource
 public:
     struct SControl
     {
-        const char* pszName;        // the control's number
-        const QMetaObject* pType;   // the class it must be or derive from
+        const char* pszName;      // the control's number
+        const QMetaObject* pType; // the class it must be or derive from
     };
 
     static QString Path(int nId);

@@ -82,8 +82,8 @@ CEngineAboutDlg::CEngineAboutDlg(const std::string& strWebAddress,
 void CEngineAboutDlg::BuildLayout()
 {
     setFixedSize(DluSize(266, 115));
-    for (const auto& [pszName, rect] : {std::pair{"1114", DluRect(6, 4, 85, 59)},
-                                        std::pair{"1113", DluRect(133, 34, 119, 55)}})
+    for (const auto& [pszName, rect] :
+         {std::pair{"1114", DluRect(6, 4, 85, 59)}, std::pair{"1113", DluRect(133, 34, 119, 55)}})
     {
         auto* pFrame = new QWidget(this);
         pFrame->setObjectName(QLatin1String(pszName));

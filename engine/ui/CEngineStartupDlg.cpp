@@ -22,9 +22,8 @@ CEngineStartupDlg::CEngineStartupDlg(QWidget* pParent)
     setPalette(palette);
     setAutoFillBackground(true);
 
-    if (!CDialogResource::Load(this, 106,
-                               {{"1111", &QWidget::staticMetaObject},
-                                {"1112", &QLabel::staticMetaObject}}))
+    if (!CDialogResource::Load(
+            this, 106, {{"1111", &QWidget::staticMetaObject}, {"1112", &QLabel::staticMetaObject}}))
         BuildLayout();
     const QWidget* pFrame = findChild<QWidget*>(QStringLiteral("1111"));
     m_rcLogo = QRect(pFrame->mapTo(this, QPoint(0, 0)), pFrame->size());

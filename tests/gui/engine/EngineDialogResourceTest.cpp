@@ -92,8 +92,9 @@ private slots:
             {"malformed", 999, {}},
             {"missing", 555, {}},
             {"wrong class", 138, {{"1", &QLabel::staticMetaObject}}},
-            {"absent control", 138, {{"1", &QPushButton::staticMetaObject},
-                                     {"139", &QLabel::staticMetaObject}}},
+            {"absent control",
+             138,
+             {{"1", &QPushButton::staticMetaObject}, {"139", &QLabel::staticMetaObject}}},
         };
         for (const SRow& row : rows)
         {

@@ -71,8 +71,9 @@ SLook Look(QDBusConnection& bus, const CStatusNotifierWatcher::SItem& item)
     const QVariantMap properties = ItemProperties(bus, item);
     SLook look;
     look.strStatus = properties.value(QStringLiteral("Status")).toString();
-    look.icon = properties.value(QStringLiteral("IconName")).toString().toUtf8() + '|' +
-                Pixmaps(qvariant_cast<QDBusArgument>(properties.value(QStringLiteral("IconPixmap"))));
+    look.icon =
+        properties.value(QStringLiteral("IconName")).toString().toUtf8() + '|' +
+        Pixmaps(qvariant_cast<QDBusArgument>(properties.value(QStringLiteral("IconPixmap"))));
     // ToolTip is (icon name, pixmaps, title, text); the engine's tip is the title.
     const QVariant tip = properties.value(QStringLiteral("ToolTip"));
     if (tip.canConvert<QDBusArgument>())
@@ -173,7 +174,8 @@ TEST_F(EngineTray, FollowsIdleBusyAndLockedInTheRunningEngine)
     m_engine.start(QStringLiteral(ZEPHRA_ENGINE_PROGRAM), {QStringLiteral("/q")});
     ASSERT_TRUE(m_engine.waitForStarted(10000));
 
-    QDBusConnection bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("client"));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("client"));
     ASSERT_TRUE(bus.isConnected());
     ASSERT_TRUE(WaitUntil([&] { return m_bed.EnginePid(bus) != 0; }, 20000));
     const QDBusMessage created = Call(bus, Method(QStringLiteral("/QX7REngine/Application"),
@@ -182,8 +184,9 @@ TEST_F(EngineTray, FollowsIdleBusyAndLockedInTheRunningEngine)
     ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
     const QString strObject = qvariant_cast<QDBusObjectPath>(created.arguments().value(0)).path();
     const QString strInterface = QStringLiteral("QX7REngine.Application");
-    const QDBusMessage init = Call(bus, Method(strObject, strInterface, QStringLiteral("InitEngine"),
-                                               {QVariant(false), QVariant(false), QVariant(false)}));
+    const QDBusMessage init =
+        Call(bus, Method(strObject, strInterface, QStringLiteral("InitEngine"),
+                         {QVariant(false), QVariant(false), QVariant(false)}));
     ASSERT_EQ(init.arguments().value(0), QVariant(true)) << init.errorMessage().toStdString();
 
     // The engine's own icon: registered by the engine's process.
@@ -203,13 +206,16 @@ TEST_F(EngineTray, FollowsIdleBusyAndLockedInTheRunningEngine)
     std::string strError;
     ASSERT_TRUE(m_bed.MakeBroadcast({"1234567890123"}, bytes, strError)) << strError;
     std::atomic<bool> bPlaying{true};
-    std::thread player([&] {
-        m_bed.Play(bytes);
-        bPlaying = false;
-    });
+    std::thread player(
+        [&]
+        {
+            m_bed.Play(bytes);
+            bPlaying = false;
+        });
     std::vector<SLook> seen{idle};
     WaitUntil(
-        [&] {
+        [&]
+        {
             const SLook look = Look(bus, item);
             if (!(look == seen.back()))
                 seen.push_back(look);
