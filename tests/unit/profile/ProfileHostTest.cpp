@@ -3,6 +3,7 @@
 #include "CRecentList.h"
 #include "CUrlTable.h"
 #include "CUserProfile.h"
+#include "HistoryTestSupport.h"
 #include "IBrowserAccess.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class CRecordingBrowsers : public IBrowserAccess
-{
-public:
-    bool GetCurrentBrowser(std::int32_t& nKind, std::string& strPath) const override
-    {
-        nKind = 7;
-        strPath.clear();
-        return true;
-    }
-    void SelectBrowser(const std::string&, std::int32_t) override {}
-    std::int32_t ClassifyBrowserPath(const std::string&) const override { return 5; }
-    bool OpenUrl(const std::string& strUrl, bool) override
-    {
-        m_urls.push_back(strUrl);
-        return true;
-    }
-    std::vector<std::string> m_urls;
-};
+using CRecordingBrowsers = CTakingBrowsers;
 
 // The application's windows as far as opening needs them: the connection dialog writes the
 // profile, as the real one does.
