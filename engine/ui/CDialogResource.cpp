@@ -46,3 +46,16 @@ bool CDialogResource::Load(QWidget* pDialog, int nId, std::initializer_list<SCon
     pForm->show();
     return true;
 }
+
+QRect CDialogResource::Place(const QWidget* pDialog, const QWidget* pControl)
+{
+    return QRect(pControl->mapTo(pDialog, QPoint(0, 0)), pControl->size());
+}
+
+void CDialogResource::HideFrame(QWidget* pFrame)
+{
+    QSizePolicy policy = pFrame->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    pFrame->setSizePolicy(policy);
+    pFrame->hide();
+}

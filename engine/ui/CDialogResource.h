@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <initializer_list>
@@ -26,4 +27,10 @@ public:
     // untouched, when there is no such form, it does not load, or one of the required controls
     // is missing or of another class.
     static bool Load(QWidget* pDialog, int nId, std::initializer_list<SControl> required);
+
+    // pControl's rectangle in pDialog's coordinates, however deep in a form it lies.
+    static QRect Place(const QWidget* pDialog, const QWidget* pControl);
+    // Hides a form's frame control that only marks where the dialog draws, keeping its place in
+    // the form's layout.
+    static void HideFrame(QWidget* pFrame);
 };

@@ -1,5 +1,6 @@
 #include "CPropFrequency.h"
 
+#include "CDialogResource.h"
 #include "CDisplayBuffers.h"
 #include "DialogUnits.h"
 
@@ -112,9 +113,37 @@ CPropFrequency::CPropFrequency(CDisplayBuffers& buffers, int nThreshold, QWidget
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Frequency"));
-    setMinimumSize(DluSize(284, 161));
     // The page paints all of itself, so nothing is erased before the frequent redraws.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    if (CDialogResource::Load(this, IDD,
+                              {{"1119", &QCheckBox::staticMetaObject},
+                               {"1118", &QCheckBox::staticMetaObject},
+                               {"1120", &QCheckBox::staticMetaObject},
+                               {"1117", &QLabel::staticMetaObject},
+                               {"1018", &QWidget::staticMetaObject},
+                               {"1115", &QWidget::staticMetaObject}}))
+    {
+        CDialogResource::HideFrame(findChild<QWidget*>(QStringLiteral("1018")));
+        CDialogResource::HideFrame(findChild<QWidget*>(QStringLiteral("1115")));
+    }
+    else
+        BuildLayout();
+
+    DoDataExchange();
+    connect(m_pShowSpectrum, &QCheckBox::clicked, this,
+            [this] { m_logic.m_bShowSpectrum = !m_logic.m_bShowSpectrum; });
+    connect(m_pShowRaw, &QCheckBox::clicked, this,
+            [this] { m_logic.m_bShowRaw = !m_logic.m_bShowRaw; });
+    connect(m_pShowSpeed, &QCheckBox::clicked, this,
+            [this] { m_logic.m_bShowSpeed = !m_logic.m_bShowSpeed; });
+
+    m_timer.setInterval(kTimerMs);
+    connect(&m_timer, &QTimer::timeout, this, &CPropFrequency::OnTimer);
+}
+
+void CPropFrequency::BuildLayout()
+{
+    setMinimumSize(DluSize(284, 161));
 
     auto label = [this](const char* pszText, QRect rect, Qt::Alignment align = Qt::AlignLeft)
     {
@@ -158,17 +187,6 @@ CPropFrequency::CPropFrequency(CDisplayBuffers& buffers, int nThreshold, QWidget
     box(1118, "Show Audio Spectrum", DluRect(152, 110, 125, 11));
     box(1119, "Show Raw Audio Stream", DluRect(152, 124, 125, 11));
     box(1120, "Show Speed-Index", DluRect(152, 138, 125, 11));
-
-    DoDataExchange();
-    connect(m_pShowSpectrum, &QCheckBox::clicked, this,
-            [this] { m_logic.m_bShowSpectrum = !m_logic.m_bShowSpectrum; });
-    connect(m_pShowRaw, &QCheckBox::clicked, this,
-            [this] { m_logic.m_bShowRaw = !m_logic.m_bShowRaw; });
-    connect(m_pShowSpeed, &QCheckBox::clicked, this,
-            [this] { m_logic.m_bShowSpeed = !m_logic.m_bShowSpeed; });
-
-    m_timer.setInterval(kTimerMs);
-    connect(&m_timer, &QTimer::timeout, this, &CPropFrequency::OnTimer);
 }
 
 void CPropFrequency::DoDataExchange()
@@ -177,12 +195,12 @@ void CPropFrequency::DoDataExchange()
     m_pShowSpectrum = findChild<QCheckBox*>(QStringLiteral("1118"));
     m_pShowSpeed = findChild<QCheckBox*>(QStringLiteral("1120"));
     m_pSpeedIndex = findChild<QLabel*>(QStringLiteral("1117"));
-    m_pSpectrumFrame = findChild<QGroupBox*>(QStringLiteral("1018"));
+    m_pSpectrumFrame = findChild<QWidget*>(QStringLiteral("1018"));
 }
 
 void CPropFrequency::OnInitDialog()
 {
-    const QRect frame = findChild<QGroupBox*>(QStringLiteral("1115"))->geometry();
+    const QRect frame = CDialogResource::Place(this, findChild<QWidget*>(QStringLiteral("1115")));
     m_rawRect = QRect(frame.left(), frame.top(), CFrequencyPageLogic::kRawWidth, frame.height());
     m_pShowRaw->setChecked(m_logic.m_bShowRaw);
     m_pShowSpectrum->setChecked(m_logic.m_bShowSpectrum);
@@ -216,7 +234,7 @@ void CPropFrequency::paintEvent(QPaintEvent* pEvent)
         m_pSpeedIndex->setText(QString::number(m_logic.LastSpeedIndex()));
     if (m_nSpectrumUnmeasured)
     {
-        m_spectrumRect = m_pSpectrumFrame->geometry();
+        m_spectrumRect = CDialogResource::Place(this, m_pSpectrumFrame);
         m_nBarWidth = CFrequencyPageLogic::BarWidth(m_spectrumRect.width());
         m_nSpectrumUnmeasured = 0;
     }

@@ -11,7 +11,6 @@
 
 class CDisplayBuffers;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 
 // The Frequency page's rules without the screen: what the timer invalidates, when the speed
@@ -51,7 +50,7 @@ private:
     int m_nLastSpeedIndex = 0;
 };
 
-// Dialog 120, the "Frequency" page of the settings sheet.
+// Dialog 120, the "Frequency" page of the settings sheet, laid out like dialog 119.
 class CPropFrequency : public QWidget
 {
     Q_OBJECT
@@ -78,6 +77,7 @@ protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
+    void BuildLayout();
     void DoDataExchange();
     void OnTimer();
 
@@ -87,7 +87,7 @@ private:
     QCheckBox* m_pShowSpectrum = nullptr; // 1118
     QCheckBox* m_pShowSpeed = nullptr;    // 1120
     QLabel* m_pSpeedIndex = nullptr;      // 1117
-    QGroupBox* m_pSpectrumFrame = nullptr; // 1018
+    QWidget* m_pSpectrumFrame = nullptr; // 1018
     QRect m_rawRect;
     QRect m_spectrumRect;
     int m_nSpectrumUnmeasured = 1;

@@ -1,6 +1,7 @@
 #include "CPropVolume.h"
 
 #include "CAudioInput.h"
+#include "CDialogResource.h"
 #include "CEngineApp.h"
 #include "CEngineFrame.h"
 #include "CEngineSettings.h"
@@ -314,6 +315,39 @@ CPropVolume::CPropVolume(IVolumePageLink& link, QWidget* pParent) : QWidget(pPar
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Source"));
+    if (CDialogResource::Load(this, IDD,
+                              {{"1109", &QLabel::staticMetaObject},
+                               {"1110", &QLabel::staticMetaObject},
+                               {"4000", &QComboBox::staticMetaObject},
+                               {"1093", &QCheckBox::staticMetaObject},
+                               {"1069", &QWidget::staticMetaObject},
+                               {"1088", &QSlider::staticMetaObject}}))
+        CDialogResource::HideFrame(findChild<QWidget*>(QStringLiteral("1069")));
+    else
+        BuildLayout();
+
+    DoDataExchange();
+
+    m_timer.setInterval(kTimerMs);
+    connect(&m_timer, &QTimer::timeout, this, &CPropVolume::OnTimer);
+    connect(m_pLines, qOverload<int>(&QComboBox::activated), this, [this](int nEntry) {
+        m_logic.OnLineChosen(nEntry);
+        ShowView();
+    });
+    connect(m_pVolume, &QSlider::actionTriggered, this, &CPropVolume::OnSliderAction);
+    connect(m_pVolume, &QSlider::sliderReleased, this, [this] {
+        if (m_logic.OnHScroll(CVolumePageLogic::SB_THUMBPOSITION, m_pVolume->sliderPosition(),
+                              m_pVolume->value()))
+            ShowView();
+    });
+    connect(m_pAutomatic, &QCheckBox::clicked, this, [this](bool bChecked) {
+        m_logic.OnAutomaticClicked(bChecked);
+        ShowView();
+    });
+}
+
+void CPropVolume::BuildLayout()
+{
     setMinimumSize(DluSize(284, 143));
 
     auto label = [this](const char* pszText, QRect rect, Qt::Alignment align = Qt::AlignLeft)
@@ -369,25 +403,6 @@ CPropVolume::CPropVolume(IVolumePageLink& link, QWidget* pParent) : QWidget(pPar
     }
     label("0", DluRect(257, 128, 8, 9), Qt::AlignRight);
     label("dB", DluRect(266, 128, 11, 9), Qt::AlignRight);
-
-    DoDataExchange();
-
-    m_timer.setInterval(kTimerMs);
-    connect(&m_timer, &QTimer::timeout, this, &CPropVolume::OnTimer);
-    connect(m_pLines, qOverload<int>(&QComboBox::activated), this, [this](int nEntry) {
-        m_logic.OnLineChosen(nEntry);
-        ShowView();
-    });
-    connect(m_pVolume, &QSlider::actionTriggered, this, &CPropVolume::OnSliderAction);
-    connect(m_pVolume, &QSlider::sliderReleased, this, [this] {
-        if (m_logic.OnHScroll(CVolumePageLogic::SB_THUMBPOSITION, m_pVolume->sliderPosition(),
-                              m_pVolume->value()))
-            ShowView();
-    });
-    connect(m_pAutomatic, &QCheckBox::clicked, this, [this](bool bChecked) {
-        m_logic.OnAutomaticClicked(bChecked);
-        ShowView();
-    });
 }
 
 void CPropVolume::DoDataExchange()
@@ -396,7 +411,7 @@ void CPropVolume::DoDataExchange()
     m_pMixerDevice = findChild<QLabel*>(QStringLiteral("1110"));
     m_pLines = findChild<QComboBox*>(QStringLiteral("4000"));
     m_pAutomatic = findChild<QCheckBox*>(QStringLiteral("1093"));
-    m_pMeterFrame = findChild<QGroupBox*>(QStringLiteral("1069"));
+    m_pMeterFrame = findChild<QWidget*>(QStringLiteral("1069"));
     m_pVolume = findChild<QSlider*>(QStringLiteral("1088"));
 }
 
@@ -505,7 +520,7 @@ void CPropVolume::paintEvent(QPaintEvent* pEvent)
 {
     if (m_nMeterUnmeasured)
     {
-        m_meterRect = m_pMeterFrame->geometry();
+        m_meterRect = CDialogResource::Place(this, m_pMeterFrame);
         m_nMeterUnmeasured = 0;
     }
     if (!pEvent->rect().intersects(m_meterRect))

@@ -11,7 +11,6 @@ class CEngineFrame;
 class CRecordingLines;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QSlider;
 
@@ -144,7 +143,8 @@ private:
     SView m_view;
 };
 
-// Dialog 119, the "Source" page of the settings sheet: its controls are found by their numbers.
+// Dialog 119, the "Source" page of the settings sheet: its layout is the resource library's form
+// when it has a complete one, else its own; its controls are found by their numbers.
 class CPropVolume : public QWidget
 {
     Q_OBJECT
@@ -173,6 +173,7 @@ protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
+    void BuildLayout();
     void DoDataExchange();
     void ShowView();
     void OnTimer();
@@ -184,7 +185,7 @@ private:
     QLabel* m_pMixerDevice = nullptr;
     QComboBox* m_pLines = nullptr;
     QCheckBox* m_pAutomatic = nullptr;
-    QGroupBox* m_pMeterFrame = nullptr;
+    QWidget* m_pMeterFrame = nullptr;
     QSlider* m_pVolume = nullptr;
     QRect m_meterRect;
     int m_nMeterUnmeasured = 1;

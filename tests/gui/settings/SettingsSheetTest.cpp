@@ -1,4 +1,5 @@
 #include "CAudioInput.h"
+#include "CDialogResource.h"
 #include "CDisplayBuffers.h"
 #include "CLevelMonitor.h"
 #include "CEngineFrame.h"
@@ -8,12 +9,15 @@
 #include "CRecordingLines.h"
 #include "CSettings.h"
 #include "CSheetBed.h"
+#include "DialogUnits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QResource>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTabWidget>
 #include <QtTest>
@@ -534,6 +538,124 @@ private slots:
             QVERIFY2(startPairHeard(), "the start pair never showed in the spectrum");
             QTest::qWait(100);
             Save(sheet, QStringLiteral("frequency-page-sim"));
+        });
+    }
+
+    // Forms for the pages in a resource library beside the program: complete ones replace the
+    // pages' layouts, and the meter, the spectrum and the trace take the places of the forms'
+    // frames; a form lacking a control its page binds leaves that page as it is. Either way the
+    // pages work on the controls they find by number.
+    void pagesFromTheResourceLibrary_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<bool>("fromForms");
+        QTest::newRow("complete forms") << QStringLiteral(ZEPHRA_PAGE_LIBRARY) << true;
+        QTest::newRow("a control missing, one of another class")
+            << QStringLiteral(ZEPHRA_PAGE_LIBRARY_INCOMPLETE) << false;
+    }
+    void pagesFromTheResourceLibrary()
+    {
+        QFETCH(QString, library);
+        QFETCH(bool, fromForms);
+        CSheetBed bed;
+        const QString strBeside = bed.ConfigDir() + QStringLiteral("/engine_l.rcc");
+        QVERIFY(QFile::copy(library, strBeside));
+        // The engine keeps its library for the life of the process; the next tests run without.
+        const auto unregister = qScopeGuard([&] { QResource::unregisterResource(strBeside); });
+        std::string strError;
+        QVERIFY2(bed.Start(MixerJson({"Microphone"}), false, strError), strError.c_str());
+        QVERIFY(QFile::exists(CDialogResource::Path(119)));
+        if (!fromForms)
+        {
+            QTest::ignoreMessage(QtWarningMsg, "engine_l.rcc: dialog 119 lacks control 1088 "
+                                               "(QSlider); its own layout is used");
+            QTest::ignoreMessage(QtWarningMsg, "engine_l.rcc: dialog 120 lacks control 1117 "
+                                               "(QLabel); its own layout is used");
+        }
+        const std::vector<std::uint8_t> sound = CSheetBed::Broadcast({"1234", "5678"});
+        bed.RunSheet([&](CSettings& sheet) {
+            CPropVolume& volume = sheet.VolumePage();
+            CPropFrequency& frequency = sheet.FrequencyPage();
+            QCOMPARE(sheet.Pages()->tabText(0), fromForms ? "Quelle" : "Source");
+            QCOMPARE(sheet.Pages()->tabText(1), fromForms ? "Frequenz" : "Frequency");
+            QCOMPARE(volume.findChild<QLabel*>(QStringLiteral("lineCaption")) != nullptr, fromForms);
+            QCOMPARE(frequency.findChild<QLabel*>(QStringLiteral("spectrumCaption")) != nullptr,
+                     fromForms);
+            QCOMPARE(volume.minimumSize(), fromForms ? QSize(460, 230) : DluSize(284, 143));
+            QCOMPARE(frequency.minimumSize(), fromForms ? QSize(460, 300) : DluSize(284, 161));
+            // Each control once: the form's or the page's own, never both.
+            for (int nId : {1109, 1110, 4000, 1093, 1069, 1088})
+                QVERIFY2(volume.findChildren<QWidget*>(QString::number(nId)).size() == 1,
+                         qPrintable(QString::number(nId)));
+            for (int nId : {1117, 1118, 1119, 1120, 1018, 1115})
+                QVERIFY2(frequency.findChildren<QWidget*>(QString::number(nId)).size() == 1,
+                         qPrintable(QString::number(nId)));
+
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            auto* pList = Control<QComboBox>(volume, 4000);
+            auto* pSlider = Control<QSlider>(volume, 1088);
+            QCOMPARE(Control<QLabel>(volume, 1110)->text(), QStringLiteral("Sim Card for the sheet"));
+            QCOMPARE(pList->count(), 4);
+            QCOMPARE(pList->currentIndex(), 0);
+            pList->setFocus();
+            QTest::keyClick(pList, Qt::Key_Down);
+            QCOMPARE(bed.Lines().GetSelectedIndex(), 1);
+            QCOMPARE(pSlider->value(), 16);
+            pSlider->setFocus();
+            QTest::keyClick(pSlider, Qt::Key_End);
+            QCOMPARE(bed.Lines().GetVolume(1), 65535u);
+            QTest::mouseClick(Control<QCheckBox>(volume, 1093), Qt::LeftButton);
+            QVERIFY(bed.App().IsAutoAdjust());
+            QVERIFY(!pSlider->isEnabled());
+
+            // The meter is drawn where the frame lies, which stays hidden but keeps its place.
+            const auto placeOf = [](QWidget& page, int nId) {
+                const QWidget* pFrame = Control<QWidget>(page, nId);
+                return QRect(pFrame->mapToGlobal(QPoint(0, 0)) - page.mapToGlobal(QPoint(0, 0)),
+                             pFrame->size());
+            };
+            QVERIFY(!Control<QWidget>(volume, 1069)->isVisible());
+            QVERIFY(WaitFor([&] { return volume.MeterRect().isValid(); }, 5000));
+            QCOMPARE(volume.MeterRect(), placeOf(volume, 1069));
+            if (fromForms)
+                QVERIFY(volume.MeterRect().width() >= 400 && volume.MeterRect().height() == 24);
+            CLevelMonitor& monitor = *bed.Frame().GetAudioInput()->GetLevelMonitor();
+            bed.Deliver(sound, 0, [&] { return monitor.GetLevel() > -30; });
+            QTest::qWait(2 * CPropVolume::kTimerMs);
+            Save(sheet, fromForms ? QStringLiteral("source-page-library")
+                                  : QStringLiteral("source-page-library-incomplete"));
+            QVERIFY2(Colours(volume.grab().toImage(), volume.MeterRect()).contains(0x00FF00),
+                     "no green on the meter while a broadcast plays");
+
+            sheet.Pages()->setCurrentIndex(1);
+            QVERIFY(WaitFor([&] { return frequency.SpectrumRect().isValid(); }, 5000));
+            QCOMPARE(frequency.SpectrumRect(), placeOf(frequency, 1018));
+            const QRect raw = placeOf(frequency, 1115);
+            QCOMPARE(frequency.RawRect(), QRect(raw.topLeft(), QSize(128, raw.height())));
+            QVERIFY(!Control<QWidget>(frequency, 1018)->isVisible());
+            for (int nId : {1118, 1119, 1120})
+                QVERIFY(Control<QCheckBox>(frequency, nId)->isChecked());
+            // With sound in the traced half of the buffer, for the picture.
+            const auto startPairHeard = [] {
+                const auto* pRaw = DisplayBuffers().m_abRaw;
+                const auto [lo, hi] = std::minmax_element(pRaw, pRaw + 128);
+                return DisplayBuffers().m_anSpectrum[27] >= 15 * 65536 &&
+                       DisplayBuffers().m_anSpectrum[39] >= 15 * 65536 && *hi - *lo > 40;
+            };
+            bed.Deliver(sound, 23, startPairHeard);
+            QVERIFY2(startPairHeard(), "the start pair never showed in the spectrum");
+            QTest::qWait(4 * CPropFrequency::kTimerMs);
+            // Both markers lit in their bars' columns, inside the frame's place.
+            const QImage picture = frequency.grab().toImage();
+            const QRect spectrum = frequency.SpectrumRect();
+            const int u = frequency.BarWidth();
+            for (int nBar : {12, 24})
+                QCOMPARE(picture.pixel(spectrum.left() + nBar * u + u / 2, spectrum.center().y()) &
+                             0xFFFFFF,
+                         0x00FF00u);
+            QVERIFY(!Control<QLabel>(frequency, 1117)->text().isEmpty());
+            Save(sheet, fromForms ? QStringLiteral("frequency-page-library")
+                                  : QStringLiteral("frequency-page-library-incomplete"));
         });
     }
 

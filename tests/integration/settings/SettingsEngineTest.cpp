@@ -1,4 +1,5 @@
 #include "CEngineTestBed.h"
+#include "CPrivateXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -15,62 +15,12 @@
 
 #include <atomic>
 #include <climits>
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
 
 // A private X server for the engine's windows; the test grabs them from its screen.
-class CPrivateXServer
-{
-public:
-    bool Start()
-    {
-        for (int nDisplay = 90 + getpid() % 50; nDisplay < 250; ++nDisplay)
-        {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(nDisplay)))
-                continue;
-            const std::string strDisplay = ":" + std::to_string(nDisplay);
-            const char* argv[] = {"Xvfb", strDisplay.c_str(), "-screen", "0", "1024x768x24",
-                                  "-nolisten", "tcp", nullptr};
-            if (posix_spawnp(&m_nPid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv),
-                             environ) != 0)
-                return false;
-            const QString strSocket = QStringLiteral("/tmp/.X11-unix/X%1").arg(nDisplay);
-            for (int i = 0; i < 100 && !QFile::exists(strSocket); ++i)
-                usleep(50000);
-            int nStatus = 0;
-            if (QFile::exists(strSocket) && waitpid(m_nPid, &nStatus, WNOHANG) == 0)
-            {
-                m_strDisplay = QString::fromStdString(strDisplay);
-                return true;
-            }
-            Stop();
-        }
-        return false;
-    }
-    void Stop()
-    {
-        if (m_nPid <= 0)
-            return;
-        kill(m_nPid, SIGTERM);
-        waitpid(m_nPid, nullptr, 0);
-        m_nPid = -1;
-    }
-    ~CPrivateXServer() { Stop(); }
-    const QString& Display() const { return m_strDisplay; }
-
-private:
-    pid_t m_nPid = -1;
-    QString m_strDisplay;
-};
-
 CPrivateXServer& XServer()
 {
     static CPrivateXServer server;
@@ -125,7 +75,7 @@ class SettingsOnTheRunningEngine : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (QFile::exists(QStringLiteral("/usr/bin/Xvfb")) && XServer().Start())
+        if (CPrivateXServer::IsInstalled() && XServer().Start())
         {
             qputenv("DISPLAY", XServer().Display().toUtf8());
             qputenv("QT_QPA_PLATFORM", "xcb");
