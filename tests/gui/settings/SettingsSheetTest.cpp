@@ -578,7 +578,8 @@ private slots:
             CPropFrequency& frequency = sheet.FrequencyPage();
             QCOMPARE(sheet.Pages()->tabText(0), fromForms ? "Quelle" : "Source");
             QCOMPARE(sheet.Pages()->tabText(1), fromForms ? "Frequenz" : "Frequency");
-            QCOMPARE(volume.findChild<QLabel*>(QStringLiteral("lineCaption")) != nullptr, fromForms);
+            QCOMPARE(volume.findChild<QLabel*>(QStringLiteral("lineCaption")) != nullptr,
+                     fromForms);
             QCOMPARE(frequency.findChild<QLabel*>(QStringLiteral("spectrumCaption")) != nullptr,
                      fromForms);
             QCOMPARE(volume.minimumSize(), fromForms ? QSize(460, 230) : DluSize(284, 143));
@@ -594,7 +595,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&sheet));
             auto* pList = Control<QComboBox>(volume, 4000);
             auto* pSlider = Control<QSlider>(volume, 1088);
-            QCOMPARE(Control<QLabel>(volume, 1110)->text(), QStringLiteral("Sim Card for the sheet"));
+            QCOMPARE(Control<QLabel>(volume, 1110)->text(),
+                     QStringLiteral("Sim Card for the sheet"));
             QCOMPARE(pList->count(), 4);
             QCOMPARE(pList->currentIndex(), 0);
             pList->setFocus();
