@@ -47,7 +47,7 @@ void Put32(std::uint8_t* p, std::uint32_t v)
     Put16(p + 2, v >> 16);
 }
 
-bool CheckLayout(int nRate, int nChannels, int nBits, std::string& strError)
+bool CheckLayout(long long nRate, int nChannels, int nBits, std::string& strError)
 {
     if (nBits != 8 && nBits != 16)
     {
@@ -103,7 +103,8 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
     bool bHaveFormat = false;
     bool bHaveData = false;
     std::uint16_t wTag = 0;
-    int nChannels = 0, nRate = 0, nBits = 0, nBlockAlign = 0;
+    int nChannels = 0, nBits = 0, nBlockAlign = 0;
+    long long nRate = 0;
     nDataOffset = 0;
     nDataSize = 0;
     std::size_t pos = 12;
@@ -123,7 +124,7 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
             const std::uint8_t* f = pData + nBody;
             wTag = Le16(f);
             nChannels = Le16(f + 2);
-            nRate = static_cast<int>(std::min<std::uint32_t>(Le32(f + 4), 0x7FFFFFFF));
+            nRate = Le32(f + 4);
             nBlockAlign = Le16(f + 12);
             nBits = Le16(f + 14);
             if (wTag == kFormatExtensible)
@@ -190,7 +191,7 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
         strError = "damaged WAV file: no data chunk";
         return false;
     }
-    out.nSampleRate = nRate;
+    out.nSampleRate = static_cast<int>(nRate); // within the checked range
     out.nChannels = nChannels;
     out.nBitsPerSample = nBits;
     // Only whole frames.

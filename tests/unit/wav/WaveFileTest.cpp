@@ -217,6 +217,8 @@ TEST(ParseWave, RejectsDamagedAndUnsupportedFiles)
         {"no channels", CWaveImage().Header().Format(1, 0, 11025, 8).Data({}).Bytes(),
          "channel count: 0"},
         {"rate 0", CWaveImage().Header().Format(1, 1, 0, 8).Data({}).Bytes(), "sample rate: 0"},
+        {"rate beyond 31 bits", CWaveImage().Header().Format(1, 1, 0xFFFFFFFFu, 8).Data({}).Bytes(),
+         "sample rate: 4294967295 Hz"},
         {"wrong block align",
          CWaveImage()
              .Header()
