@@ -162,15 +162,27 @@ DWORD CMixerControl::MixerObjectFlag() const
                                                : DWORD{MIXER_OBJECTF_MIXER};
 }
 
-MMRESULT CControlValue::Read()
+namespace
+{
+// A details record for one channel of a control: nItems values of cbDetails bytes at pData.
+MIXERCONTROLDETAILS MakeDetails(const CMixerControl& control, DWORD nItems, DWORD cbDetails,
+                                void* pData)
 {
     MIXERCONTROLDETAILS details{};
     details.cbStruct = sizeof details;
-    details.dwControlID = m_control.GetDescription().dwControlID;
+    details.dwControlID = control.GetDescription().dwControlID;
     details.cChannels = 1;
-    details.cMultipleItems = 0;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-    details.paDetails = &m_dwValue;
+    details.cMultipleItems = nItems;
+    details.cbDetails = cbDetails;
+    details.paDetails = pData;
+    return details;
+}
+} // namespace
+
+MMRESULT CControlValue::Read()
+{
+    MIXERCONTROLDETAILS details =
+        MakeDetails(m_control, 0, sizeof(MIXERCONTROLDETAILS_UNSIGNED), &m_dwValue);
     return mixerGetControlDetailsA(m_control.MixerObject(), &details,
                                    MIXER_GETCONTROLDETAILSF_VALUE | m_control.MixerObjectFlag());
 }
@@ -179,13 +191,8 @@ MMRESULT CControlValue::Write()
 {
     if (m_bReadOnly)
         return MMSYSERR_NOERROR;
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = m_control.GetDescription().dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = 0;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-    details.paDetails = &m_dwValue;
+    MIXERCONTROLDETAILS details =
+        MakeDetails(m_control, 0, sizeof(MIXERCONTROLDETAILS_UNSIGNED), &m_dwValue);
     return mixerSetControlDetails(m_control.MixerObject(), &details,
                                   MIXER_SETCONTROLDETAILSF_VALUE | m_control.MixerObjectFlag());
 }
@@ -200,14 +207,9 @@ namespace
 {
 void PrepareFlagDetails(CMixerControl& control, std::vector<LONG>& buffer)
 {
-    MIXERCONTROLDETAILS& details = control.GetDetails();
-    details = MIXERCONTROLDETAILS{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = control.GetDescription().dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = control.GetDescription().cMultipleItems;
-    details.cbDetails = static_cast<DWORD>(control.GetDetailSize());
-    details.paDetails = buffer.data();
+    control.GetDetails() =
+        MakeDetails(control, control.GetDescription().cMultipleItems,
+                    static_cast<DWORD>(control.GetDetailSize()), buffer.data());
 }
 } // namespace
 
@@ -243,13 +245,8 @@ MMRESULT CControlItems::ReadItems()
     if (nItems == 0)
         return MMSYSERR_NOERROR;
     std::vector<MIXERCONTROLDETAILS_LISTTEXT> entries(nItems);
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = m_control.GetDescription().dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = nItems;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_LISTTEXT);
-    details.paDetails = entries.data();
+    MIXERCONTROLDETAILS details =
+        MakeDetails(m_control, nItems, sizeof(MIXERCONTROLDETAILS_LISTTEXT), entries.data());
     const MMRESULT nResult =
         mixerGetControlDetailsA(m_control.MixerObject(), &details,
                                 MIXER_GETCONTROLDETAILSF_LISTTEXT | m_control.MixerObjectFlag());

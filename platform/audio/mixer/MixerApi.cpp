@@ -294,6 +294,17 @@ CScopedMixerSystem::~CScopedMixerSystem()
     g_pSystem = m_pPrevious;
 }
 
+namespace
+{
+// A device's topology with the counts and record sizes that the calls report filled in.
+SMixerTopology NormalizedTopology(IMixerDriver& driver)
+{
+    SMixerTopology topology = driver.Topology();
+    NormalizeTopology(topology);
+    return topology;
+}
+} // namespace
+
 UINT mixerGetNumDevs()
 {
     return MixerSystem().DeviceCount();
@@ -306,8 +317,7 @@ MMRESULT mixerGetDevCapsA(UINT uMxId, MIXERCAPS* pmxcaps, UINT cbmxcaps)
         return MMSYSERR_BADDEVICEID;
     if (!pmxcaps || cbmxcaps == 0)
         return MMSYSERR_INVALPARAM;
-    SMixerTopology topology = pDriver->Topology();
-    NormalizeTopology(topology);
+    const SMixerTopology topology = NormalizedTopology(*pDriver);
     std::memcpy(pmxcaps, &topology.caps, std::min<std::size_t>(cbmxcaps, sizeof(MIXERCAPS)));
     return MMSYSERR_NOERROR;
 }
@@ -359,8 +369,7 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ hmxobj, MIXERLINE* pmxl, DWORD fdwInfo)
         return nResult;
     if (!pmxl || pmxl->cbStruct < sizeof(MIXERLINE))
         return MMSYSERR_INVALPARAM;
-    SMixerTopology topology = pDriver->Topology();
-    NormalizeTopology(topology);
+    const SMixerTopology topology = NormalizedTopology(*pDriver);
     const SMixerLineDesc* pLine = nullptr;
     switch (fdwInfo & MIXER_GETLINEINFOF_QUERYMASK)
     {
@@ -416,8 +425,7 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ hmxobj, MIXERLINECONTROLS* pmxlc, DWORD
     if (!pmxlc || pmxlc->cbStruct < sizeof(MIXERLINECONTROLS) ||
         pmxlc->cbmxctrl < sizeof(MIXERCONTROL))
         return MMSYSERR_INVALPARAM;
-    SMixerTopology topology = pDriver->Topology();
-    NormalizeTopology(topology);
+    const SMixerTopology topology = NormalizedTopology(*pDriver);
     auto* pOut = reinterpret_cast<unsigned char*>(pmxlc->pamxctrl);
     switch (fdwControls & MIXER_GETLINECONTROLSF_QUERYMASK)
     {
@@ -472,8 +480,7 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, D
         return nResult;
     if (!pmxcd || pmxcd->cbStruct < sizeof(MIXERCONTROLDETAILS))
         return MMSYSERR_INVALPARAM;
-    SMixerTopology topology = pDriver->Topology();
-    NormalizeTopology(topology);
+    const SMixerTopology topology = NormalizedTopology(*pDriver);
     const SMixerControlDesc* pControl = FindControl(topology, pmxcd->dwControlID);
     if (!pControl)
         return MIXERR_INVALCONTROL;
@@ -525,8 +532,7 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DW
         return MMSYSERR_INVALPARAM;
     if ((fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE)
         return MMSYSERR_NOTSUPPORTED;
-    SMixerTopology topology = pDriver->Topology();
-    NormalizeTopology(topology);
+    const SMixerTopology topology = NormalizedTopology(*pDriver);
     const SMixerControlDesc* pControl = FindControl(topology, pmxcd->dwControlID);
     if (!pControl)
         return MIXERR_INVALCONTROL;
