@@ -5,7 +5,7 @@
 #include "CCodeDispatcher.h"
 #include "CEngineCommandLine.h"
 #include "CEngineSettings.h"
-#include "CInstanceLock.h"
+#include "lock/CInstanceLock.h"
 #include "IEngineHost.h"
 #include "IEngineUi.h"
 #include "ITrayStates.h"

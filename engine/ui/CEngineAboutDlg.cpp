@@ -13,6 +13,13 @@
 #include <QScreen>
 #include <QTimerEvent>
 
+#ifndef ZEPHRA_ENGINE_VERSION
+#define ZEPHRA_ENGINE_VERSION "1.0.0.0"
+#endif
+
+// The engine's version block, read back by CModuleVersionInfo from the program file.
+ZEPHRA_VERSION_BLOCK(kEngineVersionBlock, "Zephra Engine", ZEPHRA_ENGINE_VERSION, "");
+
 namespace
 {
 std::string Line(std::string strText)

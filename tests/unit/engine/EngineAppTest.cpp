@@ -4,7 +4,7 @@
 #include "CEngineApp.h"
 #include "CEngineCommandLine.h"
 #include "CEngineFrame.h"
-#include "CInstanceLock.h"
+#include "lock/CInstanceLock.h"
 #include "CLevelMonitor.h"
 #include "CRecordingLines.h"
 #include "CScriptedWaveInBackend.h"

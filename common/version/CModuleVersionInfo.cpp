@@ -1,14 +1,12 @@
 #include "CModuleVersionInfo.h"
 
-#include "FileIo.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#ifndef ZEPHRA_ENGINE_VERSION
-#define ZEPHRA_ENGINE_VERSION "1.0.0.0"
-#endif
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,14 +23,6 @@ std::string Marker()
         strMarker.push_back(static_cast<char>(b ^ kScrambleKey));
     return strMarker;
 }
-
-// The running program's own block: marker, then NUL-terminated key and value pairs, then an
-// empty key.
-#define ZEPHRA_VERSION_MARKER "\x01ZPRVERSIONINFO\x01"
-extern const char kOwnBlock[];
-[[gnu::used]] const char kOwnBlock[] =
-    ZEPHRA_VERSION_MARKER "ProductName\0Zephra Engine\0"
-                          "ProductVersion\0" ZEPHRA_ENGINE_VERSION "\0Comments\0\0";
 
 void ParseVersion(const std::string& strVersion, std::uint16_t (&parts)[4])
 {
@@ -65,10 +55,15 @@ std::vector<std::uint8_t> CModuleVersionInfo::MakeBlock(const std::string& strPr
 
 bool CModuleVersionInfo::ReadBytes(const std::vector<std::uint8_t>& bytes)
 {
+    return ReadBytes(bytes.data(), bytes.size());
+}
+
+bool CModuleVersionInfo::ReadBytes(const std::uint8_t* pBytes, std::size_t nLength)
+{
     *this = CModuleVersionInfo();
     const std::string strMarker = Marker();
-    const char* pBegin = reinterpret_cast<const char*>(bytes.data());
-    const char* pEnd = pBegin + bytes.size();
+    const char* pBegin = reinterpret_cast<const char*>(pBytes);
+    const char* pEnd = pBegin + nLength;
     const char* pFound = std::search(pBegin, pEnd, strMarker.begin(), strMarker.end());
     if (pFound == pEnd)
         return false;
@@ -106,18 +101,27 @@ bool CModuleVersionInfo::ReadBytes(const std::vector<std::uint8_t>& bytes)
 
 bool CModuleVersionInfo::Read(const std::string& strPath)
 {
-    if (strPath.empty())
+    *this = CModuleVersionInfo();
+    // The running program's file when no path is given. The block sits among the program's
+    // constant data, so the file is mapped rather than read whole.
+    const std::string strFile = strPath.empty() ? std::string("/proc/self/exe") : strPath;
+    const int nFd = open(strFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nFd < 0)
+        return false;
+    struct stat st;
+    if (fstat(nFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
     {
-        // Our own block, without reading the program file.
-        return ReadBytes(std::vector<std::uint8_t>(kOwnBlock, kOwnBlock + sizeof(kOwnBlock)));
-    }
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(strPath, bytes, 256u * 1024u * 1024u))
-    {
-        *this = CModuleVersionInfo();
+        close(nFd);
         return false;
     }
-    return ReadBytes(bytes);
+    const std::size_t nSize = static_cast<std::size_t>(st.st_size);
+    void* pMap = mmap(nullptr, nSize, PROT_READ, MAP_PRIVATE, nFd, 0);
+    close(nFd);
+    if (pMap == MAP_FAILED)
+        return false;
+    const bool bFound = ReadBytes(static_cast<const std::uint8_t*>(pMap), nSize);
+    munmap(pMap, nSize);
+    return bFound;
 }
 
 std::string CModuleVersionInfo::GetVersionText() const
@@ -128,5 +132,16 @@ std::string CModuleVersionInfo::GetVersionText() const
     char szText[512];
     std::snprintf(szText, sizeof(szText), "%s V%d.%02d %s%s", m_strProductName.c_str(), m_wMajor,
                   m_wMinor, m_strComments.c_str(), szBeta);
+    return szText;
+}
+
+std::string CModuleVersionInfo::GetClientVersionText() const
+{
+    char szBuild[64] = "";
+    if (m_wThird != 0)
+        std::snprintf(szBuild, sizeof(szBuild), " build: %d.%d", m_wThird, m_wFourth);
+    char szText[512];
+    std::snprintf(szText, sizeof(szText), "%s V%d.%02d %s%s", m_strProductName.c_str(), m_wMajor,
+                  m_wMinor, m_strComments.c_str(), szBuild);
     return szText;
 }
