@@ -32,9 +32,12 @@ public:
         ++m_owner.m_nLive;
     }
     ~CObject() override { --m_owner.m_nLive; }
-    bool Invoke(int nDispId, const std::vector<SAutoVariant>& args) override
+    bool Invoke(int nDispId, const std::vector<SAutoVariant>& args,
+                SAutoVariant* pResult) override
     {
         m_owner.m_calls.push_back({m_strProgId, nDispId, args});
+        if (pResult)
+            *pResult = m_owner.m_result;
         return true;
     }
 

@@ -7,7 +7,8 @@
 namespace zephra::platform
 {
 
-// Automation arguments: empty, a 4-byte integer, a string, or a null string.
+// Automation arguments and results: empty, a 4-byte integer, a string, a null string, or a
+// boolean (nValue 0 or 1).
 struct SAutoVariant
 {
     enum EType
@@ -16,6 +17,7 @@ struct SAutoVariant
         VT_I4,
         VT_BSTR,
         VT_NULL_BSTR,
+        VT_BOOL,
     };
     EType nType = VT_EMPTY;
     int nValue = 0;
@@ -24,6 +26,7 @@ struct SAutoVariant
     static SAutoVariant Int(int n) { return {VT_I4, n, {}}; }
     static SAutoVariant String(std::string str) { return {VT_BSTR, 0, std::move(str)}; }
     static SAutoVariant NullString() { return {VT_NULL_BSTR, 0, {}}; }
+    static SAutoVariant Bool(bool b) { return {VT_BOOL, b ? 1 : 0, {}}; }
     bool operator==(const SAutoVariant&) const = default;
 };
 
@@ -32,7 +35,10 @@ class IAutomationObject
 {
 public:
     virtual ~IAutomationObject() = default; // releases the object
-    virtual bool Invoke(int nDispId, const std::vector<SAutoVariant>& args) = 0;
+    // Calls a method by its dispatch identifier; true when the call was answered. pResult, when
+    // given, receives the method's result (VT_EMPTY for none).
+    virtual bool Invoke(int nDispId, const std::vector<SAutoVariant>& args,
+                        SAutoVariant* pResult = nullptr) = 0;
 };
 
 // Creates automation objects by their programmatic name. On Linux they are services of the
@@ -61,6 +67,8 @@ public:
     };
 
     void Offer(const std::string& strProgId) { m_offered.push_back(strProgId); }
+    // The result every later call answers with (VT_EMPTY until set).
+    void SetResult(const SAutoVariant& result) { m_result = result; }
     std::unique_ptr<IAutomationObject> CreateObject(const std::string& strProgId) override;
 
     const std::vector<std::string>& Requested() const { return m_requested; }
@@ -73,6 +81,7 @@ private:
     std::vector<std::string> m_requested;
     std::vector<SCall> m_calls;
     int m_nLive = 0;
+    SAutoVariant m_result;
 };
 
 } // namespace zephra::platform

@@ -8,6 +8,8 @@
 #include <QDBusVariant>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zephra::platform
 {
 
@@ -50,10 +52,35 @@ QVariant ToDBus(const SAutoVariant& value)
         return QVariant::fromValue(QDBusVariant(value.nValue));
     case SAutoVariant::VT_BSTR:
         return QVariant::fromValue(QDBusVariant(QString::fromUtf8(value.strValue)));
+    case SAutoVariant::VT_BOOL:
+        return QVariant::fromValue(QDBusVariant(value.nValue != 0));
     default:
         return QVariant::fromValue(QDBusVariant(QString()));
     }
 }
+
+SAutoVariant FromDBus(const QVariant& reply)
+{
+    const QVariant value = reply.canConvert<QDBusVariant>() ? reply.value<QDBusVariant>().variant()
+                                                            : reply;
+    switch (value.typeId())
+    {
+    case QMetaType::Bool:
+        return SAutoVariant::Bool(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return SAutoVariant::Int(value.toInt());
+    case QMetaType::QString:
+        return SAutoVariant::String(value.toString().toStdString());
+    default:
+        return SAutoVariant();
+    }
+}
+
+// Release is bounded even where calls are not: a hung server must not hold the caller's end.
+constexpr int kReleaseTimeoutMs = 10000;
 
 class CBusObject : public IAutomationObject
 {
@@ -70,10 +97,11 @@ public:
     {
         m_connection.call(QDBusMessage::createMethodCall(m_strService, m_strPath, m_strInterface,
                                                          QStringLiteral("Release")),
-                          QDBus::BlockWithGui, m_nTimeoutMs);
+                          QDBus::BlockWithGui, std::min(m_nTimeoutMs, kReleaseTimeoutMs));
     }
 
-    bool Invoke(int nDispId, const std::vector<SAutoVariant>& args) override
+    bool Invoke(int nDispId, const std::vector<SAutoVariant>& args,
+                SAutoVariant* pResult) override
     {
         QVariantList list;
         for (const SAutoVariant& arg : args)
@@ -82,6 +110,10 @@ public:
                                                            QStringLiteral("Invoke"));
         call << nDispId << QVariant::fromValue(list);
         const QDBusMessage reply = m_connection.call(call, QDBus::BlockWithGui, m_nTimeoutMs);
+        if (pResult)
+            *pResult = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                           ? FromDBus(reply.arguments().at(0))
+                           : SAutoVariant();
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 

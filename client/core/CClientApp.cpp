@@ -1,0 +1,214 @@
+#include "CClientApp.h"
+
+#include "CClock.h"
+#include "CMainFrame.h"
+#include "CUserProfile.h"
+#include "ClientStrings.h"
+#include "FileIo.h"
+#include "IClientUi.h"
+#include "IMainFrameView.h"
+#include "ProgramDirectory.h"
+
+#include "buswindow/CBusWindow.h"
+#include "messages/MessageService.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <sys/stat.h>
+
+using namespace zephra::platform;
+
+// The client's version block, read back from the program file for the version text.
+ZEPHRA_VERSION_BLOCK(kClientVersionBlock, "Zephra", "1.0.0.0", "");
+
+// What opening items needs of the application: the profile's settings (CProfileHistoryHost),
+// and the windows and dial-up state that the application has.
+class CClientApp::CHistoryHost : public CProfileHistoryHost
+{
+public:
+    CHistoryHost(CClientApp& app)
+        : CProfileHistoryHost(*app.m_pUserProfile, app.m_browsers), m_app(app)
+    {
+    }
+
+    // The dial-up service is not present: no connection is ever up, and the connection gate
+    // asks for a connection type instead of dialling.
+    bool IsDialUpAvailable() const override { return false; }
+    bool HasActiveDialUpConnection() const override { return false; }
+
+    void SetWaitCursor(bool bOn) override { m_app.Ui().SetWaitCursor(bOn); }
+    void BringMainWindowToForeground() override
+    {
+        if (m_app.MainFrame() && m_app.MainFrame()->View())
+            m_app.MainFrame()->View()->SetForegroundWindow();
+    }
+    void RunConnectionDialog() override
+    {
+        m_app.Ui().RunConnectionDialog(*m_app.m_pUserProfile, m_app, true);
+    }
+    bool RunDialUpDialog() override { return m_app.Ui().RunDialUpDialog(*m_app.m_pUserProfile); }
+    int RunUnknownSignalDialog() override { return m_app.Ui().RunUnknownSignalDialog(); }
+    void StartDatafileUpdate() override { m_app.StartDatafileUpdate(true); }
+
+private:
+    CClientApp& m_app;
+};
+
+CClientApp::CClientApp(SServices services)
+    : m_browsers(services.browserEnvironment), m_services(std::move(services))
+{
+}
+
+CClientApp::~CClientApp()
+{
+    DestroyMainFrame();
+    m_pHistoryHost.reset();
+    m_pUserProfile.reset();
+}
+
+IClock& CClientApp::Clock() const
+{
+    return m_services.pClock ? *m_services.pClock : SystemClock();
+}
+
+IHistoryHost& CClientApp::HistoryHost()
+{
+    return *m_pHistoryHost;
+}
+
+void CClientApp::ActivateRunningClient()
+{
+    const std::string strTitle = ClientStrings().Get(IDS_CLIENT_TITLE);
+    SBusWindowAddress address;
+    if (!FindBusWindow(m_services.bus, strTitle.substr(0, strTitle.find('\n')), address))
+        return;
+    BusWindowShow(m_services.bus, address, SW_SHOWNORMAL);
+    BusWindowSetForeground(m_services.bus, address);
+}
+
+void CClientApp::SeedProgramDirectory()
+{
+    for (const char* pszName : {kDatafileName, kOfflineDatafileName})
+    {
+        const std::string strTarget = JoinPath(m_strDirectory, pszName);
+        struct stat st;
+        if (stat(strTarget.c_str(), &st) == 0)
+            continue;
+        for (const std::string& strSeed : m_services.seedDirectories)
+        {
+            std::vector<std::uint8_t> bytes;
+            // A datafile is opened for update, so the copy is the user's own and writable.
+            if (ReadWholeFile(JoinPath(strSeed, pszName), bytes) &&
+                WriteFileAtomically(strTarget, bytes.data(), bytes.size(), 0644))
+                break;
+        }
+    }
+}
+
+bool CClientApp::InitInstance(const std::vector<std::string>& args)
+{
+    // One client per user: a second start brings the first one forward and ends.
+    if (m_instanceLock.Acquire() == CInstanceLock::kHeldElsewhere)
+    {
+        ActivateRunningClient();
+        return false;
+    }
+
+    SetApplicationTitle(ClientStrings().Get(IDS_APP_NAME));
+    m_version.Read();
+
+    // The program directory holds the client's files; it is never cut from a command line.
+    m_strDirectory = m_services.strProgramDirectory.empty() ? ProgramDirectory()
+                                                            : m_services.strProgramDirectory;
+    SeedProgramDirectory();
+    m_settings = CClientSettings::Read();
+
+    m_pUserProfile = std::make_unique<CUserProfile>(m_strDirectory, &m_browsers,
+                                                    &Ui().LoginDialog(), m_services.pClock);
+    m_pHistoryHost = std::make_unique<CHistoryHost>(*this);
+    m_pUserProfile->LoadAtStartup();
+    if (m_pUserProfile->m_bLoginCancelled)
+        return false;
+
+    if (m_pUserProfile->m_strFirstName.empty())
+    {
+        AfxMessageBox(ClientStrings().Get(IDS_FIRST_USER), MB_OK);
+        if (!Ui().RunNewUserDialog(*m_pUserProfile))
+            return false;
+    }
+
+    m_pMainWnd = std::make_unique<CMainFrame>(*this, args);
+    if (!m_pMainWnd->Create())
+    {
+        m_pMainWnd.reset();
+        return false;
+    }
+
+    IMainFrameView& view = *m_pMainWnd->View();
+    switch (m_pUserProfile->m_nUpdateWhen)
+    {
+    case 0:
+        // The update runs silently and the client runs on without a visible window.
+        m_pMainWnd->StartupUpdate(0);
+        view.ShowWindow(SW_HIDE);
+        break;
+    case 1:
+        view.ShowWindow(SW_SHOW);
+        view.UpdateWindow();
+        m_pMainWnd->StartupUpdate(1);
+        break;
+    default:
+        view.ShowWindow(SW_SHOW);
+        break;
+    }
+    return true;
+}
+
+int CClientApp::ExitInstance()
+{
+    if (m_hDialUpConnection != 0 &&
+        AfxMessageBox(ClientStrings().Get(IDS_ASK_HANGUP), MB_YESNO | MB_ICONQUESTION) == IDYES)
+    {
+        m_hDialUpConnection = 0;
+        QThread::msleep(3500);
+    }
+    DestroyMainFrame();
+    return 0;
+}
+
+void CClientApp::MainWindowClosed()
+{
+    if (m_services.fnQuit)
+        m_services.fnQuit();
+    else
+        QCoreApplication::quit();
+}
+
+void CClientApp::DestroyMainFrame()
+{
+    m_pMainWnd.reset();
+}
+
+void CClientApp::StartDatafileUpdate(bool bShowStatus)
+{
+    if (m_services.fnStartUpdate)
+        m_services.fnStartUpdate(bShowStatus);
+}
+
+void CClientApp::OpenHelpPage(const std::string& strPage)
+{
+    m_browsers.OpenUrl(CMainFrame::HelpPageUrl(m_settings.strHelpBase, strPage), true);
+}
+
+void CClientApp::OnUserChanged()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->SetWelcome();
+}
+
+std::vector<std::string> CClientApp::DialUpEntries()
+{
+    // No dial-up service on this system: no phone-book entries.
+    return {};
+}

@@ -1,0 +1,456 @@
+#include "CMainFrame.h"
+
+#include "CheckCode.h"
+#include "CClientApp.h"
+#include "CClock.h"
+#include "CUserHistory.h"
+#include "CUserProfile.h"
+#include "ClientStrings.h"
+#include "IClientUi.h"
+#include "IMainFrameView.h"
+
+#include "buswindow/CBusWindow.h"
+#include "messages/MessageService.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <algorithm>
+#include <cctype>
+#include <unistd.h>
+
+using namespace zephra::platform;
+
+namespace
+{
+
+// A window message posted to the main window.
+class CWindowMessageEvent : public QEvent
+{
+public:
+    static QEvent::Type TypeId()
+    {
+        static const int s_nType = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(s_nType);
+    }
+    explicit CWindowMessageEvent(int nMessage) : QEvent(TypeId()), m_nMessage(nMessage) {}
+    int m_nMessage;
+};
+
+bool ContainsSwitch(const std::vector<std::string>& args, const char* pszSwitch)
+{
+    std::string strLine;
+    for (const std::string& strArg : args)
+        strLine += strArg + " ";
+    return strLine.find(pszSwitch) != std::string::npos;
+}
+
+bool IsAllDigits(const std::string& strText)
+{
+    return std::all_of(strText.begin(), strText.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Lower(std::string strText)
+{
+    for (char& c : strText)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return strText;
+}
+
+} // namespace
+
+void CMainRecentList::ResetScroll()
+{
+    CRecentList::ResetScroll();
+    if (m_pView)
+        m_pView->RecentListChanged();
+}
+
+CMainFrame::CMainFrame(CClientApp& app, const std::vector<std::string>& args)
+    : m_recent(app.HistoryHost(), app.Clock()), m_app(app), m_args(args),
+      m_hWindow(static_cast<std::uint32_t>(getpid()))
+{
+}
+
+CMainFrame::~CMainFrame()
+{
+    ReleaseEngine();
+    m_recent.m_pView = nullptr;
+    m_pBusWindow.reset();
+    m_pView.reset();
+}
+
+bool CMainFrame::Create()
+{
+    m_bShowFail = ContainsSwitch(m_args, "/showfail");
+    if (ContainsSwitch(m_args, "/offline"))
+    {
+        m_strDatafile = kOfflineDatafileName;
+        AfxMessageBox(ClientStrings().Get(IDS_OFFLINE_MODE), MB_OK);
+    }
+    else
+        m_strDatafile = kDatafileName;
+
+    m_strStatus = ClientStrings().Get(IDS_WELCOME) + m_app.m_pUserProfile->m_strFirstName + "...";
+
+    m_pView = m_app.Ui().CreateMainWindow(*this);
+    if (!m_pView)
+        return false;
+    m_recent.m_pView = m_pView.get();
+    if (!OnCreate())
+    {
+        m_recent.m_pView = nullptr;
+        m_pView.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::OnCreate()
+{
+    m_bFirstPaint = true;
+
+    // The window that the engine delivers codes to, on the connection that registers it.
+    CBusWindow::SHandlers handlers;
+    handlers.fnCopyData = [this](std::uint32_t hSender, std::uint32_t dwData,
+                                 const QByteArray& data)
+    { return OnCopyData(hSender, dwData, data); };
+    handlers.fnRegisteredMessage = [this](const std::string& strName, std::uint32_t, std::int32_t)
+    { return strName == kUpdaterMessage ? OnUpdaterNotify() : 0; };
+    handlers.fnShow = [this](int nShowCmd)
+    {
+        if (m_pView)
+            m_pView->ShowWindow(nShowCmd);
+    };
+    handlers.fnSetForeground = [this]
+    {
+        if (m_pView)
+            m_pView->SetForegroundWindow();
+    };
+    m_pBusWindow = std::make_unique<CBusWindow>(m_app.Bus(), m_hWindow, std::move(handlers));
+    m_pBusWindow->SetCopyDataSender(QLatin1String(kEngineProgId));
+    std::string strError;
+    const std::string strTitle = ClientStrings().Get(IDS_CLIENT_TITLE);
+    if (!m_pBusWindow->Export(strTitle.substr(0, strTitle.find('\n')), strError))
+        qWarning("ZPR: %s", strError.c_str());
+
+    m_engine = m_app.EngineBroker().CreateObject(kEngineProgId);
+    if (!m_engine)
+    {
+        AfxMessageBox(ClientStrings().Get(IDS_NO_ENGINE), MB_OK);
+        m_pBusWindow.reset();
+        return false;
+    }
+    SAutoVariant result;
+    const bool bAnswered = m_engine->Invoke(
+        kDispIdRegisterClientApp,
+        {SAutoVariant::Int(static_cast<int>(m_hWindow)), SAutoVariant::String(m_app.GetVersionText()),
+         SAutoVariant::Bool(true), SAutoVariant::Bool(false)},
+        &result);
+    if (!bAnswered || result.nValue == 0)
+    {
+        // A refused registration ends the client without a message.
+        m_engine.reset();
+        m_pBusWindow.reset();
+        return false;
+    }
+
+    m_urls.Load(DatafilePath().c_str());
+
+    std::int32_t nKind = 0;
+    std::string strPath;
+    if (!m_app.m_browsers.GetCurrentBrowser(nKind, strPath))
+    {
+        AfxMessageBox(ClientStrings().Get(IDS_SELECT_BROWSER), MB_OK);
+        m_app.Ui().RunSettingsDialog(*m_app.m_pUserProfile, m_app);
+    }
+
+    m_pView->UpdateWindow();
+    m_pView->CreateRecentList();
+    m_bCreated = true;
+    // Codes that arrived while the engine initialised wait for the datafile.
+    for (std::size_t i = 0; i < m_pending.size(); ++i)
+        PostMessage(WM_CODE_RECEIVED);
+    return true;
+}
+
+void CMainFrame::ReleaseEngine()
+{
+    m_engine.reset();
+}
+
+std::string CMainFrame::DatafilePath() const
+{
+    const std::string& strDirectory = m_app.ProgramDirectoryPath();
+    return strDirectory.empty() ? m_strDatafile : strDirectory + "/" + m_strDatafile;
+}
+
+void CMainFrame::PostMessage(int nMessage)
+{
+    QCoreApplication::postEvent(this, new CWindowMessageEvent(nMessage));
+}
+
+bool CMainFrame::event(QEvent* pEvent)
+{
+    if (pEvent->type() != CWindowMessageEvent::TypeId())
+        return QObject::event(pEvent);
+    switch (static_cast<CWindowMessageEvent*>(pEvent)->m_nMessage)
+    {
+    case WM_CODE_RECEIVED:
+        OnCodeReceived();
+        break;
+    case WM_DATAFILE_UPDATED:
+        OnDatafileUpdated();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+int CMainFrame::OnCopyData(std::uint32_t, std::uint32_t, const QByteArray& data)
+{
+    // The text ends at its first 0 byte; the byte count is not used.
+    const qsizetype nEnd = data.indexOf('\0');
+    m_pending.push_back((nEnd < 0 ? data : data.left(nEnd)).toStdString());
+    // Before the creation is complete the text waits; OnCreate posts for it.
+    if (m_bCreated)
+        PostMessage(WM_CODE_RECEIVED);
+    return 0;
+}
+
+void CMainFrame::OnCodeReceived()
+{
+    if (m_pending.empty() || !m_bCreated)
+        return;
+    const std::string strText = m_pending.front();
+    m_pending.pop_front();
+    HandleCode(strText);
+}
+
+bool CMainFrame::IsWebAddressText(const std::string& strText)
+{
+    if (strText.empty() || strText[0] == '/' || strText[0] == '\\' || strText[0] == '~' ||
+        strText[0] == '.')
+        return false;
+    // A scheme: a letter, then letters, digits, "+", "-" or "."; then ":" that does not start a
+    // port number ("host:8080/...").
+    std::size_t nColon = std::string::npos;
+    if (std::isalpha(static_cast<unsigned char>(strText[0])))
+    {
+        std::size_t i = 1;
+        while (i < strText.size() &&
+               (std::isalnum(static_cast<unsigned char>(strText[i])) || strText[i] == '+' ||
+                strText[i] == '-' || strText[i] == '.'))
+            ++i;
+        if (i < strText.size() && strText[i] == ':')
+        {
+            std::size_t j = i + 1;
+            while (j < strText.size() && std::isdigit(static_cast<unsigned char>(strText[j])))
+                ++j;
+            const bool bPort = j > i + 1 && (j == strText.size() || strText[j] == '/');
+            if (!bPort)
+                nColon = i;
+        }
+    }
+    if (nColon == std::string::npos)
+    {
+        // No scheme: completed with "http://" unless it holds ":/", which would stop that.
+        return strText.find(":/") == std::string::npos;
+    }
+    const std::string strScheme = Lower(strText.substr(0, nColon));
+    return (strScheme == "http" || strScheme == "https" || strScheme == "ftp") &&
+           strText.compare(nColon, 3, "://") == 0;
+}
+
+void CMainFrame::HandleCode(const std::string& strText)
+{
+    CUserProfile& profile = *m_app.m_pUserProfile;
+    const bool bFollow = profile.m_bFollowUrl;
+
+    std::string strKey, strTitle, strTarget, strExtra;
+    std::int32_t nKind = ENTRY_URL;
+    if (!IsAllDigits(strText))
+    {
+        // A text code (or one with a repeat marker) is a web address, and only that: it never
+        // opens a local file or another kind of address.
+        if (!IsWebAddressText(strText))
+        {
+            SetStatus(ClientStrings().Get(IDS_SIGNAL_NOT_VALID) + strText);
+            return;
+        }
+        strKey = strTitle = strTarget = strText;
+    }
+    else
+    {
+        if (!CheckCode(strText.c_str()))
+        {
+            if (m_bShowFail)
+                SetStatus(ClientStrings().Get(IDS_SIGNAL_NOT_VALID) + strText);
+            return;
+        }
+        const CUrlEntry* pEntry = m_urls.Lookup(strText.c_str(), kNoBound, profile.m_nGender);
+        if (!pEntry)
+        {
+            SetStatus(ClientStrings().Get(IDS_UNKNOWN_SIGNAL) + strText);
+            m_recent.AddItem(strText, ClientStrings().Get(IDS_UNRESOLVED), strText, "",
+                             ENTRY_UNRESOLVED, bFollow);
+            return;
+        }
+        strKey = pEntry->m_strCode;
+        strTitle = pEntry->m_strTitle;
+        strTarget = pEntry->m_strTarget;
+        strExtra = pEntry->m_strExtra;
+        nKind = pEntry->m_nKind;
+    }
+
+    if (bFollow)
+        SetStatus(ClientStrings().Get(IDS_LAUNCHING));
+    m_recent.AddItem(strKey, strTitle, strTarget, strExtra, nKind, bFollow);
+    if (bFollow)
+        SetStatus(ClientStrings().Get(IDS_READY));
+}
+
+void CMainFrame::OnDatafileUpdated()
+{
+    if (m_pView)
+        m_pView->ShowDatafileNotice(kDatafileUpdatedNotice);
+}
+
+int CMainFrame::OnUpdaterNotify()
+{
+    ReloadDatafile();
+    return 0;
+}
+
+void CMainFrame::ReloadDatafile()
+{
+    m_urls.Load(DatafilePath().c_str());
+    m_recent.ResolveAfterReload(m_urls);
+    if (!m_pView)
+        return;
+    if (m_pView->IsHistoryInFront())
+        m_pView->RefreshHistoryWindow();
+    else
+        m_pView->Invalidate();
+}
+
+void CMainFrame::SetStatus(const std::string& strStatus)
+{
+    m_strStatus = strStatus;
+    if (m_pView)
+        m_pView->Invalidate();
+}
+
+void CMainFrame::SetWelcome()
+{
+    SetStatus(ClientStrings().Get(IDS_WELCOME) + m_app.m_pUserProfile->m_strFirstName + "...");
+}
+
+void CMainFrame::StartupUpdate(std::int32_t nUpdateWhen)
+{
+    if (m_bUpdateAsked)
+        return;
+    switch (nUpdateWhen)
+    {
+    case 0:
+        m_app.StartDatafileUpdate(false);
+        break;
+    case 1:
+        // Set before the question, so that the paints while it is open do not ask again.
+        m_bUpdateAsked = true;
+        if (AfxMessageBox(ClientStrings().Get(IDS_ASK_UPDATE),
+                          MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) == IDYES)
+            m_app.StartDatafileUpdate(true);
+        break;
+    default:
+        return;
+    }
+    m_bUpdateAsked = true;
+}
+
+void CMainFrame::OnPaint()
+{
+    if (!m_bFirstPaint)
+        return;
+    m_bFirstPaint = false;
+    StartupUpdate(m_app.m_pUserProfile->m_nUpdateWhen);
+}
+
+std::string CMainFrame::HelpPageUrl(const std::string& strHelpBase, const std::string& strPage)
+{
+    const std::string strLanguage = ClientStrings().Get(IDS_LANGUAGE);
+    if (strLanguage == "US")
+        return strHelpBase + "/" + strPage;
+    return strHelpBase + "/" + strLanguage + "/" + strPage;
+}
+
+void CMainFrame::OpenHomePage()
+{
+    m_app.m_browsers.OpenUrl(m_app.m_settings.strHomePage, true);
+}
+
+void CMainFrame::OpenHelpPage(const std::string& strPage)
+{
+    m_app.m_browsers.OpenUrl(HelpPageUrl(m_app.m_settings.strHelpBase, strPage), true);
+}
+
+void CMainFrame::OnCommand(int nCommand)
+{
+    switch (nCommand)
+    {
+    case ID_HOMEPAGE:
+        OpenHomePage();
+        break;
+    case ID_HISTORY:
+        if (m_pView)
+            m_pView->ShowHistoryWindow();
+        break;
+    case ID_SETTINGS:
+        m_app.Ui().RunSettingsDialog(*m_app.m_pUserProfile, m_app);
+        break;
+    case ID_MINIMIZE:
+        if (m_pView)
+        {
+            m_pView->ShowWindow(SW_MINIMIZE);
+            m_pView->ShowWindow(SW_HIDE);
+        }
+        break;
+    case ID_HELP_PAGE:
+        OpenHelpPage("default.htm");
+        break;
+    case ID_CLOSE:
+        if (m_pView)
+            m_pView->PostClose();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnActivate()
+{
+    if (m_pView && m_pView->IsHistoryInFront())
+        m_pView->BringHistoryToFront();
+}
+
+void CMainFrame::OnClose()
+{
+    if (m_pView)
+        m_pView->DestroyHistoryWindow();
+    // The window closes; that releases the engine and ends the program.
+    ReleaseEngine();
+    m_pBusWindow.reset();
+    m_app.MainWindowClosed();
+}
+
+CUserHistory* CMainFrame::CurrentUserHistory()
+{
+    return m_app.m_pUserProfile ? m_app.m_pUserProfile->m_pCurrentUser : nullptr;
+}
+
+IHistoryHost& CMainFrame::HistoryHost()
+{
+    return m_app.HistoryHost();
+}
