@@ -1,17 +1,16 @@
 #pragma once
 
+#include "shell/Shell.h"
+
 #include <string>
 
-// Show commands, with the numbers the window system uses.
-enum : int
-{
-    SW_HIDE = 0,
-    SW_SHOWNORMAL = 1,
-    SW_SHOWMINIMIZED = 2,
-    SW_SHOW = 5,
-    SW_MINIMIZE = 6,
-    SW_RESTORE = 9,
-};
+// Show commands, with the numbers the window system uses (those of the shell layer).
+using zephra::platform::SW_HIDE;
+using zephra::platform::SW_MINIMIZE;
+using zephra::platform::SW_RESTORE;
+using zephra::platform::SW_SHOW;
+using zephra::platform::SW_SHOWMINIMIZED;
+using zephra::platform::SW_SHOWNORMAL;
 
 // The main window's commands (its buttons and those of the history window).
 enum : int

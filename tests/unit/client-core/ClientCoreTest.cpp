@@ -1,0 +1,653 @@
+// The client's logic without a screen: start-up, the engine connection, the handling of
+// received codes in both modes, reloads and the start-up update choice. The windows are
+// recorded; the engine is a recorded automation object; the browser list is the real one over
+// a recording shell.
+#include "BrowserFixture.h"
+#include "CClientApp.h"
+#include "CClock.h"
+#include "CDatafileWriter.h"
+#include "CMainFrame.h"
+#include "CUserProfile.h"
+#include "IClientUi.h"
+#include "ILoginDialog.h"
+#include "IMainFrameView.h"
+#include "TestConfigHome.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace zephra::platform;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+QCoreApplication& App()
+{
+    static int s_argc = 1;
+    static char s_name[] = "test_client_core";
+    static char* s_argv[] = {s_name, nullptr};
+    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
+    return *s_pApp;
+}
+
+std::string ReadFile(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void ProcessPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+class CRecordingView : public IMainFrameView
+{
+public:
+    void Invalidate() override { ++m_nInvalidates; }
+    void UpdateWindow() override { ++m_nUpdates; }
+    void ShowWindow(int nShowCmd) override
+    {
+        m_shows.push_back(nShowCmd);
+        m_bVisible = nShowCmd != SW_HIDE && nShowCmd != SW_MINIMIZE;
+    }
+    void SetForegroundWindow() override { ++m_nForeground; }
+    bool IsWindowVisible() const override { return m_bVisible; }
+    void PostClose() override { ++m_nCloses; }
+    void CreateRecentList() override { ++m_nRecentLists; }
+    void RecentListChanged() override { ++m_nRecentChanges; }
+    bool IsHistoryInFront() const override { return m_bHistoryInFront; }
+    void ShowHistoryWindow() override { m_bHistoryInFront = true; }
+    void RefreshHistoryWindow() override { ++m_nHistoryRefreshes; }
+    void BringHistoryToFront() override { ++m_nHistoryBrought; }
+    void DestroyHistoryWindow() override { ++m_nHistoryDestroyed; }
+    void ShowDatafileNotice(const std::string& strText) override { m_notices.push_back(strText); }
+
+    int m_nInvalidates = 0, m_nUpdates = 0, m_nForeground = 0, m_nCloses = 0;
+    int m_nRecentLists = 0, m_nRecentChanges = 0, m_nHistoryRefreshes = 0;
+    int m_nHistoryBrought = 0, m_nHistoryDestroyed = 0;
+    bool m_bVisible = false;
+    bool m_bHistoryInFront = false;
+    std::vector<int> m_shows;
+    std::vector<std::string> m_notices;
+};
+
+class CNoLogin : public ILoginDialog
+{
+public:
+    bool Run(const std::vector<std::unique_ptr<CUserHistory>>&, const std::string&, std::string&,
+             std::string&) override
+    {
+        ++m_nRuns;
+        return false;
+    }
+    int m_nRuns = 0;
+};
+
+class CRecordingUi : public IClientUi
+{
+public:
+    ILoginDialog& LoginDialog() override { return m_login; }
+    bool RunNewUserDialog(CUserProfile& profile) override
+    {
+        ++m_nNewUser;
+        if (m_strNewUser.empty())
+            return false;
+        profile.m_strFirstName = m_strNewUser;
+        profile.m_nConnectionType = 2;
+        return profile.Save();
+    }
+    std::unique_ptr<IMainFrameView> CreateMainWindow(IMainFrameLogic&) override
+    {
+        if (!m_bCanCreate)
+            return nullptr;
+        auto pView = std::make_unique<CRecordingView>();
+        m_pView = pView.get();
+        return pView;
+    }
+    void RunSettingsDialog(CUserProfile&, IClientActions&) override { ++m_nSettings; }
+    int RunUnknownSignalDialog() override
+    {
+        ++m_nUnknownSignal;
+        return m_nUnknownAnswer;
+    }
+    void RunConnectionDialog(CUserProfile& profile, IClientActions&, bool) override
+    {
+        ++m_nConnection;
+        profile.m_nConnectionType = 2;
+    }
+    bool RunDialUpDialog(CUserProfile&) override { return false; }
+    void SetWaitCursor(bool) override {}
+
+    CNoLogin m_login;
+    std::string m_strNewUser;
+    bool m_bCanCreate = true;
+    CRecordingView* m_pView = nullptr;
+    int m_nNewUser = 0, m_nSettings = 0, m_nUnknownSignal = 0, m_nConnection = 0;
+    int m_nUnknownAnswer = IDCANCEL;
+};
+
+// A browser choice for writing user files: the default system browser.
+class CDefaultBrowserChoice : public IBrowserAccess
+{
+public:
+    bool GetCurrentBrowser(std::int32_t& nKind, std::string& strPath) const override
+    {
+        nKind = BROWSER_DEFAULT;
+        strPath.clear();
+        return true;
+    }
+    void SelectBrowser(const std::string&, std::int32_t) override {}
+    std::int32_t ClassifyBrowserPath(const std::string&) const override { return BROWSER_OTHER; }
+    bool OpenUrl(const std::string&, bool) override { return true; }
+};
+
+CUrlEntry Entry(const std::string& strCode, const std::string& strTarget,
+                const std::string& strTitle, std::int32_t nGender = 2)
+{
+    CUrlEntry entry;
+    entry.m_strCode = strCode;
+    entry.m_strTarget = strTarget;
+    entry.m_strTitle = strTitle;
+    entry.m_nGender = nGender;
+    return entry;
+}
+
+class ClientCore : public BrowserFixture
+{
+public:
+    void SetUp() override
+    {
+        App();
+        ConfigHome();
+        BrowserFixture::SetUp();
+        m_strHome = (m_dir / "home").string();
+        fs::create_directories(m_strHome);
+        m_automation.Offer(kEngineProgId);
+        m_automation.SetResult(SAutoVariant::Bool(true));
+        QSettings(QStringLiteral("Zephra Inc"), QStringLiteral("Zephra")).clear();
+        WriteDatafile(kDatafileName, {Entry("12345", "https://www.example.com/", "Example"),
+                                      Entry("2001", "https://www.example.com/w", "Women", 1),
+                                      Entry("2001", "https://www.example.com/a", "Anyone")});
+    }
+
+    void WriteDatafile(const char* pszName, const std::vector<CUrlEntry>& entries)
+    {
+        std::vector<std::uint8_t> file;
+        std::string strError;
+        ASSERT_TRUE(CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001,
+                                             file, strError))
+            << strError;
+        ASSERT_TRUE(CDatafileWriter::WriteFileAtomically(m_strHome + "/" + pszName, file,
+                                                         strError));
+    }
+
+    // A user without a password, remembered as the last one, on a LAN.
+    void WriteUser(const std::string& strName, bool bFollow, std::int32_t nUpdateWhen = 2,
+                   std::int32_t nGender = 2)
+    {
+        CDefaultBrowserChoice browser;
+        CUserProfile profile(m_strHome, &browser, nullptr, &m_clock);
+        profile.m_strFirstName = strName;
+        profile.m_bFollowUrl = bFollow;
+        profile.m_nUpdateWhen = nUpdateWhen;
+        profile.m_nGender = nGender;
+        profile.m_nConnectionType = 2;
+        ASSERT_TRUE(profile.Save());
+    }
+
+    std::unique_ptr<CClientApp> MakeApp()
+    {
+        CClientApp::SServices services;
+        services.pUi = &m_ui;
+        services.pEngineBroker = &m_automation;
+        services.strProgramDirectory = m_strHome;
+        services.pClock = &m_clock;
+        services.browserEnvironment = m_env;
+        services.fnStartUpdate = [this](bool bShow) { m_updates.push_back(bShow); };
+        services.fnQuit = [this] { ++m_nQuits; };
+        return std::make_unique<CClientApp>(std::move(services));
+    }
+
+    // The URLs the browser list handed to the shell.
+    std::vector<std::string> OpenedUrls() const
+    {
+        std::vector<std::string> urls;
+        for (const auto& call : m_shell.Calls())
+        {
+            if (call.nCall == CRecordingShell::CALL_SHELLEXECUTE)
+                urls.push_back(call.strFile);
+            else if (!call.argv.empty())
+                urls.push_back(call.argv.back());
+        }
+        return urls;
+    }
+
+    static void Deliver(CMainFrame& frame, const std::string& strText)
+    {
+        QByteArray data = QByteArray::fromStdString(strText);
+        data.append('\0');
+        EXPECT_EQ(frame.OnCopyData(1234, 0, data), 0);
+    }
+
+    std::string m_strHome;
+    CManualClock m_clock{1700000000};
+    CRecordingUi m_ui;
+    std::vector<bool> m_updates;
+    int m_nQuits = 0;
+};
+
+} // namespace
+
+TEST_F(ClientCore, StartRegistersTheMainWindowWithTheEngineAndLoadsTheDatafile)
+{
+    WriteUser("Anna", true);
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    CMainFrame& frame = *pApp->MainFrame();
+
+    ASSERT_EQ(m_automation.Requested(), std::vector<std::string>{"QX7REngine.Application"});
+    ASSERT_EQ(m_automation.Calls().size(), 1u);
+    const auto& call = m_automation.Calls()[0];
+    EXPECT_EQ(call.nDispId, 1);
+    EXPECT_EQ(call.args, (std::vector<SAutoVariant>{
+                             SAutoVariant::Int(static_cast<int>(frame.WindowHandle())),
+                             SAutoVariant::String("Zephra V1.00 "), SAutoVariant::Bool(true),
+                             SAutoVariant::Bool(false)}));
+    EXPECT_EQ(frame.StatusText(), "Welcome Anna...");
+    EXPECT_EQ(frame.m_strDatafile, "URLDAT10.ZPR");
+    EXPECT_EQ(frame.UrlTable().GetCount(), 3u);
+    EXPECT_EQ(m_ui.m_pView->m_nRecentLists, 1);
+    EXPECT_TRUE(m_ui.m_pView->m_bVisible);
+    EXPECT_TRUE(m_messages.Entries().empty());
+
+    // Closing the window releases the engine object and ends the program.
+    frame.OnClose();
+    EXPECT_EQ(m_automation.LiveObjects(), 0);
+    EXPECT_EQ(m_ui.m_pView->m_nHistoryDestroyed, 1);
+    EXPECT_EQ(m_nQuits, 1);
+}
+
+TEST_F(ClientCore, EngineFailuresEndTheStart)
+{
+    WriteUser("Anna", true);
+    {
+        // A refused registration: no message.
+        m_automation.SetResult(SAutoVariant::Bool(false));
+        auto pApp = MakeApp();
+        EXPECT_FALSE(pApp->InitInstance({}));
+        EXPECT_TRUE(m_messages.Entries().empty());
+        EXPECT_EQ(m_automation.LiveObjects(), 0);
+    }
+    {
+        // No engine to be had.
+        CRecordingAutomation none;
+        CClientApp::SServices services;
+        services.pUi = &m_ui;
+        services.pEngineBroker = &none;
+        services.strProgramDirectory = m_strHome;
+        services.browserEnvironment = m_env;
+        CClientApp app(std::move(services));
+        EXPECT_FALSE(app.InitInstance({}));
+        ASSERT_EQ(m_messages.Entries().size(), 1u);
+        EXPECT_EQ(m_messages.Entries()[0].strText,
+                  "Unable to connect to Zephra engine, please reinstall.");
+    }
+}
+
+TEST_F(ClientCore, FirstStartAsksForANewUserAndEndsWhenCancelled)
+{
+    {
+        auto pApp = MakeApp();
+        EXPECT_FALSE(pApp->InitInstance({}));
+        ASSERT_EQ(m_messages.Entries().size(), 1u);
+        EXPECT_EQ(m_messages.Entries()[0].strText.substr(0, 48),
+                  "Before you start using Zephra, please provide so");
+        EXPECT_EQ(m_ui.m_nNewUser, 1);
+        EXPECT_TRUE(m_automation.Requested().empty());
+    }
+    m_ui.m_strNewUser = "Bob";
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    EXPECT_EQ(pApp->MainFrame()->StatusText(), "Welcome Bob...");
+    EXPECT_TRUE(fs::exists(m_strHome + "/Bob.USR"));
+}
+
+TEST_F(ClientCore, SwitchesAreFoundAnywhereInTheArguments)
+{
+    WriteUser("Anna", true);
+    WriteDatafile(kOfflineDatafileName, {Entry("1001", "file:///demo/welcome.html", "Welcome")});
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({"-x", "a/offlineb/showfailc"}));
+    CMainFrame& frame = *pApp->MainFrame();
+    EXPECT_EQ(frame.m_strDatafile, "OFFLINE.ZPR");
+    EXPECT_TRUE(frame.m_bShowFail);
+    EXPECT_EQ(frame.UrlTable().GetCount(), 1u);
+    ASSERT_EQ(m_messages.Entries().size(), 1u);
+    EXPECT_EQ(m_messages.Entries()[0].strText, "Starting Zephra in offline demo mode!");
+}
+
+TEST_F(ClientCore, FollowModeOpensKnownCodesAndFilesThem)
+{
+    WriteUser("Anna", true);
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    CMainFrame& frame = *pApp->MainFrame();
+    m_shell.Clear();
+
+    Deliver(frame, "9123454");
+    // Nothing happens until the event loop reaches the posted message.
+    EXPECT_EQ(frame.m_recent.m_items.size(), 0u);
+    EXPECT_EQ(frame.PendingCodes(), 1u);
+    const int nInvalidates = m_ui.m_pView->m_nInvalidates;
+    ProcessPosted();
+
+    EXPECT_EQ(OpenedUrls(), std::vector<std::string>{"https://www.example.com/"});
+    ASSERT_EQ(frame.m_recent.m_items.size(), 1u);
+    const CHistoryItem& item = *frame.m_recent.m_items[0];
+    EXPECT_EQ(item.m_strKey, "12345");
+    EXPECT_EQ(item.m_strTitle, "Example");
+    EXPECT_TRUE(item.m_bOpened);
+    EXPECT_EQ(frame.StatusText(), "Ready");
+    // "Launching..." and "Ready", each with a repaint.
+    EXPECT_EQ(m_ui.m_pView->m_nInvalidates, nInvalidates + 2);
+    EXPECT_GE(m_ui.m_pView->m_nRecentChanges, 1);
+
+    // The user's history holds it, and so does its file.
+    CUserHistory* pUser = frame.CurrentUserHistory();
+    ASSERT_NE(pUser, nullptr);
+    ASSERT_EQ(pUser->m_items.size(), 1u);
+    CUserHistory reread("Anna", m_strHome, 30, m_clock);
+    ASSERT_EQ(reread.m_items.size(), 1u);
+    EXPECT_EQ(reread.m_items[0]->m_strTitle, "Example");
+
+    // The same code again: still one item in each list.
+    Deliver(frame, "9123454");
+    ProcessPosted();
+    EXPECT_EQ(frame.m_recent.m_items.size(), 1u);
+    EXPECT_EQ(pUser->m_items.size(), 1u);
+}
+
+TEST_F(ClientCore, CollectModeOnlyFilesTheCodes)
+{
+    WriteUser("Anna", false);
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    CMainFrame& frame = *pApp->MainFrame();
+    m_shell.Clear();
+
+    Deliver(frame, "9123454");
+    ProcessPosted();
+    EXPECT_TRUE(OpenedUrls().empty());
+    EXPECT_EQ(frame.StatusText(), "Welcome Anna...");
+    ASSERT_EQ(frame.m_recent.m_items.size(), 1u);
+    EXPECT_EQ(frame.m_recent.m_items[0]->m_strTitle, "Example");
+    EXPECT_FALSE(frame.m_recent.m_items[0]->m_bOpened);
+
+    // An unknown code shows its status and waits as an unresolved item; no dialog.
+    Deliver(frame, "9777729");
+    ProcessPosted();
+    EXPECT_EQ(frame.StatusText(), "Unknown signal received! - 9777729");
+    ASSERT_EQ(frame.m_recent.m_items.size(), 2u);
+    EXPECT_EQ(frame.m_recent.m_items[0]->m_strTitle, "! - Unresolved");
+    EXPECT_EQ(frame.m_recent.m_items[0]->m_nKind, ENTRY_UNRESOLVED);
+    EXPECT_EQ(m_ui.m_nUnknownSignal, 0);
+
+    // A datafile that knows it, announced by the updater: the item is resolved and saved.
+    WriteDatafile(kDatafileName, {Entry("12345", "https://www.example.com/", "Example"),
+                                  Entry("77772", "https://www.example.com/new", "New page")});
+    EXPECT_EQ(frame.OnUpdaterNotify(), 0);
+    EXPECT_EQ(frame.m_recent.m_items[0]->m_strTitle, "New page");
+    EXPECT_EQ(frame.m_recent.m_items[0]->m_strKey, "77772");
+    EXPECT_EQ(frame.m_recent.m_items[0]->m_nKind, ENTRY_URL);
+    CUserHistory reread("Anna", m_strHome, 30, m_clock);
+    ASSERT_EQ(reread.m_items.size(), 2u);
+    EXPECT_EQ(reread.m_items[0]->m_strTitle, "New page");
+    EXPECT_TRUE(OpenedUrls().empty());
+}
+
+TEST_F(ClientCore, UnknownCodeInFollowModeOffersTheUpdate)
+{
+    WriteUser("Anna", true);
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    CMainFrame& frame = *pApp->MainFrame();
+    m_ui.m_nUnknownAnswer = IDOK;
+
+    Deliver(frame, "9777729");
+    ProcessPosted();
+    EXPECT_EQ(frame.StatusText(), "Unknown signal received! - 9777729");
+    EXPECT_EQ(m_ui.m_nUnknownSignal, 1);
+    EXPECT_EQ(m_updates, std::vector<bool>{true});
+    ASSERT_EQ(frame.m_recent.m_items.size(), 1u);
+    EXPECT_EQ(frame.m_recent.m_items[0]->m_strTitle, "! - Unresolved");
+    EXPECT_FALSE(frame.m_recent.m_items[0]->m_bOpened);
+}
+
+TEST_F(ClientCore, InvalidCodesAreDroppedOrShownUnderShowFail)
+{
+    WriteUser("Anna", true);
+    for (const bool bShowFail : {false, true})
+    {
+        auto pApp = MakeApp();
+        ASSERT_TRUE(pApp->InitInstance(bShowFail ? std::vector<std::string>{"/showfail"}
+                                                 : std::vector<std::string>{}));
+        CMainFrame& frame = *pApp->MainFrame();
+        const int nInvalidates = m_ui.m_pView->m_nInvalidates;
+        for (const char* pszCode : {"9123455", "7123457", ""})
+        {
+            Deliver(frame, pszCode);
+            ProcessPosted();
+            EXPECT_EQ(frame.StatusText(), bShowFail ? std::string("Signal is not valid - ") + pszCode
+                                                    : std::string("Welcome Anna..."));
+        }
+        EXPECT_EQ(m_ui.m_pView->m_nInvalidates, nInvalidates + (bShowFail ? 3 : 0));
+        EXPECT_TRUE(frame.m_recent.m_items.empty());
+    }
+}
+
+TEST_F(ClientCore, TextCodesAreWebAddressesOnly)
+{
+    WriteUser("Anna", true);
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    CMainFrame& frame = *pApp->MainFrame();
+    m_shell.Clear();
+
+    Deliver(frame, "HELLO");
+    Deliver(frame, "?123");
+    ProcessPosted();
+    EXPECT_EQ(OpenedUrls(), (std::vector<std::string>{"http://HELLO", "http://?123"}));
+    ASSERT_EQ(frame.m_recent.m_items.size(), 2u);
+    EXPECT_EQ(frame.m_recent.m_items[1]->m_strKey, "HELLO");
+    EXPECT_EQ(frame.m_recent.m_items[1]->m_strTitle, "HELLO");
+    EXPECT_EQ(frame.m_recent.m_items[1]->m_strTarget, "HELLO");
+    EXPECT_EQ(frame.m_recent.m_items[1]->m_nKind, ENTRY_URL);
+
+    // Broadcast text never opens a local file, a script or another kind of address.
+    m_shell.Clear();
+    Deliver(frame, "file:///etc/passwd");
+    ProcessPosted();
+    EXPECT_TRUE(OpenedUrls().empty());
+    EXPECT_EQ(frame.StatusText(), "Signal is not valid - file:///etc/passwd");
+    EXPECT_EQ(frame.m_recent.m_items.size(), 2u);
+}
+
+TEST(ClientCoreText, WebAddressTexts)
+{
+    const struct
+    {
+        const char* pszText;
+        bool bWeb;
+    } cases[] = {
+        {"HELLO", true},
+        {"?123", true},
+        {"www.example.com/page", true},
+        {"http://www.example.com/", true},
+        {"HTTPS://www.example.com/", true},
+        {"ftp://ftp.example.com/pub", true},
+        {"localhost:8080/page", true},
+        {"example.com:80", true},
+        {"file:///etc/passwd", false},
+        {"FILE:/etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:someone@example.com", false},
+        {"aol://1234", false},
+        {"http:example.com", false},
+        {"/etc/passwd", false},
+        {"~/notes.txt", false},
+        {"./run.sh", false},
+        {"\\\\server\\share", false},
+        {"c:\\autoexec.bat", false},
+        {"a b:/c", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CMainFrame::IsWebAddressText(c.pszText), c.bWeb) << c.pszText;
+}
+
+TEST_F(ClientCore, CodesThatArriveTogetherAreEachHandled)
+{
+    WriteUser("Anna", false);
+    WriteDatafile(kDatafileName, {Entry("12345", "https://www.example.com/", "Example"),
+                                  Entry("77772", "https://www.example.com/new", "New page")});
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    CMainFrame& frame = *pApp->MainFrame();
+
+    // Both arrive before the event loop handles either: neither is lost.
+    Deliver(frame, "9123454");
+    Deliver(frame, "9777729");
+    ProcessPosted();
+    ASSERT_EQ(frame.m_recent.m_items.size(), 2u);
+    EXPECT_EQ(frame.m_recent.m_items[0]->m_strTitle, "New page");
+    EXPECT_EQ(frame.m_recent.m_items[1]->m_strTitle, "Example");
+    EXPECT_EQ(frame.PendingCodes(), 0u);
+}
+
+TEST_F(ClientCore, TheUserGenderChoosesTheEntry)
+{
+    WriteUser("Anna", false, 2, 1);
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    Deliver(*pApp->MainFrame(), "920012");
+    ProcessPosted();
+    ASSERT_EQ(pApp->MainFrame()->m_recent.m_items.size(), 1u);
+    EXPECT_EQ(pApp->MainFrame()->m_recent.m_items[0]->m_strTitle, "Women");
+}
+
+TEST_F(ClientCore, StartupUpdateChoices)
+{
+    {
+        // 0: the update runs silently and the window is never shown.
+        WriteUser("Anna", true, 0);
+        auto pApp = MakeApp();
+        ASSERT_TRUE(pApp->InitInstance({}));
+        EXPECT_EQ(m_updates, std::vector<bool>{false});
+        EXPECT_EQ(m_ui.m_pView->m_shows, std::vector<int>{SW_HIDE});
+        pApp->MainFrame()->OnPaint();
+        EXPECT_EQ(m_updates.size(), 1u);
+        EXPECT_TRUE(m_messages.Entries().empty());
+    }
+    {
+        // 1: asked once, at the first paint; Yes starts the update with its window.
+        m_updates.clear();
+        WriteUser("Anna", true, 1);
+        m_messages.SetNextAnswer(IDYES);
+        auto pApp = MakeApp();
+        ASSERT_TRUE(pApp->InitInstance({}));
+        CMainFrame& frame = *pApp->MainFrame();
+        frame.OnPaint(); // the paint that UpdateWindow causes on screen
+        frame.OnPaint();
+        ASSERT_EQ(m_messages.Entries().size(), 1u);
+        EXPECT_EQ(m_messages.Entries()[0].strText,
+                  "Do you wish to check if a new data-file is available from the Zephra "
+                  "FTP-server?");
+        EXPECT_EQ(m_messages.Entries()[0].nType, MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL);
+        EXPECT_EQ(m_updates, std::vector<bool>{true});
+        EXPECT_TRUE(m_ui.m_pView->m_bVisible);
+    }
+    {
+        // 2: nothing is asked and nothing starts.
+        m_updates.clear();
+        m_messages.Clear();
+        WriteUser("Anna", true, 2);
+        auto pApp = MakeApp();
+        ASSERT_TRUE(pApp->InitInstance({}));
+        pApp->MainFrame()->OnPaint();
+        EXPECT_TRUE(m_updates.empty());
+        EXPECT_TRUE(m_messages.Entries().empty());
+        EXPECT_TRUE(m_ui.m_pView->m_bVisible);
+    }
+}
+
+TEST_F(ClientCore, CommandsAndNotices)
+{
+    WriteUser("Anna", true);
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    CMainFrame& frame = *pApp->MainFrame();
+    m_shell.Clear();
+
+    frame.OnCommand(ID_HOMEPAGE);
+    frame.OnCommand(ID_HELP_PAGE);
+    EXPECT_EQ(OpenedUrls(), (std::vector<std::string>{"http://www.zephra-inc.example",
+                                                       "http://www.zephra-inc.example/help/"
+                                                       "default.htm"}));
+    frame.OnCommand(ID_SETTINGS);
+    EXPECT_EQ(m_ui.m_nSettings, 1);
+    frame.OnCommand(ID_MINIMIZE);
+    EXPECT_EQ(std::vector<int>(m_ui.m_pView->m_shows.end() - 2, m_ui.m_pView->m_shows.end()),
+              (std::vector<int>{SW_MINIMIZE, SW_HIDE}));
+    frame.OnCommand(ID_HISTORY);
+    EXPECT_TRUE(m_ui.m_pView->m_bHistoryInFront);
+    frame.OnActivate();
+    EXPECT_EQ(m_ui.m_pView->m_nHistoryBrought, 1);
+    frame.OnCommand(ID_CLOSE);
+    EXPECT_EQ(m_ui.m_pView->m_nCloses, 1);
+
+    frame.PostMessage(WM_DATAFILE_UPDATED);
+    ProcessPosted();
+    EXPECT_EQ(m_ui.m_pView->m_notices,
+              std::vector<std::string>{"The Zephra datafile was succesfully updated"});
+
+    // A reload while the history window is in front refreshes it.
+    frame.ReloadDatafile();
+    EXPECT_EQ(m_ui.m_pView->m_nHistoryRefreshes, 1);
+}
+
+TEST_F(ClientCore, HelpPagesFollowTheLanguage)
+{
+    EXPECT_EQ(CMainFrame::HelpPageUrl("http://x.example/help", "history.htm"),
+              "http://x.example/help/history.htm");
+}
+
+TEST_F(ClientCore, ProgramDirectoryIsSeededWithTheInstalledDatafiles)
+{
+    WriteUser("Anna", true);
+    fs::remove(m_strHome + "/URLDAT10.ZPR");
+    const std::string strSeed = (m_dir / "share").string();
+    fs::create_directories(strSeed);
+    std::ofstream(strSeed + "/URLDAT10.ZPR") << "seed";
+    std::ofstream(strSeed + "/OFFLINE.ZPR") << "offline";
+    std::ofstream(m_strHome + "/OFFLINE.ZPR") << "mine";
+
+    CClientApp::SServices services;
+    services.pUi = &m_ui;
+    services.pEngineBroker = &m_automation;
+    services.strProgramDirectory = m_strHome;
+    services.seedDirectories = {(m_dir / "missing").string(), strSeed};
+    services.browserEnvironment = m_env;
+    CClientApp app(std::move(services));
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(ReadFile(m_strHome + "/URLDAT10.ZPR"), "seed");
+    // A datafile that is there already stays as it is.
+    EXPECT_EQ(ReadFile(m_strHome + "/OFFLINE.ZPR"), "mine");
+}
