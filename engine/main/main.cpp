@@ -6,7 +6,7 @@
 #include "CEngineFrame.h"
 #include "CEngineUi.h"
 #include "CQtTrayIcon.h"
-#include "CScreenMessageService.h"
+#include "messages/CScreenMessageService.h"
 #include "IWizardLibrary.h"
 #include "MixerApi.h"
 #include "WaveIn.h"

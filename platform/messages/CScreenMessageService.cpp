@@ -1,4 +1,4 @@
-#include "CScreenMessageService.h"
+#include "messages/CScreenMessageService.h"
 
 #include <QMessageBox>
 #include <QPushButton>
