@@ -55,8 +55,25 @@ private:
     CClientApp& m_app;
 };
 
+namespace
+{
+// The browser list reads "Use Same" from the loaded user, when the caller has not bound it.
+SBrowserEnvironment WithProfile(SBrowserEnvironment env, const std::unique_ptr<CUserProfile>& pProfile)
+{
+    if (!env.useSameWindow)
+        env.useSameWindow = [&pProfile]() -> std::optional<bool>
+        {
+            if (!pProfile || pProfile->m_strFirstName.empty())
+                return std::nullopt;
+            return pProfile->m_bUseSameWindow;
+        };
+    return env;
+}
+} // namespace
+
 CClientApp::CClientApp(SServices services)
-    : m_browsers(services.browserEnvironment), m_services(std::move(services))
+    : m_browsers(WithProfile(services.browserEnvironment, m_pUserProfile)),
+      m_services(std::move(services))
 {
 }
 
@@ -145,21 +162,21 @@ bool CClientApp::InitInstance(const std::vector<std::string>& args)
         return false;
     }
 
-    IMainFrameView& view = *m_pMainWnd->View();
+    CMainFrame& frame = *m_pMainWnd;
     switch (m_pUserProfile->m_nUpdateWhen)
     {
     case 0:
         // The update runs silently and the client runs on without a visible window.
-        m_pMainWnd->StartupUpdate(0);
-        view.ShowWindow(SW_HIDE);
+        frame.StartupUpdate(0);
+        frame.ShowWindow(SW_HIDE);
         break;
     case 1:
-        view.ShowWindow(SW_SHOW);
-        view.UpdateWindow();
-        m_pMainWnd->StartupUpdate(1);
+        frame.ShowWindow(SW_SHOW);
+        frame.View()->UpdateWindow();
+        frame.StartupUpdate(1);
         break;
     default:
-        view.ShowWindow(SW_SHOW);
+        frame.ShowWindow(SW_SHOW);
         break;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CheckCode.h"
+#include "ClientLog.h"
 #include "CClientApp.h"
 #include "CClock.h"
 #include "CUserHistory.h"
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 using namespace zephra::platform;
+
+Q_LOGGING_CATEGORY(lcClient, "zephra.client", QtInfoMsg)
 
 namespace
 {
@@ -118,13 +121,10 @@ bool CMainFrame::OnCreate()
     { return OnCopyData(hSender, dwData, data); };
     handlers.fnRegisteredMessage = [this](const std::string& strName, std::uint32_t, std::int32_t)
     { return strName == kUpdaterMessage ? OnUpdaterNotify() : 0; };
-    handlers.fnShow = [this](int nShowCmd)
-    {
-        if (m_pView)
-            m_pView->ShowWindow(nShowCmd);
-    };
+    handlers.fnShow = [this](int nShowCmd) { ShowWindow(nShowCmd); };
     handlers.fnSetForeground = [this]
     {
+        qCDebug(lcClient, "main window in front");
         if (m_pView)
             m_pView->SetForegroundWindow();
     };
@@ -133,7 +133,7 @@ bool CMainFrame::OnCreate()
     std::string strError;
     const std::string strTitle = ClientStrings().Get(IDS_CLIENT_TITLE);
     if (!m_pBusWindow->Export(strTitle.substr(0, strTitle.find('\n')), strError))
-        qWarning("ZPR: %s", strError.c_str());
+        qCWarning(lcClient, "%s", strError.c_str());
 
     m_engine = m_app.EngineBroker().CreateObject(kEngineProgId);
     if (!m_engine)
@@ -156,6 +156,7 @@ bool CMainFrame::OnCreate()
         return false;
     }
 
+    qCDebug(lcClient, "window %u registered with the engine", m_hWindow);
     m_urls.Load(DatafilePath().c_str());
 
     std::int32_t nKind = 0;
@@ -173,6 +174,14 @@ bool CMainFrame::OnCreate()
     for (std::size_t i = 0; i < m_pending.size(); ++i)
         PostMessage(WM_CODE_RECEIVED);
     return true;
+}
+
+void CMainFrame::ShowWindow(int nShowCmd)
+{
+    if (nShowCmd != SW_HIDE)
+        qCDebug(lcClient, "main window shown (%d)", nShowCmd);
+    if (m_pView)
+        m_pView->ShowWindow(nShowCmd);
 }
 
 void CMainFrame::ReleaseEngine()
@@ -411,11 +420,8 @@ void CMainFrame::OnCommand(int nCommand)
         m_app.Ui().RunSettingsDialog(*m_app.m_pUserProfile, m_app);
         break;
     case ID_MINIMIZE:
-        if (m_pView)
-        {
-            m_pView->ShowWindow(SW_MINIMIZE);
-            m_pView->ShowWindow(SW_HIDE);
-        }
+        ShowWindow(SW_MINIMIZE);
+        ShowWindow(SW_HIDE);
         break;
     case ID_HELP_PAGE:
         OpenHelpPage("default.htm");

@@ -84,6 +84,8 @@ public:
     // "Welcome " + the loaded user's first name + "...".
     void SetWelcome();
 
+    // Shows the main window by an SW_ number.
+    void ShowWindow(int nShowCmd);
     // Posts a window message to this window (the codes above), handled by the event loop.
     void PostMessage(int nMessage);
 

@@ -1,0 +1,369 @@
+// The whole road of a code: a broadcast written into a line of a private PulseAudio daemon,
+// decoded by the real Engine (started by the private bus for the client), delivered to the real
+// ZPR, looked up in its datafile and opened in a browser: a recording browser program for the
+// exact argument vector, and headless Chromium for a real page load.
+#include "CDatafileWriter.h"
+#include "CEngineTestBed.h"
+#include "CPrivateXServer.h"
+#include "CUserHistory.h"
+#include "CClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+
+namespace
+{
+
+QCoreApplication& App()
+{
+    static int s_argc = 1;
+    static char s_name[] = "test_client_process";
+    static char* s_argv[] = {s_name, nullptr};
+    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
+    return *s_pApp;
+}
+
+const QString kWindowName = QStringLiteral("QX7R.Window.Zephra");
+
+class ClientProcess : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        App();
+        if (!zephra::test::CPulseTestDaemon::IsInstalled())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        std::string strError;
+        ASSERT_TRUE(m_bed.Start(strError)) << strError;
+        ASSERT_EQ(m_bed.RunEngine({QStringLiteral("/regserver")}), 0);
+        m_bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("client-test"));
+        ASSERT_TRUE(m_bus.isConnected());
+        m_strHome = m_bed.ConfigDir() + QStringLiteral("/home");
+        QDir().mkpath(m_strHome);
+        QDir().mkpath(QStringLiteral(ZEPHRA_TEST_OUTPUT));
+
+        // The recording browser: every start leaves its arguments, one per line.
+        m_strBrowser = m_bed.ConfigDir() + QStringLiteral("/browser.sh");
+        QFile script(m_strBrowser);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "out=\"$(dirname \"$0\")/browser-$$\"\n"
+                     "printf '%s\\n' \"$0\" \"$@\" >\"$out.tmp\" && mv \"$out.tmp\" \"$out.args\"\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    }
+
+    void TearDown() override
+    {
+        for (auto& pClient : m_clients)
+            StopClient(*pClient);
+        if (const uint nPid = m_bus.isConnected() ? m_bed.EnginePid(m_bus) : 0)
+        {
+            kill(static_cast<pid_t>(nPid), SIGTERM);
+            m_bed.WaitForEngineEnd(nPid, 10000);
+        }
+        m_bus = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(QStringLiteral("client-test"));
+    }
+
+    QProcessEnvironment ClientEnvironment() const
+    {
+        QProcessEnvironment env = m_bed.Environment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
+        env.insert(QStringLiteral("ZEPHRA_HOME"), m_strHome);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zephra.client.debug=true"));
+        return env;
+    }
+
+    // A user made as the dialogs would make it: no password, on a LAN, never asked to
+    // update, with the recording browser as "Other browser".
+    void MakeUser(const QString& strName, const QStringList& extra = {})
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(ClientEnvironment());
+        tool.start(QStringLiteral(ZEPHRA_USER_PROGRAM),
+                   QStringList{QStringLiteral("--dir"), m_strHome, QStringLiteral("create"),
+                               strName, QStringLiteral("--connection"), QStringLiteral("2"),
+                               QStringLiteral("--update"), QStringLiteral("2"),
+                               QStringLiteral("--browser"), QStringLiteral("5"),
+                               QStringLiteral("--browser-path"), m_strBrowser} +
+                       extra);
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+
+    QProcess* StartClient(const QStringList& args = {})
+    {
+        auto pProcess = std::make_unique<QProcess>();
+        pProcess->setProcessEnvironment(ClientEnvironment());
+        pProcess->setProcessChannelMode(QProcess::SeparateChannels);
+        pProcess->start(QStringLiteral(ZEPHRA_CLIENT_PROGRAM), args);
+        EXPECT_TRUE(pProcess->waitForStarted(10000));
+        m_clients.push_back(std::move(pProcess));
+        return m_clients.back().get();
+    }
+
+    // The client is up once it owns its window's name and the engine owns its own.
+    bool WaitForClient(QProcess& client, int nTimeoutMs = 30000)
+    {
+        return WaitUntil(
+            [&]
+            {
+                if (client.state() == QProcess::NotRunning)
+                    return true;
+                const QDBusReply<bool> window = m_bus.interface()->isServiceRegistered(kWindowName);
+                return window.isValid() && window.value() && m_bed.EnginePid(m_bus) != 0 &&
+                       Log(client).contains("registered with the engine");
+            },
+            nTimeoutMs) &&
+               client.state() == QProcess::Running;
+    }
+
+    // What the client printed on standard error so far.
+    QString Log(QProcess& client)
+    {
+        m_logs[&client] += QString::fromUtf8(client.readAllStandardError());
+        return m_logs[&client];
+    }
+
+    void StopClient(QProcess& client)
+    {
+        if (client.state() == QProcess::NotRunning)
+            return;
+        client.terminate();
+        if (!client.waitForFinished(10000))
+        {
+            client.kill();
+            client.waitForFinished(5000);
+        }
+    }
+
+    void Play(const QStringList& codes)
+    {
+        std::vector<std::uint8_t> bytes;
+        std::string strError;
+        ASSERT_TRUE(m_bed.MakeBroadcast(codes, bytes, strError)) << strError;
+        // Quiet after the broadcast, so that the last buffers are filled.
+        bytes.insert(bytes.end(), 11025, 128);
+        ASSERT_TRUE(m_bed.Play(bytes));
+    }
+
+    // The argument vectors the recording browser was started with, oldest first.
+    std::vector<QStringList> BrowserStarts() const
+    {
+        std::vector<std::pair<qint64, QStringList>> starts;
+        const QDir dir(m_bed.ConfigDir());
+        for (const QFileInfo& info :
+             dir.entryInfoList({QStringLiteral("browser-*.args")}, QDir::Files))
+        {
+            QFile file(info.absoluteFilePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            if (!lines.isEmpty() && lines.last().isEmpty())
+                lines.removeLast();
+            starts.emplace_back(info.lastModified().toMSecsSinceEpoch(), lines);
+        }
+        std::sort(starts.begin(), starts.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<QStringList> result;
+        for (auto& start : starts)
+            result.push_back(start.second);
+        return result;
+    }
+
+    // The user's history file as the client wrote it.
+    std::vector<std::unique_ptr<CHistoryItem>> History(const QString& strName)
+    {
+        CUserHistory history(strName.toStdString(), m_strHome.toStdString(), 30, SystemClock());
+        return std::move(history.m_items);
+    }
+
+    void WriteDatafile(const std::vector<CUrlEntry>& entries)
+    {
+        std::vector<std::uint8_t> file;
+        std::string strError;
+        ASSERT_TRUE(CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001,
+                                             file, strError));
+        ASSERT_TRUE(CDatafileWriter::WriteFileAtomically(
+            (m_strHome + QStringLiteral("/URLDAT10.ZPR")).toStdString(), file, strError));
+    }
+
+    // The window object of the running client, as a second start finds it.
+    QString WindowPath()
+    {
+        const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(kWindowName);
+        QDBusMessage introspect = QDBusMessage::createMethodCall(
+            owner.value(), QStringLiteral("/QX7R/Window"),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        const QDBusReply<QString> xml = m_bus.call(introspect);
+        const QString strXml = xml.value();
+        const qsizetype nAt = strXml.indexOf(QStringLiteral("<node name=\""));
+        if (nAt < 0)
+            return QString();
+        const qsizetype nStart = nAt + 12;
+        return QStringLiteral("/QX7R/Window/") +
+               strXml.mid(nStart, strXml.indexOf(QLatin1Char('"'), nStart) - nStart);
+    }
+
+    CEngineTestBed m_bed;
+    QDBusConnection m_bus{QString()};
+    QString m_strHome;
+    QString m_strBrowser;
+    std::vector<std::unique_ptr<QProcess>> m_clients;
+    std::map<QProcess*, QString> m_logs;
+};
+
+CUrlEntry Entry(const char* pszCode, const char* pszTarget, const char* pszTitle)
+{
+    CUrlEntry entry;
+    entry.m_strCode = pszCode;
+    entry.m_strTarget = pszTarget;
+    entry.m_strTitle = pszTitle;
+    return entry;
+}
+
+} // namespace
+
+TEST_F(ClientProcess, FollowModeOpensTheCodesPageInTheBrowser)
+{
+    MakeUser(QStringLiteral("Anna"));
+    QProcess* pClient = StartClient();
+    ASSERT_TRUE(WaitForClient(*pClient)) << Log(*pClient).toStdString();
+
+    // 9123454 is the shipped datafile's example page; HELLO a text code.
+    Play({QStringLiteral("9123454"), QStringLiteral("546072069076076079")});
+    ASSERT_TRUE(WaitUntil([&] { return BrowserStarts().size() >= 2; }, 60000))
+        << Log(*pClient).toStdString();
+    const auto starts = BrowserStarts();
+    EXPECT_EQ(starts[0], (QStringList{m_strBrowser, QStringLiteral("https://www.example.com/")}));
+    EXPECT_EQ(starts[1], (QStringList{m_strBrowser, QStringLiteral("http://HELLO")}));
+
+    const auto history = History(QStringLiteral("Anna"));
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0]->m_strTitle, "HELLO");
+    EXPECT_EQ(history[1]->m_strTitle, "Example home page");
+    EXPECT_TRUE(history[1]->m_bOpened);
+
+    // Closing the client releases the engine, which then ends.
+    const uint nEngine = m_bed.EnginePid(m_bus);
+    ASSERT_NE(nEngine, 0u);
+    pClient->terminate();
+    ASSERT_TRUE(pClient->waitForFinished(15000));
+    EXPECT_EQ(pClient->exitCode(), 0);
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(nEngine, 20000));
+}
+
+TEST_F(ClientProcess, CollectModeFilesCodesAndAReloadResolvesTheUnknown)
+{
+    MakeUser(QStringLiteral("Bert"), {QStringLiteral("--collect")});
+    QProcess* pClient = StartClient();
+    ASSERT_TRUE(WaitForClient(*pClient)) << Log(*pClient).toStdString();
+
+    // A known code and one that the shipped datafile does not know (key 77772).
+    Play({QStringLiteral("9123454"), QStringLiteral("9777729")});
+    ASSERT_TRUE(WaitUntil([&] { return History(QStringLiteral("Bert")).size() >= 2; }, 60000))
+        << Log(*pClient).toStdString();
+    auto history = History(QStringLiteral("Bert"));
+    EXPECT_EQ(history[0]->m_strTitle, "! - Unresolved");
+    EXPECT_EQ(history[0]->m_strTarget, "9777729");
+    EXPECT_EQ(history[1]->m_strTitle, "Example home page");
+    EXPECT_TRUE(BrowserStarts().empty());
+
+    // A datafile that knows it, and the updater's message: the item is resolved and kept.
+    WriteDatafile({Entry("12345", "https://www.example.com/", "Example home page"),
+                   Entry("77772", "https://www.example.com/new", "The new page")});
+    QDBusMessage reload = QDBusMessage::createMethodCall(kWindowName, WindowPath(),
+                                                         QStringLiteral("QX7R.Window"),
+                                                         QStringLiteral("SendRegisteredMessage"));
+    reload << QStringLiteral("ZPRV 1.0") << 0u << 0;
+    const QDBusMessage reply = m_bus.call(reload);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    history = History(QStringLiteral("Bert"));
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0]->m_strTitle, "The new page");
+    EXPECT_EQ(history[0]->m_strKey, "77772");
+    EXPECT_TRUE(BrowserStarts().empty());
+}
+
+TEST_F(ClientProcess, OnlyTheEngineCanDeliverCodes)
+{
+    MakeUser(QStringLiteral("Anna"));
+    QProcess* pClient = StartClient();
+    ASSERT_TRUE(WaitForClient(*pClient)) << Log(*pClient).toStdString();
+
+    QDBusMessage inject = QDBusMessage::createMethodCall(
+        kWindowName, WindowPath(), QStringLiteral("QX7R.Window"), QStringLiteral("CopyData"));
+    inject << 1u << 0u << QByteArray("9123454", 8);
+    const QDBusMessage reply = m_bus.call(inject);
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(History(QStringLiteral("Anna")).empty());
+    EXPECT_TRUE(BrowserStarts().empty());
+}
+
+TEST_F(ClientProcess, ASecondStartBringsTheFirstForwardAndEnds)
+{
+    // Checking at start-up: the first client runs without a visible window.
+    MakeUser(QStringLiteral("Anna"), {QStringLiteral("--update"), QStringLiteral("0")});
+    QProcess* pFirst = StartClient();
+    ASSERT_TRUE(WaitForClient(*pFirst)) << Log(*pFirst).toStdString();
+    EXPECT_FALSE(Log(*pFirst).contains("main window shown"));
+
+    QProcess* pSecond = StartClient();
+    ASSERT_TRUE(pSecond->waitForFinished(20000));
+    EXPECT_EQ(pSecond->exitCode(), 0);
+    EXPECT_FALSE(Log(*pSecond).contains("registered with the engine"));
+    ASSERT_TRUE(WaitUntil([&] { return Log(*pFirst).contains("main window shown"); }, 10000))
+        << Log(*pFirst).toStdString();
+    EXPECT_TRUE(Log(*pFirst).contains("main window in front"));
+    EXPECT_EQ(pFirst->state(), QProcess::Running);
+}
+
+TEST_F(ClientProcess, ChromiumLoadsTheOfflineDemoPage)
+{
+    const QString strChromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (strChromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    // The browser of the demo: headless Chromium, which saves what it loads as a picture.
+    const QString strShot = QStringLiteral(ZEPHRA_TEST_OUTPUT) + QStringLiteral("/offline-page.png");
+    QFile::remove(strShot);
+    m_strBrowser = m_bed.ConfigDir() + QStringLiteral("/chromium-shot.sh");
+    QFile script(m_strBrowser);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nexec '%1' --headless --no-sandbox --disable-gpu "
+                                "--user-data-dir=\"$(dirname \"$0\")/chromium-profile\" "
+                                "--screenshot='%2' --window-size=800,600 \"$1\" "
+                                ">/dev/null 2>&1\n")
+                     .arg(strChromium, strShot)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ExeOwner);
+    MakeUser(QStringLiteral("Demo"));
+
+    QProcess* pClient = StartClient({QStringLiteral("/offline")});
+    ASSERT_TRUE(WaitForClient(*pClient)) << Log(*pClient).toStdString();
+    EXPECT_TRUE(Log(*pClient).contains("Starting Zephra in offline demo mode!"));
+    // 910011: the demo's welcome page.
+    Play({QStringLiteral("910011")});
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(strShot).size() > 1000; }, 90000))
+        << Log(*pClient).toStdString();
+    const auto history = History(QStringLiteral("Demo"));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]->m_strTitle, "Welcome to Zephra");
+    EXPECT_TRUE(history[0]->m_bOpened);
+}
