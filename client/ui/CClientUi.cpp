@@ -1,0 +1,100 @@
+#include "CClientUi.h"
+
+#include "CClientApp.h"
+#include "CClientSettingsDlg.h"
+#include "CConnectionDlg.h"
+#include "CLoginDlg.h"
+#include "CMainFrameWnd.h"
+#include "CUnknownSignalDlg.h"
+#include "CUserInfoDlg.h"
+#include "CUserProfile.h"
+#include "ILoginDialog.h"
+
+#include <QApplication>
+#include <QCursor>
+
+// The login dialog of the login loop: made for each run, with the profile that its
+// "New user..." button adds to.
+class CClientUi::CLoginAdapter : public ILoginDialog
+{
+public:
+    explicit CLoginAdapter(CClientUi& ui) : m_ui(ui) {}
+
+    bool Run(const std::vector<std::unique_ptr<CUserHistory>>& users, const std::string& strPreset,
+             std::string& strChosenName, std::string& strPassword) override
+    {
+        CLoginDlg dialog(m_ui.DialogParent());
+        dialog.SetProfile(m_ui.m_fnApp().m_pUserProfile.get());
+        return dialog.Run(users, strPreset, strChosenName, strPassword);
+    }
+
+private:
+    CClientUi& m_ui;
+};
+
+CClientUi::CClientUi(std::function<CClientApp&()> fnApp)
+    : m_fnApp(std::move(fnApp)), m_pLogin(std::make_unique<CLoginAdapter>(*this))
+{
+}
+
+CClientUi::~CClientUi()
+{
+    while (m_nWaitCursors-- > 0)
+        QApplication::restoreOverrideCursor();
+}
+
+ILoginDialog& CClientUi::LoginDialog()
+{
+    return *m_pLogin;
+}
+
+bool CClientUi::RunNewUserDialog(CUserProfile& profile)
+{
+    CUserInfoDlg dialog(profile, true, nullptr, DialogParent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<IMainFrameView> CClientUi::CreateMainWindow(IMainFrameLogic& logic)
+{
+    auto pWindow = std::make_unique<CMainFrameWnd>(logic);
+    m_pMainWindow = pWindow.get();
+    return pWindow;
+}
+
+void CClientUi::RunSettingsDialog(CUserProfile& profile, IClientActions& actions)
+{
+    CClientSettingsDlg dialog(profile, m_fnApp().m_browsers, actions, nullptr, DialogParent());
+    dialog.exec();
+}
+
+int CClientUi::RunUnknownSignalDialog()
+{
+    CUnknownSignalDlg dialog(DialogParent());
+    return dialog.exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CClientUi::RunConnectionDialog(CUserProfile& profile, IClientActions& actions, bool bForced)
+{
+    CConnectionDlg dialog(profile, actions, bForced, DialogParent());
+    dialog.exec();
+}
+
+bool CClientUi::RunDialUpDialog(CUserProfile&)
+{
+    // No dial-up service on this system (the connection gate does not ask for it then).
+    return false;
+}
+
+void CClientUi::SetWaitCursor(bool bOn)
+{
+    if (bOn)
+    {
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        ++m_nWaitCursors;
+    }
+    else if (m_nWaitCursors > 0)
+    {
+        QApplication::restoreOverrideCursor();
+        --m_nWaitCursors;
+    }
+}
