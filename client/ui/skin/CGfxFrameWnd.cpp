@@ -1,0 +1,221 @@
+#include "CGfxFrameWnd.h"
+
+#include "ClientStrings.h"
+
+#include <QBitmap>
+#include <QEvent>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <string>
+
+namespace
+{
+
+// Control colours: edits and lists green on black, statics grey on black.
+constexpr const char* kControlColours =
+    "QLineEdit, QTextEdit, QPlainTextEdit, QListWidget, QListView, QComboBox, QSpinBox"
+    " { color: rgb(0, 255, 0); background-color: black; }"
+    " QLabel, QCheckBox, QRadioButton, QGroupBox"
+    " { color: rgb(160, 160, 160); background-color: black; }";
+
+QString FirstLine(const std::string& strText)
+{
+    const std::string strLine = strText.substr(0, strText.find('\n'));
+    return QString::fromUtf8(strLine.data(), static_cast<qsizetype>(strLine.size()));
+}
+
+} // namespace
+
+CGfxFrameWnd::CGfxFrameWnd()
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+CGfxFrameWnd::~CGfxFrameWnd() = default;
+
+QRegion CGfxFrameWnd::RoundRegion(int nWidth, int nHeight)
+{
+    if (nWidth <= 0 || nHeight <= 0)
+        return QRegion();
+    QBitmap mask(nWidth, nHeight);
+    mask.fill(Qt::color0);
+    QPainter painter(&mask);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(QRectF(0, 0, nWidth, nHeight), kCornerSize / 2.0, kCornerSize / 2.0);
+    painter.end();
+    return QRegion(mask);
+}
+
+QIcon CGfxFrameWnd::ProgramIcon()
+{
+    QIcon icon;
+    for (int nSize : {16, 32, 48})
+    {
+        QPixmap pixmap(nSize, nSize);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal s = nSize;
+        QLinearGradient face(0, 0, 0, s);
+        face.setColorAt(0, QColor(58, 68, 82));
+        face.setColorAt(1, QColor(16, 20, 26));
+        painter.setPen(QPen(QColor(110, 130, 150), s / 24.0));
+        painter.setBrush(face);
+        painter.drawRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s / 5, s / 5);
+        // The mark: a Z whose middle stroke is a wave.
+        QPainterPath path;
+        path.moveTo(s * 0.25, s * 0.28);
+        path.lineTo(s * 0.75, s * 0.28);
+        path.cubicTo(s * 0.55, s * 0.40, s * 0.62, s * 0.58, s * 0.25, s * 0.72);
+        path.lineTo(s * 0.75, s * 0.72);
+        painter.setPen(
+            QPen(QColor(0, 230, 90), s / 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void CGfxFrameWnd::AddButton(int nUpId, int nDownId, std::int32_t nCommand, int x, int y)
+{
+    m_buttons.push_back(std::make_unique<CSkinButton>(nUpId, nDownId, nCommand, x, y));
+}
+
+bool CGfxFrameWnd::CreateSkinned(QWidget* pParent, int x, int y, int nRight, int nBottom,
+                                 int nBitmapId, CSkinButtonList buttons)
+{
+    for (auto& pButton : buttons)
+        m_buttons.push_back(std::move(pButton));
+    m_pPressed = nullptr;
+    m_pReleased = nullptr;
+    m_bDragging = false;
+
+    m_nBitmapId = nBitmapId;
+    m_bmpBackground.LoadBitmapResource(nBitmapId);
+    const int nWidth = m_bmpBackground.IsEmpty() ? kFallbackWidth : m_bmpBackground.Width();
+    const int nHeight = m_bmpBackground.IsEmpty() ? kFallbackHeight : m_bmpBackground.Height();
+    if (x == -1 || y == -1)
+    {
+        x = nRight - nWidth;
+        y = nBottom - nHeight;
+    }
+    m_region = RoundRegion(nWidth, nHeight);
+
+    const Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+    setParent(pParent, flags);
+    if (pParent == nullptr)
+    {
+        setWindowTitle(FirstLine(ClientStrings().Get(IDS_CLIENT_TITLE)));
+        setWindowIcon(ProgramIcon());
+    }
+    setFixedSize(nWidth, nHeight);
+    move(x, y);
+    setMask(m_region);
+    ApplyControlColours();
+    return true;
+}
+
+void CGfxFrameWnd::ApplyControlColours()
+{
+    setStyleSheet(QString::fromLatin1(kControlColours));
+}
+
+void CGfxFrameWnd::OnButton(int) {}
+
+void CGfxFrameWnd::RepaintSkin()
+{
+    update();
+}
+
+void CGfxFrameWnd::PaintFace(QPainter&) {}
+
+void CGfxFrameWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_bmpBackground.IsEmpty())
+        painter.fillRect(rect(), Qt::black);
+    else
+        m_bmpBackground.Draw(painter, 0, 0, width(), height(), true);
+    if (m_pPressed != nullptr)
+        m_pPressed->m_bmpDown.Draw(painter, m_pPressed->m_nX, m_pPressed->m_nY,
+                                   m_pPressed->m_bmpDown.Width(), m_pPressed->m_bmpDown.Height(),
+                                   true);
+    else if (m_pReleased != nullptr)
+        m_pReleased->m_bmpUp.Draw(painter, m_pReleased->m_nX, m_pReleased->m_nY,
+                                  m_pReleased->m_bmpUp.Width(), m_pReleased->m_bmpUp.Height(),
+                                  true);
+    PaintFace(painter);
+}
+
+CSkinButton* CGfxFrameWnd::ButtonAt(const QPoint& point) const
+{
+    for (const auto& pButton : m_buttons)
+        if (pButton->HotRect().contains(point))
+            return pButton.get();
+    return nullptr;
+}
+
+void CGfxFrameWnd::mousePressEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(pEvent);
+    // Qt grabs the mouse for this window from the press until the release.
+    setFocus(Qt::MouseFocusReason);
+    const QPoint point = pEvent->position().toPoint();
+    m_pPressed = ButtonAt(point);
+    if (m_pPressed != nullptr)
+    {
+        m_pReleased = nullptr;
+        repaint(m_pPressed->HotRect());
+        return;
+    }
+    m_ptAnchor = point;
+    m_bDragging = true;
+}
+
+void CGfxFrameWnd::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    if (!(pEvent->buttons() & Qt::LeftButton) || !m_bDragging || m_pPressed != nullptr)
+        return;
+    const QPoint point = pEvent->position().toPoint();
+    move(point.x() + x() - m_ptAnchor.x(), point.y() + y() - m_ptAnchor.y());
+}
+
+void CGfxFrameWnd::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(pEvent);
+    m_bDragging = false;
+    CSkinButton* pPressed = m_pPressed;
+    if (pPressed == nullptr)
+        return;
+    m_pPressed = nullptr;
+    m_pReleased = pPressed;
+    repaint(pPressed->HotRect());
+    if (ButtonAt(pEvent->position().toPoint()) != nullptr)
+        OnButton(pPressed->m_nCommand);
+}
+
+void CGfxFrameWnd::changeEvent(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::PaletteChange)
+        RepaintSkin();
+    QWidget::changeEvent(pEvent);
+}
+
+bool CGfxFrameWnd::event(QEvent* pEvent)
+{
+    // No system palette exists on a true-colour desktop: a palette change of the application
+    // or of the window repaints the face.
+    if (pEvent->type() == QEvent::ApplicationPaletteChange)
+        RepaintSkin();
+    return QWidget::event(pEvent);
+}
