@@ -30,6 +30,12 @@ void CScriptedRegistry::SetString(ERegRoot nRoot, const std::string& strSubKey,
     m_values[{nRoot, Fold(strSubKey), ValueKey(pszValueName)}] = strValue;
 }
 
+void CScriptedRegistry::SetDword(ERegRoot nRoot, const std::string& strSubKey,
+                                 const char* pszValueName, std::uint32_t nValue)
+{
+    m_dwords[{nRoot, Fold(strSubKey), ValueKey(pszValueName)}] = nValue;
+}
+
 void CScriptedRegistry::SetProfileString(const std::string& strSection, const std::string& strKey,
                                          const std::string& strValue)
 {
@@ -42,6 +48,16 @@ std::optional<std::string> CScriptedRegistry::QueryString(ERegRoot nRoot,
 {
     const auto it = m_values.find({nRoot, Fold(strSubKey), ValueKey(pszValueName)});
     if (it == m_values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::uint32_t> CScriptedRegistry::QueryDword(ERegRoot nRoot,
+                                                           const std::string& strSubKey,
+                                                           const char* pszValueName)
+{
+    const auto it = m_dwords.find({nRoot, Fold(strSubKey), ValueKey(pszValueName)});
+    if (it == m_dwords.end())
         return std::nullopt;
     return it->second;
 }

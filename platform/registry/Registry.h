@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,17 @@ public:
     virtual std::optional<std::string> QueryString(ERegRoot nRoot, const std::string& strSubKey,
                                                    const char* pszValueName) = 0;
 
+    // The DWORD value of a key; empty when the key or the value does not exist or the value has
+    // another type (a string value is no DWORD).
+    virtual std::optional<std::uint32_t> QueryDword(ERegRoot nRoot, const std::string& strSubKey,
+                                                    const char* pszValueName)
+    {
+        (void)nRoot;
+        (void)strSubKey;
+        (void)pszValueName;
+        return std::nullopt;
+    }
+
     // An entry of the Windows profile; strDefault when there is none.
     virtual std::string GetProfileString(const std::string& strSection, const std::string& strKey,
                                          const std::string& strDefault) = 0;
@@ -56,16 +68,21 @@ public:
     // No value name sets the key's default value.
     void SetString(ERegRoot nRoot, const std::string& strSubKey, const char* pszValueName,
                    const std::string& strValue);
+    void SetDword(ERegRoot nRoot, const std::string& strSubKey, const char* pszValueName,
+                  std::uint32_t nValue);
     void SetProfileString(const std::string& strSection, const std::string& strKey,
                           const std::string& strValue);
 
     std::optional<std::string> QueryString(ERegRoot nRoot, const std::string& strSubKey,
                                            const char* pszValueName) override;
+    std::optional<std::uint32_t> QueryDword(ERegRoot nRoot, const std::string& strSubKey,
+                                            const char* pszValueName) override;
     std::string GetProfileString(const std::string& strSection, const std::string& strKey,
                                  const std::string& strDefault) override;
 
 private:
     std::map<std::tuple<int, std::string, std::string>, std::string> m_values;
+    std::map<std::tuple<int, std::string, std::string>, std::uint32_t> m_dwords;
     std::map<std::pair<std::string, std::string>, std::string> m_profile;
 };
 

@@ -1,0 +1,82 @@
+#include "DialogHelpers.h"
+
+#include "UserInfoRules.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+
+QString FromBytes(const std::string& strBytes)
+{
+    const QByteArrayView bytes(strBytes.data(), static_cast<qsizetype>(strBytes.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString strText = utf8(bytes);
+    if (!utf8.hasError())
+        return strText;
+    QStringDecoder cp1252("windows-1252");
+    if (cp1252.isValid())
+        return cp1252(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+std::string ToBytes(const QString& strText, const std::string& strOriginal)
+{
+    if (!strOriginal.empty() && FromBytes(strOriginal) == strText)
+        return strOriginal;
+    return strText.toUtf8().toStdString();
+}
+
+QPushButton* MakeButton(const QString& strText, int nId, QWidget* pParent)
+{
+    auto* pButton = new QPushButton(strText, pParent);
+    pButton->setObjectName(QString::number(nId));
+    pButton->setAutoDefault(false);
+    return pButton;
+}
+
+int InsertSorted(QComboBox* pCombo, const QString& strText)
+{
+    int nIndex = 0;
+    while (nIndex < pCombo->count())
+    {
+        const QString strItem = pCombo->itemText(nIndex);
+        const int nOrder = strItem.compare(strText, Qt::CaseInsensitive);
+        if (nOrder > 0 || (nOrder == 0 && strItem.compare(strText) > 0))
+            break;
+        ++nIndex;
+    }
+    pCombo->insertItem(nIndex, strText);
+    return nIndex;
+}
+
+void CapitalizeFirstLetter(QLineEdit* pEdit)
+{
+    QString strText = pEdit->text();
+    if (!CapitalizeFirstLetter(strText))
+        return;
+    const int nCursor = pEdit->cursorPosition();
+    const int nSelStart = pEdit->selectionStart();
+    const int nSelLength = pEdit->selectionLength();
+    pEdit->setText(strText);
+    if (nSelStart >= 0 && nSelLength > 0)
+    {
+        // The caret stays at whichever end of the selection it was.
+        if (nCursor == nSelStart)
+            pEdit->setSelection(nSelStart + nSelLength, -nSelLength);
+        else
+            pEdit->setSelection(nSelStart, nSelLength);
+    }
+    else
+    {
+        pEdit->setCursorPosition(nCursor);
+    }
+}
+
+bool IsInside(const QWidget* pWidget, const QWidget* pDialog)
+{
+    for (; pWidget; pWidget = pWidget->parentWidget())
+        if (pWidget == pDialog)
+            return true;
+    return false;
+}

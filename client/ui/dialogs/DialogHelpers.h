@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class QAbstractButton;
+class QComboBox;
+class QDialogButtonBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// Bytes as the dialogs show them: UTF-8 when valid, else Windows-1252.
+QString FromBytes(const std::string& strBytes);
+// The bytes of an edited text; the original bytes when the text is what they show, so that a
+// name that is not UTF-8 survives a dialog untouched.
+std::string ToBytes(const QString& strText, const std::string& strOriginal = std::string());
+
+// A push button whose object name is its resource number.
+QPushButton* MakeButton(const QString& strText, int nId, QWidget* pParent);
+// Sets a control's resource number as its object name and returns it.
+template <class T> T* Numbered(T* pControl, int nId)
+{
+    pControl->setObjectName(QString::number(nId));
+    return pControl;
+}
+
+// Inserts an item where a sorted combo box keeps it: case-insensitive order, then by case.
+int InsertSorted(QComboBox* pCombo, const QString& strText);
+
+// Turns a lower-case first character of the edit into upper case, keeping caret and selection.
+void CapitalizeFirstLetter(QLineEdit* pEdit);
+
+// Whether pWidget lies inside pDialog (the dialog itself included).
+bool IsInside(const QWidget* pWidget, const QWidget* pDialog);
