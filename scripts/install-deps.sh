@@ -21,6 +21,9 @@ PACKAGES=(
   xdotool
   # the desktop opener that the shell layer hands documents and URLs to
   xdg-utils
+  # a real browser for the client's tests and the demo (headless, with screenshots), and
+  # fonts for the pages it draws
+  chromium fonts-dejavu-core
 )
 
 missing=()

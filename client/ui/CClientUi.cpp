@@ -3,6 +3,8 @@
 #include "CClientApp.h"
 #include "CClientSettingsDlg.h"
 #include "CConnectionDlg.h"
+#include "CDatafileNotice.h"
+#include "CHistoryWnd.h"
 #include "CLoginDlg.h"
 #include "CMainFrameWnd.h"
 #include "CUnknownSignalDlg.h"
