@@ -46,6 +46,12 @@ public:
         std::string strError;
         ASSERT_TRUE(m_bed.Start(strError)) << strError;
         ASSERT_EQ(m_bed.RunEngine({QStringLiteral("/regserver")}), 0);
+        // The client's windows on a private X server where one is installed; a server that is
+        // installed and does not start fails the test.
+        if (CPrivateXServer::IsInstalled())
+        {
+            ASSERT_TRUE(m_xserver.Start()) << "the private X server did not start";
+        }
         m_bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("client-test"));
         ASSERT_TRUE(m_bus.isConnected());
         m_strHome = m_bed.ConfigDir() + QStringLiteral("/home");
@@ -83,6 +89,11 @@ public:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
         env.insert(QStringLiteral("ZEPHRA_HOME"), m_strHome);
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zephra.client.debug=true"));
+        if (!m_xserver.Display().isEmpty())
+        {
+            env.insert(QStringLiteral("DISPLAY"), m_xserver.Display());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        }
         return env;
     }
 
@@ -218,6 +229,7 @@ public:
     }
 
     CEngineTestBed m_bed;
+    CPrivateXServer m_xserver;
     QDBusConnection m_bus{QString()};
     QString m_strHome;
     QString m_strBrowser;
