@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job in one go: install what is missing, build the two tools, encode a broadcast with a
-# few codes and some noise, decode it, and compare. Exits 0 when every code came back.
+# few codes and some noise, decode it and compare; then the whole chain from a broadcast to the
+# pages in a browser. Exits 0 when every code came back and every page was opened.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +29,9 @@ else
   exit 1
 fi
 
-# The engine at work: a private audio server with a line, the same codes played into it in real
-# time, the engine started through a private session bus, the codes printed as it decodes them.
-cmake --build build -j"$(nproc)" --target Engine zephra-encode zephra-listen
-bash tools/zephra-listen/zephra-engine-demo.sh build "${sent[@]}"
+# The whole chain: a private audio server with a line, a broadcast of the offline demo's codes
+# played into it in real time, the engine started through a private session bus for the client,
+# ZPR for a demo user with the demo datafile, and each code's page opened in headless Chromium
+# (the demo user's default browser), which saves it as a picture.
+cmake --build build -j"$(nproc)" --target Engine ZPR zephra-encode zephra-user zephra_datafiles
+bash client/main/zephra-demo.sh build build/demo 910011 910022 910033

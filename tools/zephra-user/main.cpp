@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         {"gender", "0 male, 1 female, 2 not stated (default 2).", "N"},
         {"collect", "Collect URL mode instead of Follow URL."},
         {"history-days", "Days of history kept (default 30).", "N"},
-        {"browser", "Browser kind 0..7 (default 7, the desktop's default browser).", "KIND"},
+        {"browser", "Browser kind 0..7, or 8 to choose the desktop's default browser (default 8).", "KIND"},
         {"browser-path", "The browser program (for kind 5, \"Other browser\").", "PATH"},
         {"open-new", "Open a new browser window for each page."},
         {"update", "0 check at start-up, 1 ask, 2 never (default 1).", "N"},
@@ -93,8 +93,8 @@ int main(int argc, char** argv)
                                                          : ProgramDirectory();
     const std::string strName = args[1].toStdString();
 
-    std::int32_t nKind = BROWSER_DEFAULT;
-    if (!IntOption(parser, "browser", 0, 7, nKind))
+    std::int32_t nKind = BROWSER_AUTO;
+    if (!IntOption(parser, "browser", 0, 8, nKind))
         return 1;
     CChosenBrowser browser(nKind, parser.value("browser-path").toStdString());
     CUserProfile profile(strDirectory, &browser, nullptr);
