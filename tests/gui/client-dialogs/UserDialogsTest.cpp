@@ -111,6 +111,9 @@ private slots:
         SDialogWorld world;
         world.AddUser("Mia");
         world.profile.EnumerateUsers();
+        // A user is loaded: the new user is made beside her, not by renaming her.
+        world.profile.LoadUser("Mia");
+        QCOMPARE(world.profile.m_strSavedName, std::string("Mia"));
         CLoginDlg dialog;
         dialog.SetProfile(&world.profile, &world.clock);
         std::string strChosen;
@@ -137,6 +140,9 @@ private slots:
         QCOMPARE(strPassword, std::string());
         QVERIFY(world.profile.UserExists("Al"));
         QVERIFY(QFile::exists(world.dir.filePath(QStringLiteral("Al.USR"))));
+        QVERIFY(QFile::exists(world.dir.filePath(QStringLiteral("Mia.USR"))));
+        QCOMPARE(world.profile.m_users.size(), std::size_t(2));
+        QVERIFY(world.profile.UserExists("Mia"));
     }
 
     void newUserDialogOpensEmptyAndCapitalisesWhileTyping()
