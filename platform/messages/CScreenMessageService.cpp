@@ -1,30 +1,18 @@
 #include "messages/CScreenMessageService.h"
 
+#include "BytesText.h"
+
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStringDecoder>
 
 using namespace zephra::platform;
-
-QString CScreenMessageService::FromBytes(const std::string& strBytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString strText =
-        utf8(QByteArrayView(strBytes.data(), static_cast<qsizetype>(strBytes.size())));
-    if (!utf8.hasError())
-        return strText;
-    QStringDecoder cp1252("windows-1252");
-    if (cp1252.isValid())
-        return cp1252(QByteArrayView(strBytes.data(), static_cast<qsizetype>(strBytes.size())));
-    return QString::fromLatin1(strBytes.data(), static_cast<qsizetype>(strBytes.size()));
-}
 
 int CScreenMessageService::MessageBox(const std::string& strText, const std::string& strCaption,
                                       unsigned nType)
 {
     QMessageBox box;
-    box.setWindowTitle(FromBytes(strCaption));
-    box.setText(FromBytes(strText));
+    box.setWindowTitle(TextFromBytes(strCaption));
+    box.setText(TextFromBytes(strText));
     switch (nType & MB_ICONMASK)
     {
     case MB_ICONERROR:

@@ -10,6 +10,4 @@ class CScreenMessageService : public zephra::platform::IMessageService
 public:
     int MessageBox(const std::string& strText, const std::string& strCaption,
                    unsigned nType) override;
-    // Bytes as text: UTF-8 when valid, else Windows-1252.
-    static QString FromBytes(const std::string& strBytes);
 };

@@ -39,7 +39,7 @@ CClientSettingsDlg::CClientSettingsDlg(CUserProfile& profile, CBrowserList& brow
     const auto& entries = m_browsers.Entries();
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
-        m_pType->addItem(FromBytes(entries[i]->m_strName), static_cast<qulonglong>(i));
+        m_pType->addItem(TextFromBytes(entries[i]->m_strName), static_cast<qulonglong>(i));
         if (entries[i]->m_nKind == BROWSER_OTHER)
             m_nOtherIndex = static_cast<int>(i);
     }
@@ -197,7 +197,7 @@ void CClientSettingsDlg::ShowSelectedBrowser()
 {
     m_pBrowserShown = SelectedBrowser();
     m_strPath = m_pBrowserShown ? m_pBrowserShown->m_strPath : std::string();
-    m_pPathEdit->setText(FromBytes(m_strPath));
+    m_pPathEdit->setText(TextFromBytes(m_strPath));
     const bool bOther = m_pBrowserShown && m_pBrowserShown->m_nKind == BROWSER_OTHER;
     m_pPathEdit->setEnabled(bOther);
     if (bOther)
@@ -209,7 +209,7 @@ void CClientSettingsDlg::OnBrowse()
     const QString strFile = m_browseForFile ? m_browseForFile(this) : QString();
     if (strFile.isEmpty())
         return;
-    m_strPath = ToBytes(strFile);
+    m_strPath = BytesFromText(strFile);
     const auto& entries = m_browsers.Entries();
     if (m_nOtherIndex >= 0 && static_cast<std::size_t>(m_nOtherIndex) < entries.size() &&
         entries[static_cast<std::size_t>(m_nOtherIndex)]->m_nKind == BROWSER_OTHER)
@@ -259,7 +259,7 @@ void CClientSettingsDlg::OnSelectUser()
 void CClientSettingsDlg::accept()
 {
     if (m_pPathEdit->isEnabled())
-        m_strPath = ToBytes(m_pPathEdit->text(), m_strPath);
+        m_strPath = BytesFromText(m_pPathEdit->text(), m_strPath);
     m_profile.m_nHistoryDays = m_pDays->text().toInt();
     if (const int nPolicy = m_pPolicy->currentIndex(); nPolicy >= 0)
         m_profile.m_nUpdateWhen = m_pPolicy->itemData(nPolicy).toInt();

@@ -76,7 +76,7 @@ CConnectionDlg::CConnectionDlg(CUserProfile& profile, IClientActions& actions, b
         m_pCancel->setEnabled(false);
     m_entries = actions.DialUpEntries();
     for (const std::string& strEntry : m_entries)
-        m_pEntry->addItem(FromBytes(strEntry));
+        m_pEntry->addItem(TextFromBytes(strEntry));
     const SConnectionView view =
         OpenConnectionView(m_profile.m_nConnectionType, m_profile.m_strDialEntry, m_entries);
     m_pEntry->setCurrentIndex(view.nEntry);
@@ -114,8 +114,8 @@ void CConnectionDlg::OnHttpProxy()
     QString strPort;
     if (proxy.ReadFromInternetSettings())
     {
-        strHost = FromBytes(proxy.m_strHost);
-        strPort = FromBytes(proxy.m_strPort);
+        strHost = TextFromBytes(proxy.m_strHost);
+        strPort = TextFromBytes(proxy.m_strPort);
     }
     CProxyDlg dialog(strHost, strPort, this);
     if (dialog.exec() == QDialog::Accepted)

@@ -83,10 +83,10 @@ CFirewallDlg::CFirewallDlg(CUserProfile& profile, IClientActions& actions, QWidg
     m_bEnabled = view.bEnabled;
     m_nSelectedType = view.nSelectedType;
     m_pUse->setChecked(m_bEnabled);
-    m_pHost->setText(FromBytes(m_profile.m_strFirewallHost));
+    m_pHost->setText(TextFromBytes(m_profile.m_strFirewallHost));
     m_pPort->setText(QString::number(m_profile.m_nFirewallPort));
-    m_pUser->setText(FromBytes(m_profile.m_strFirewallUser));
-    m_pPassword->setText(FromBytes(m_profile.m_strFirewallPassword));
+    m_pUser->setText(TextFromBytes(m_profile.m_strFirewallUser));
+    m_pPassword->setText(TextFromBytes(m_profile.m_strFirewallPassword));
     if (QAbstractButton* pRadio = m_pTypes->button(m_nSelectedType))
         pRadio->setChecked(true);
     ApplyEnabled();
@@ -121,10 +121,10 @@ void CFirewallDlg::accept()
         m_pPort->selectAll();
         return;
     }
-    m_profile.m_strFirewallHost = ToBytes(m_pHost->text(), m_profile.m_strFirewallHost);
+    m_profile.m_strFirewallHost = BytesFromText(m_pHost->text(), m_profile.m_strFirewallHost);
     m_profile.m_nFirewallPort = nPort;
-    m_profile.m_strFirewallUser = ToBytes(m_pUser->text(), m_profile.m_strFirewallUser);
-    m_profile.m_strFirewallPassword = ToBytes(m_pPassword->text(), m_profile.m_strFirewallPassword);
+    m_profile.m_strFirewallUser = BytesFromText(m_pUser->text(), m_profile.m_strFirewallUser);
+    m_profile.m_strFirewallPassword = BytesFromText(m_pPassword->text(), m_profile.m_strFirewallPassword);
     m_profile.m_nFirewallType = m_bEnabled ? m_nSelectedType : 0;
     QDialog::accept();
 }

@@ -64,8 +64,8 @@ void CLoginDlg::Open(const std::vector<std::unique_ptr<CUserHistory>>* pUsers,
     {
         const std::string strName = strPreset.empty() ? CUserProfile::ReadLastUser() : strPreset;
         for (const auto& pUser : *pUsers)
-            InsertSorted(m_pUser, FromBytes(pUser->m_strName));
-        m_pUser->setCurrentIndex(m_pUser->findText(FromBytes(strName), Qt::MatchExactly));
+            InsertSorted(m_pUser, TextFromBytes(pUser->m_strName));
+        m_pUser->setCurrentIndex(m_pUser->findText(TextFromBytes(strName), Qt::MatchExactly));
     }
     m_pPasswordEdit->setFocus();
 }
@@ -91,12 +91,12 @@ void CLoginDlg::accept()
         return;
     }
     // The name's own bytes, where it is one of the users.
-    m_strChosenName = ToBytes(strText);
+    m_strChosenName = BytesFromText(strText);
     if (m_pUsers)
         for (const auto& pUser : *m_pUsers)
-            if (FromBytes(pUser->m_strName) == strText)
+            if (TextFromBytes(pUser->m_strName) == strText)
                 m_strChosenName = pUser->m_strName;
-    m_strPassword = ToBytes(m_pPasswordEdit->text());
+    m_strPassword = BytesFromText(m_pPasswordEdit->text());
     QDialog::accept();
 }
 
@@ -107,7 +107,7 @@ void CLoginDlg::OnNewUser()
     CUserInfoDlg dialog(*m_pProfile, true, m_pClock, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString strName = FromBytes(m_pProfile->m_strFirstName);
+    const QString strName = TextFromBytes(m_pProfile->m_strFirstName);
     int nIndex = m_pUser->findText(strName, Qt::MatchExactly);
     if (nIndex < 0)
         nIndex = InsertSorted(m_pUser, strName);

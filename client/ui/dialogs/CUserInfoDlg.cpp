@@ -30,10 +30,10 @@ CUserInfoDlg::CUserInfoDlg(CUserProfile& profile, bool bNewUser, IClock* pClock,
 
     if (!m_bNewUser)
     {
-        m_pFirstName->setText(FromBytes(m_profile.m_strFirstName));
-        m_pLastName->setText(FromBytes(m_profile.m_strLastName));
-        m_pPassword->setText(FromBytes(m_profile.m_strPassword));
-        m_pConfirm->setText(FromBytes(m_profile.m_strPassword));
+        m_pFirstName->setText(TextFromBytes(m_profile.m_strFirstName));
+        m_pLastName->setText(TextFromBytes(m_profile.m_strLastName));
+        m_pPassword->setText(TextFromBytes(m_profile.m_strPassword));
+        m_pConfirm->setText(TextFromBytes(m_profile.m_strPassword));
         m_pBirth->setText(FormatOleDate(m_profile.m_dtBirth));
         m_pMale->setChecked(m_profile.m_nGender == 0);
         m_pFemale->setChecked(m_profile.m_nGender == 1);
@@ -146,7 +146,7 @@ void CUserInfoDlg::accept()
         return;
 
     const std::string strFirstName =
-        ToBytes(m_pFirstName->text(), m_bNewUser ? std::string() : m_profile.m_strFirstName);
+        BytesFromText(m_pFirstName->text(), m_bNewUser ? std::string() : m_profile.m_strFirstName);
     if (strFirstName.empty())
     {
         AfxMessageBox(kTextEnterFirstName, MB_OK);
@@ -200,8 +200,8 @@ void CUserInfoDlg::accept()
 
     m_profile.m_strFirstName = strFirstName;
     m_profile.m_strLastName =
-        ToBytes(m_pLastName->text(), m_bNewUser ? std::string() : m_profile.m_strLastName);
-    m_profile.m_strPassword = ToBytes(m_pPassword->text(), m_profile.m_strPassword);
+        BytesFromText(m_pLastName->text(), m_bNewUser ? std::string() : m_profile.m_strLastName);
+    m_profile.m_strPassword = BytesFromText(m_pPassword->text(), m_profile.m_strPassword);
     m_profile.m_nGender = nGender;
     m_profile.m_dtBirth = *dtBirth;
     // A file that cannot be written keeps the dialog open; the profile said why.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BytesText.h"
+
 #include <QString>
 
 #include <string>
@@ -11,11 +13,6 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-// Bytes as the dialogs show them: UTF-8 when valid, else Windows-1252.
-QString FromBytes(const std::string& strBytes);
-// The bytes of an edited text; the original bytes when the text is what they show, so that a
-// name that is not UTF-8 survives a dialog untouched.
-std::string ToBytes(const QString& strText, const std::string& strOriginal = std::string());
 
 // A push button whose object name is its resource number.
 QPushButton* MakeButton(const QString& strText, int nId, QWidget* pParent);

@@ -4,7 +4,7 @@
 #include "ClientStrings.h"
 #include "IMainFrameLogic.h"
 #include "IMainFrameView.h"
-#include "SkinText.h"
+#include "BytesText.h"
 #include "messages/MessageService.h"
 
 #include <QListWidget>
@@ -76,7 +76,7 @@ void CHistoryWnd::Refresh()
         return;
     for (const auto& pItem : pUser->m_items)
     {
-        auto* pLine = new QListWidgetItem(SkinTextFromBytes(pItem->m_strTitle), m_pList);
+        auto* pLine = new QListWidgetItem(TextFromBytes(pItem->m_strTitle), m_pList);
         pLine->setData(kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(pItem.get())));
     }
 }

@@ -4,7 +4,7 @@
 #include "CHistoryWnd.h"
 #include "CRecentListWnd.h"
 #include "IMainFrameLogic.h"
-#include "SkinText.h"
+#include "BytesText.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -56,7 +56,7 @@ void CMainFrameWnd::PaintFace(QPainter& painter)
     // The font is taller than the line: its glyphs sit centred in it.
     const int nBaseline =
         kStatusRect.top() + metrics.ascent() - (metrics.height() - kStatusRect.height()) / 2;
-    painter.drawText(kStatusRect.left(), nBaseline, SkinTextFromBytes(m_logic.StatusText()));
+    painter.drawText(kStatusRect.left(), nBaseline, TextFromBytes(m_logic.StatusText()));
     painter.setClipping(false);
 }
 
@@ -186,7 +186,7 @@ void CMainFrameWnd::DestroyHistoryWindow()
 
 void CMainFrameWnd::ShowDatafileNotice(const std::string& strText)
 {
-    auto* pNotice = new CDatafileNotice(this, SkinTextFromBytes(strText));
+    auto* pNotice = new CDatafileNotice(this, TextFromBytes(strText));
     m_pNotice = pNotice;
     pNotice->show();
 }

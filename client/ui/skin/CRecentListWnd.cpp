@@ -2,7 +2,7 @@
 
 #include "CRecentList.h"
 #include "IMainFrameLogic.h"
-#include "SkinText.h"
+#include "BytesText.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -132,7 +132,7 @@ void CRecentListWnd::paintEvent(QPaintEvent*)
         const QRect line(0, j * m_nLineHeight, kTextRight, m_nLineHeight + 1);
         painter.fillRect(line, Qt::black);
         painter.setPen(QColor::fromRgb(item.m_bOpened ? kOpenedColour : kUnopenedColour));
-        painter.drawText(line.left(), line.top() + nBaseline, SkinTextFromBytes(item.m_strTitle));
+        painter.drawText(line.left(), line.top() + nBaseline, TextFromBytes(item.m_strTitle));
     }
 }
 

@@ -1,8 +1,8 @@
-#include "SkinText.h"
+#include "BytesText.h"
 
 #include <QStringDecoder>
 
-QString SkinTextFromBytes(const std::string& strBytes)
+QString TextFromBytes(const std::string& strBytes)
 {
     const QByteArrayView bytes(strBytes.data(), static_cast<qsizetype>(strBytes.size()));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -13,4 +13,11 @@ QString SkinTextFromBytes(const std::string& strBytes)
     if (cp1252.isValid())
         return cp1252(bytes);
     return QString::fromLatin1(bytes);
+}
+
+std::string BytesFromText(const QString& strText, const std::string& strOriginal)
+{
+    if (!strOriginal.empty() && TextFromBytes(strOriginal) == strText)
+        return strOriginal;
+    return strText.toUtf8().toStdString();
 }
