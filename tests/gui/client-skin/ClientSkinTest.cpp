@@ -33,8 +33,7 @@ namespace
 class CFakeLogic : public IMainFrameLogic
 {
 public:
-    CFakeLogic()
-        : m_user("Ann", m_dir.Path(), 30, m_clock), m_recent(m_host, m_clock)
+    CFakeLogic() : m_user("Ann", m_dir.Path(), 30, m_clock), m_recent(m_host, m_clock)
     {
         m_host.m_pUser = &m_user;
     }
@@ -56,8 +55,7 @@ public:
         for (int i = nCount - 1; i >= 0; --i)
         {
             const std::string strN = std::to_string(i);
-            m_recent.AddItem("k" + strN, "Title " + strN, "www.example.org/" + strN, "", 0,
-                             false);
+            m_recent.AddItem("k" + strN, "Title " + strN, "www.example.org/" + strN, "", 0, false);
         }
     }
 
@@ -82,10 +80,9 @@ QString OutputPath(const QString& strName)
 
 void SendMouse(QWidget* pWidget, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
 {
-    const Qt::MouseButton button =
-        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), QPointF(pWidget->mapToGlobal(local)), button,
-                      buttons, Qt::NoModifier);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(local), QPointF(pWidget->mapToGlobal(local)), button, buttons,
+                      Qt::NoModifier);
     QApplication::sendEvent(pWidget, &event);
 }
 
@@ -108,8 +105,8 @@ void Click(QWidget* pWidget, QPoint local)
 // Whether the picture shows the bitmap at (x, y), pixel for pixel.
 bool Shows(const QImage& picture, const CSkinBitmap& bitmap, int x, int y)
 {
-    const QImage part = picture.copy(x, y, bitmap.Width(), bitmap.Height())
-                            .convertToFormat(QImage::Format_RGB32);
+    const QImage part =
+        picture.copy(x, y, bitmap.Width(), bitmap.Height()).convertToFormat(QImage::Format_RGB32);
     return !bitmap.IsEmpty() && part == bitmap.Image().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -409,6 +406,15 @@ void ClientSkinTest::recentListColoursAndClick()
     QVERIFY(CountTextColour(picture, line(2), CRecentListWnd::kOpenedColour) > 10);
     Click(pList, QPoint(40, 1 + 5 * h + h / 2));
     QCOMPARE(logic.m_host.m_browsers.m_urls.size(), 1u);
+
+    // More items than lines: the scroll bar appears.
+    for (int i = 4; i < 20; ++i)
+        logic.m_recent.AddItem("k" + std::to_string(i), "www.example.org/page" + std::to_string(i),
+                               "www.example.org/page" + std::to_string(i), "", 0, false);
+    wnd.RecentListChanged();
+    QVERIFY(pList->ScrollBar()->isVisible());
+    QCOMPARE(pList->ScrollBar()->maximum(), 20 - pList->Scroll().VisibleLines());
+    wnd.grab().save(OutputPath(QStringLiteral("main-window-scrolling")));
 }
 
 void ClientSkinTest::recentListScrollsTenItemsInFiveLines()
@@ -436,7 +442,8 @@ void ClientSkinTest::recentListScrollsTenItemsInFiveLines()
     const QImage picture = list.grab().toImage();
     picture.save(OutputPath(QStringLiteral("recent-list-scrolled")));
     QVERIFY(CountTextColour(picture, QRect(1, 1, 178, h), CRecentListWnd::kUnopenedColour) > 10);
-    QVERIFY(CountTextColour(picture, QRect(1, 1 + h, 178, h), CRecentListWnd::kUnopenedColour) > 10);
+    QVERIFY(CountTextColour(picture, QRect(1, 1 + h, 178, h), CRecentListWnd::kUnopenedColour) >
+            10);
     QCOMPARE(CountLit(picture, QRect(1, 1 + 2 * h + 2, 178, 72 - 2 * h - 2)), 0);
 
     list.OnVScroll(CListScroll::SB_THUMBPOSITION, 5);
@@ -462,8 +469,7 @@ void ClientSkinTest::historyDeleteAsksAndRemovesTheSelection_data()
     QTest::newRow("three, yes") << QList<int>{1, 2, 4} << int(IDYES)
                                 << "Delete the 3 urls selected?"
                                 << QStringList{"Title 0", "Title 3"};
-    QTest::newRow("three, no") << QList<int>{1, 2, 4} << int(IDNO)
-                               << "Delete the 3 urls selected?"
+    QTest::newRow("three, no") << QList<int>{1, 2, 4} << int(IDNO) << "Delete the 3 urls selected?"
                                << QStringList{"Title 0", "Title 1", "Title 2", "Title 3",
                                               "Title 4"};
     QTest::newRow("one, yes") << QList<int>{0} << int(IDYES) << "Delete the url selected?"
@@ -610,8 +616,7 @@ void ClientSkinTest::datafileNoticeSizePlaceAndTime()
     QVERIFY(pNotice->isVisible());
     QCOMPARE(pNotice->Text(), strText);
     const QFontMetrics metrics(pNotice->font());
-    QCOMPARE(pNotice->size(),
-             QSize(metrics.horizontalAdvance(strText) + 8, metrics.height() + 4));
+    QCOMPARE(pNotice->size(), QSize(metrics.horizontalAdvance(strText) + 8, metrics.height() + 4));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(pNotice->geometry().bottomRight(), area.bottomRight());
     QVERIFY(pNotice->windowFlags().testFlag(Qt::ToolTip));
