@@ -198,6 +198,7 @@ void ClientSkinTest::mainWindowSitsAtTheWorkAreasCorner()
     QCOMPARE(wnd.windowTitle(), QStringLiteral("Zephra"));
     QVERIFY(wnd.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(!wnd.windowIcon().isNull());
+    wnd.windowIcon().pixmap(48, 48).save(OutputPath(QStringLiteral("program-icon")));
     QVERIFY(!wnd.isVisible());
     QVERIFY(wnd.HistoryWnd() != nullptr);
     QVERIFY(!wnd.HistoryWnd()->isVisible());
