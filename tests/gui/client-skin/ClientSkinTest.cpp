@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -175,6 +176,7 @@ private slots:
     void pressShowsDownAndReleaseOutsideSendsNothing();
     void releaseOverAnotherButtonSendsThePressedCommand();
     void dragMovesTheWindowAndKeepsItsShape();
+    void bitmapResourcesLoadAndDamageDrawsNothing();
     void missingBitmapsLeaveAWorkingWindow();
     void faceStatusAndPaletteChange();
     void activationAndClose();
@@ -295,6 +297,47 @@ void ClientSkinTest::dragMovesTheWindowAndKeepsItsShape()
     QVERIFY(shape.contains(QPoint(0, 62)));
     QVERIFY(shape.contains(QPoint(225, 124)));
     QVERIFY(shape.contains(QPoint(4, 4)));
+}
+
+void ClientSkinTest::bitmapResourcesLoadAndDamageDrawsNothing()
+{
+    CSkinBitmap face;
+    QVERIFY(face.LoadBitmapResource(145));
+    QCOMPARE(CSkinBitmap::ResourcePath(145), QStringLiteral(":/client/bitmaps/145.bmp"));
+    QCOMPARE(face.Width(), 450);
+    QCOMPARE(face.Height(), 125);
+    QCOMPARE(face.Palette().size(), 256);
+
+    // Drawn unscaled it is the picture; stretched, every pixel is one of its own colours.
+    QImage target(450, 125, QImage::Format_RGB32);
+    QPainter painter(&target);
+    face.Draw(painter, 0, 0, 450, 125, true);
+    painter.end();
+    QCOMPARE(target, face.Image());
+    QImage stretched(900, 250, QImage::Format_RGB32);
+    painter.begin(&stretched);
+    face.Draw(painter, 0, 0, 900, 250, false);
+    painter.end();
+    QCOMPARE(stretched.pixel(777, 123), face.Image().pixel(388, 61));
+
+    QFile file(CSkinBitmap::ResourcePath(145));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    bytes.chop(1);
+    CSkinBitmap damaged;
+    QVERIFY(!damaged.LoadBmpFile(bytes));
+    QVERIFY(damaged.IsEmpty());
+    QVERIFY(damaged.Palette().isEmpty());
+    QImage untouched(40, 40, QImage::Format_RGB32);
+    untouched.fill(Qt::white);
+    painter.begin(&untouched);
+    damaged.Draw(painter, 0, 0, 40, 40, true);
+    painter.end();
+    QCOMPARE(untouched.pixel(20, 20), qRgb(255, 255, 255));
+
+    CSkinBitmap missing;
+    QVERIFY(!missing.LoadBitmapResource(9999));
+    QVERIFY(missing.IsEmpty());
 }
 
 class CBareFrame : public CGfxFrameWnd
