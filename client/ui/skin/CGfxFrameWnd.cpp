@@ -19,7 +19,19 @@ constexpr const char* kControlColours =
     "QLineEdit, QTextEdit, QPlainTextEdit, QListWidget, QListView, QComboBox, QSpinBox"
     " { color: rgb(0, 255, 0); background-color: black; }"
     " QLabel, QCheckBox, QRadioButton, QGroupBox"
-    " { color: rgb(160, 160, 160); background-color: black; }";
+    " { color: rgb(160, 160, 160); background-color: black; }"
+    // Scroll bars in the face's colours, arrows kept as small steps at both ends.
+    " QScrollBar:vertical { background: rgb(12, 14, 18); width: 10px; margin: 9px 0 9px 0; }"
+    " QScrollBar::handle:vertical { background: rgb(70, 82, 98); min-height: 8px;"
+    " border-radius: 3px; margin: 0 1px 0 1px; }"
+    " QScrollBar::handle:vertical:hover { background: rgb(0, 170, 90); }"
+    " QScrollBar::sub-line:vertical { subcontrol-position: top; subcontrol-origin: margin;"
+    " height: 9px; background: rgb(40, 47, 57); }"
+    " QScrollBar::add-line:vertical { subcontrol-position: bottom; subcontrol-origin: margin;"
+    " height: 9px; background: rgb(40, 47, 57); }"
+    " QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical"
+    " { width: 4px; height: 4px; background: rgb(150, 164, 182); }"
+    " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }";
 
 QString FirstLine(const std::string& strText)
 {
