@@ -168,6 +168,10 @@ public:
         App();
         ConfigHome();
         BrowserFixture::SetUp();
+        // The single-instance lock lives in the runtime folder: one of its own per test.
+        m_savedRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        fs::create_directories(m_dir / "runtime");
+        setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
         m_strHome = (m_dir / "home").string();
         fs::create_directories(m_strHome);
         m_automation.Offer(kEngineProgId);
@@ -176,6 +180,15 @@ public:
         WriteDatafile(kDatafileName, {Entry("12345", "https://www.example.com/", "Example"),
                                       Entry("2001", "https://www.example.com/w", "Women", 1),
                                       Entry("2001", "https://www.example.com/a", "Anyone")});
+    }
+
+    void TearDown() override
+    {
+        if (m_savedRuntime.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", m_savedRuntime.c_str(), 1);
+        BrowserFixture::TearDown();
     }
 
     void WriteDatafile(const char* pszName, const std::vector<CUrlEntry>& entries)
@@ -238,6 +251,7 @@ public:
     }
 
     std::string m_strHome;
+    std::string m_savedRuntime;
     CManualClock m_clock{1700000000};
     CRecordingUi m_ui;
     std::vector<bool> m_updates;
