@@ -58,7 +58,8 @@ private:
 namespace
 {
 // The browser list reads "Use Same" from the loaded user, when the caller has not bound it.
-SBrowserEnvironment WithProfile(SBrowserEnvironment env, const std::unique_ptr<CUserProfile>& pProfile)
+SBrowserEnvironment WithProfile(SBrowserEnvironment env,
+                                const std::unique_ptr<CUserProfile>& pProfile)
 {
     if (!env.useSameWindow)
         env.useSameWindow = [&pProfile]() -> std::optional<bool>
@@ -75,6 +76,7 @@ CClientApp::CClientApp(SServices services)
     : m_browsers(WithProfile(services.browserEnvironment, m_pUserProfile)),
       m_services(std::move(services))
 {
+    m_started.start();
 }
 
 CClientApp::~CClientApp()

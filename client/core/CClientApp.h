@@ -9,6 +9,7 @@
 #include "lock/CInstanceLock.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
@@ -80,6 +81,8 @@ public:
     zephra::platform::IAutomationBroker& EngineBroker() const { return *m_services.pEngineBroker; }
     const QDBusConnection& Bus() const { return m_services.bus; }
     IClock& Clock() const;
+    // Milliseconds since the application object was made.
+    qint64 ElapsedSinceStart() const { return m_started.elapsed(); }
     IHistoryHost& HistoryHost();
     CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
     // The main window has closed: the program ends.
@@ -103,6 +106,7 @@ private:
     void SeedProgramDirectory();
 
     SServices m_services;
+    QElapsedTimer m_started;
     std::string m_strDirectory;
     CInstanceLock m_instanceLock{kInstanceLockName};
     std::unique_ptr<CHistoryHost> m_pHistoryHost;

@@ -1,11 +1,11 @@
 #include "CMainFrame.h"
 
-#include "CheckCode.h"
-#include "ClientLog.h"
 #include "CClientApp.h"
 #include "CClock.h"
 #include "CUserHistory.h"
 #include "CUserProfile.h"
+#include "CheckCode.h"
+#include "ClientLog.h"
 #include "ClientStrings.h"
 #include "IClientUi.h"
 #include "IMainFrameView.h"
@@ -14,6 +14,7 @@
 #include "messages/MessageService.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 
 #include <algorithm>
@@ -50,8 +51,7 @@ bool ContainsSwitch(const std::vector<std::string>& args, const char* pszSwitch)
 
 bool IsAllDigits(const std::string& strText)
 {
-    return std::all_of(strText.begin(), strText.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(strText.begin(), strText.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string Lower(std::string strText)
@@ -116,8 +116,8 @@ bool CMainFrame::OnCreate()
 
     // The window that the engine delivers codes to, on the connection that registers it.
     CBusWindow::SHandlers handlers;
-    handlers.fnCopyData = [this](std::uint32_t hSender, std::uint32_t dwData,
-                                 const QByteArray& data)
+    handlers.fnCopyData =
+        [this](std::uint32_t hSender, std::uint32_t dwData, const QByteArray& data)
     { return OnCopyData(hSender, dwData, data); };
     handlers.fnRegisteredMessage = [this](const std::string& strName, std::uint32_t, std::int32_t)
     { return strName == kUpdaterMessage ? OnUpdaterNotify() : 0; };
@@ -143,11 +143,13 @@ bool CMainFrame::OnCreate()
         return false;
     }
     SAutoVariant result;
-    const bool bAnswered = m_engine->Invoke(
-        kDispIdRegisterClientApp,
-        {SAutoVariant::Int(static_cast<int>(m_hWindow)), SAutoVariant::String(m_app.GetVersionText()),
-         SAutoVariant::Bool(true), SAutoVariant::Bool(false)},
-        &result);
+    QElapsedTimer registration;
+    registration.start();
+    const bool bAnswered = m_engine->Invoke(kDispIdRegisterClientApp,
+                                            {SAutoVariant::Int(static_cast<int>(m_hWindow)),
+                                             SAutoVariant::String(m_app.GetVersionText()),
+                                             SAutoVariant::Bool(true), SAutoVariant::Bool(false)},
+                                            &result);
     if (!bAnswered || result.nValue == 0)
     {
         // A refused registration ends the client without a message.
@@ -156,8 +158,13 @@ bool CMainFrame::OnCreate()
         return false;
     }
 
-    qCDebug(lcClient, "window %u registered with the engine", m_hWindow);
+    qCDebug(lcClient, "window %u registered with the engine in %lld ms", m_hWindow,
+            static_cast<long long>(registration.elapsed()));
+    QElapsedTimer load;
+    load.start();
     m_urls.Load(DatafilePath().c_str());
+    qCDebug(lcClient, "datafile %s: %zu entries loaded in %lld ms", m_strDatafile.c_str(),
+            m_urls.GetCount(), static_cast<long long>(load.elapsed()));
 
     std::int32_t nKind = 0;
     std::string strPath;
@@ -179,7 +186,8 @@ bool CMainFrame::OnCreate()
 void CMainFrame::ShowWindow(int nShowCmd)
 {
     if (nShowCmd != SW_HIDE)
-        qCDebug(lcClient, "main window shown (%d)", nShowCmd);
+        qCDebug(lcClient, "main window shown (%d) %lld ms after the start", nShowCmd,
+                static_cast<long long>(m_app.ElapsedSinceStart()));
     if (m_pView)
         m_pView->ShowWindow(nShowCmd);
 }
@@ -249,9 +257,8 @@ bool CMainFrame::IsWebAddressText(const std::string& strText)
     if (std::isalpha(static_cast<unsigned char>(strText[0])))
     {
         std::size_t i = 1;
-        while (i < strText.size() &&
-               (std::isalnum(static_cast<unsigned char>(strText[i])) || strText[i] == '+' ||
-                strText[i] == '-' || strText[i] == '.'))
+        while (i < strText.size() && (std::isalnum(static_cast<unsigned char>(strText[i])) ||
+                                      strText[i] == '+' || strText[i] == '-' || strText[i] == '.'))
             ++i;
         if (i < strText.size() && strText[i] == ':')
         {

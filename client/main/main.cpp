@@ -77,7 +77,10 @@ int main(int argc, char** argv)
     services.bus = QDBusConnection::sessionBus();
     services.seedDirectories = SeedDirectories();
     services.fnStartUpdate = [](bool bShowStatus)
-    { qWarning("ZPR: the datafile update (status %s) is not available yet", bShowStatus ? "shown" : "hidden"); };
+    {
+        qWarning("ZPR: the datafile update (status %s) is not available yet",
+                 bShowStatus ? "shown" : "hidden");
+    };
     pApp = std::make_unique<CClientApp>(std::move(services));
 
     // A request to end (the session's logout, a kill) closes the main window as its close

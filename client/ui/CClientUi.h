@@ -25,8 +25,7 @@ public:
     std::unique_ptr<IMainFrameView> CreateMainWindow(IMainFrameLogic& logic) override;
     void RunSettingsDialog(CUserProfile& profile, IClientActions& actions) override;
     int RunUnknownSignalDialog() override;
-    void RunConnectionDialog(CUserProfile& profile, IClientActions& actions,
-                             bool bForced) override;
+    void RunConnectionDialog(CUserProfile& profile, IClientActions& actions, bool bForced) override;
     bool RunDialUpDialog(CUserProfile& profile) override;
     void SetWaitCursor(bool bOn) override;
 

@@ -32,8 +32,7 @@ public:
         ++m_owner.m_nLive;
     }
     ~CObject() override { --m_owner.m_nLive; }
-    bool Invoke(int nDispId, const std::vector<SAutoVariant>& args,
-                SAutoVariant* pResult) override
+    bool Invoke(int nDispId, const std::vector<SAutoVariant>& args, SAutoVariant* pResult) override
     {
         m_owner.m_calls.push_back({m_strProgId, nDispId, args});
         if (pResult)

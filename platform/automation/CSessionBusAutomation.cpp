@@ -61,8 +61,8 @@ QVariant ToDBus(const SAutoVariant& value)
 
 SAutoVariant FromDBus(const QVariant& reply)
 {
-    const QVariant value = reply.canConvert<QDBusVariant>() ? reply.value<QDBusVariant>().variant()
-                                                            : reply;
+    const QVariant value =
+        reply.canConvert<QDBusVariant>() ? reply.value<QDBusVariant>().variant() : reply;
     switch (value.typeId())
     {
     case QMetaType::Bool:
@@ -100,8 +100,7 @@ public:
                           QDBus::BlockWithGui, std::min(m_nTimeoutMs, kReleaseTimeoutMs));
     }
 
-    bool Invoke(int nDispId, const std::vector<SAutoVariant>& args,
-                SAutoVariant* pResult) override
+    bool Invoke(int nDispId, const std::vector<SAutoVariant>& args, SAutoVariant* pResult) override
     {
         QVariantList list;
         for (const SAutoVariant& arg : args)

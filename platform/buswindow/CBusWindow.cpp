@@ -31,8 +31,8 @@ QString BusWindowPath(std::uint32_t hWindow)
     return kWindowRoot + QLatin1Char('/') + QString::number(hWindow);
 }
 
-CBusWindow::CBusWindow(const QDBusConnection& connection, std::uint32_t hWindow,
-                       SHandlers handlers, QObject* pParent)
+CBusWindow::CBusWindow(const QDBusConnection& connection, std::uint32_t hWindow, SHandlers handlers,
+                       QObject* pParent)
     : QObject(pParent), m_connection(connection), m_hWindow(hWindow),
       m_handlers(std::move(handlers))
 {
@@ -158,7 +158,8 @@ bool FindBusWindow(const QDBusConnection& connection, const std::string& strTitl
             if (nDepth == 2 && reader.name() == QLatin1String("node"))
             {
                 bool bNumber = false;
-                const QString strChild = reader.attributes().value(QLatin1String("name")).toString();
+                const QString strChild =
+                    reader.attributes().value(QLatin1String("name")).toString();
                 strChild.toUInt(&bNumber);
                 if (bNumber)
                 {

@@ -76,7 +76,8 @@ int main(int argc, char** argv)
         {"gender", "0 male, 1 female, 2 not stated (default 2).", "N"},
         {"collect", "Collect URL mode instead of Follow URL."},
         {"history-days", "Days of history kept (default 30).", "N"},
-        {"browser", "Browser kind 0..7, or 8 to choose the desktop's default browser (default 8).", "KIND"},
+        {"browser", "Browser kind 0..7, or 8 to choose the desktop's default browser (default 8).",
+         "KIND"},
         {"browser-path", "The browser program (for kind 5, \"Other browser\").", "PATH"},
         {"open-new", "Open a new browser window for each page."},
         {"update", "0 check at start-up, 1 ask, 2 never (default 1).", "N"},
@@ -89,8 +90,8 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(parser.helpText()), stderr);
         return 1;
     }
-    const std::string strDirectory = parser.isSet("dir") ? parser.value("dir").toStdString()
-                                                         : ProgramDirectory();
+    const std::string strDirectory =
+        parser.isSet("dir") ? parser.value("dir").toStdString() : ProgramDirectory();
     const std::string strName = args[1].toStdString();
 
     std::int32_t nKind = BROWSER_AUTO;

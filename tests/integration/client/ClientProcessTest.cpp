@@ -2,11 +2,11 @@
 // decoded by the real Engine (started by the private bus for the client), delivered to the real
 // ZPR, looked up in its datafile and opened in a browser: a recording browser program for the
 // exact argument vector, and headless Chromium for a real page load.
+#include "CClock.h"
 #include "CDatafileWriter.h"
 #include "CEngineTestBed.h"
 #include "CPrivateXServer.h"
 #include "CUserHistory.h"
-#include "CClock.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +62,10 @@ public:
         m_strBrowser = m_bed.ConfigDir() + QStringLiteral("/browser.sh");
         QFile script(m_strBrowser);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n"
-                     "out=\"$(dirname \"$0\")/browser-$$\"\n"
-                     "printf '%s\\n' \"$0\" \"$@\" >\"$out.tmp\" && mv \"$out.tmp\" \"$out.args\"\n");
+        script.write(
+            "#!/bin/sh\n"
+            "out=\"$(dirname \"$0\")/browser-$$\"\n"
+            "printf '%s\\n' \"$0\" \"$@\" >\"$out.tmp\" && mv \"$out.tmp\" \"$out.args\"\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                               QFileDevice::ExeOwner);
@@ -129,15 +130,16 @@ public:
     bool WaitForClient(QProcess& client, int nTimeoutMs = 30000)
     {
         return WaitUntil(
-            [&]
-            {
-                if (client.state() == QProcess::NotRunning)
-                    return true;
-                const QDBusReply<bool> window = m_bus.interface()->isServiceRegistered(kWindowName);
-                return window.isValid() && window.value() && m_bed.EnginePid(m_bus) != 0 &&
-                       Log(client).contains("registered with the engine");
-            },
-            nTimeoutMs) &&
+                   [&]
+                   {
+                       if (client.state() == QProcess::NotRunning)
+                           return true;
+                       const QDBusReply<bool> window =
+                           m_bus.interface()->isServiceRegistered(kWindowName);
+                       return window.isValid() && window.value() && m_bed.EnginePid(m_bus) != 0 &&
+                              Log(client).contains("registered with the engine");
+                   },
+                   nTimeoutMs) &&
                client.state() == QProcess::Running;
     }
 
@@ -205,8 +207,8 @@ public:
     {
         std::vector<std::uint8_t> file;
         std::string strError;
-        ASSERT_TRUE(CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001,
-                                             file, strError));
+        ASSERT_TRUE(CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001, file,
+                                             strError));
         ASSERT_TRUE(CDatafileWriter::WriteFileAtomically(
             (m_strHome + QStringLiteral("/URLDAT10.ZPR")).toStdString(), file, strError));
     }
@@ -297,9 +299,9 @@ TEST_F(ClientProcess, CollectModeFilesCodesAndAReloadResolvesTheUnknown)
     // A datafile that knows it, and the updater's message: the item is resolved and kept.
     WriteDatafile({Entry("12345", "https://www.example.com/", "Example home page"),
                    Entry("77772", "https://www.example.com/new", "The new page")});
-    QDBusMessage reload = QDBusMessage::createMethodCall(kWindowName, WindowPath(),
-                                                         QStringLiteral("QX7R.Window"),
-                                                         QStringLiteral("SendRegisteredMessage"));
+    QDBusMessage reload =
+        QDBusMessage::createMethodCall(kWindowName, WindowPath(), QStringLiteral("QX7R.Window"),
+                                       QStringLiteral("SendRegisteredMessage"));
     reload << QStringLiteral("ZPRV 1.0") << 0u << 0;
     const QDBusMessage reply = m_bus.call(reload);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
@@ -352,7 +354,8 @@ TEST_F(ClientProcess, ChromiumLoadsTheOfflineDemoPage)
     if (strChromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed";
     // The browser of the demo: headless Chromium, which saves what it loads as a picture.
-    const QString strShot = QStringLiteral(ZEPHRA_TEST_OUTPUT) + QStringLiteral("/offline-page.png");
+    const QString strShot =
+        QStringLiteral(ZEPHRA_TEST_OUTPUT) + QStringLiteral("/offline-page.png");
     QFile::remove(strShot);
     m_strBrowser = m_bed.ConfigDir() + QStringLiteral("/chromium-shot.sh");
     QFile script(m_strBrowser);
@@ -364,8 +367,7 @@ TEST_F(ClientProcess, ChromiumLoadsTheOfflineDemoPage)
                      .arg(strChromium, strShot)
                      .toUtf8());
     script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                          QFileDevice::ExeOwner);
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     MakeUser(QStringLiteral("Demo"));
 
     QProcess* pClient = StartClient({QStringLiteral("/offline")});
