@@ -3,9 +3,12 @@
 // - EndPairToReceipt: from the moment the buffer in which the decoder hears the end pair has
 //   been written into the line until the registered window has the code (manual time, one
 //   code per iteration). Every write is a whole number of 256-byte buffers, so the engine's
-//   buffers keep their alignment with what is written;
+//   buffers keep their alignment with what is written. The code received must be the one
+//   played; codes that arrive before their end pair was written are counted (early_codes),
+//   as they show the time reference to be off;
 // - Listening: the engine's CPU use (per cent of one core) and resident memory while it
-//   listens to ten seconds of quiet noise.
+//   listens to ten seconds of quiet noise; a reading that /proc does not give is an error,
+//   never 0 %.
 
 #include "CEngineTestBed.h"
 #include "CSignalEncoder.h"
@@ -125,7 +128,8 @@ void EndPairToReceipt(benchmark::State& state)
     }
     zephra::CSignalEncoder encoder(zephra::SSignalTiming{}, 11025, 0.5);
     std::string strSymbols, strError;
-    zephra::CSignalEncoder::CodeToSymbols("1234567890", false, strSymbols, strError);
+    const std::string strCode = "1234567890";
+    zephra::CSignalEncoder::CodeToSymbols(strCode, false, strSymbols, strError);
     std::vector<float> head, tail;
     encoder.AppendSilence(0.3, head);
     encoder.AppendCode(strSymbols, head); // ends with the end pair
@@ -164,8 +168,10 @@ void EndPairToReceipt(benchmark::State& state)
     state.counters["decisive_buffer"] = static_cast<double>(nDecisive);
     state.counters["head_buffers"] = static_cast<double>(headBytes.size() / 256);
 
-    double dWorst = 0, dSum = 0;
-    int nCodes = 0;
+    // What the window receives: the code's text with its terminating zero.
+    const QByteArray expected(strCode.c_str(), static_cast<qsizetype>(strCode.size() + 1));
+    double dWorst = -1e9, dBest = 1e9, dSum = 0;
+    int nCodes = 0, nEarly = 0;
     for (auto _ : state)
     {
         const std::size_t nBefore = rig.window.Count();
@@ -177,14 +183,37 @@ void EndPairToReceipt(benchmark::State& state)
             state.SkipWithError("the code did not arrive");
             return;
         }
-        const double dSeconds = (rig.window.Calls()[nBefore].nReceivedNs - nEndNs) / 1e9;
+        const CTestWindow::SCall call = rig.window.Calls()[nBefore];
+        if (call.data != expected)
+        {
+            const std::string strWhy =
+                "the window received \"" + std::string(call.data.constData()) + "\" (" +
+                std::to_string(call.data.size()) + " bytes), not the code played, \"" + strCode +
+                "\" (" + std::to_string(expected.size()) + " bytes with its zero)";
+            state.SkipWithError(strWhy.c_str());
+            return;
+        }
+        const double dSeconds = (call.nReceivedNs - nEndNs) / 1e9;
+        // A code before its end pair was written means the reference is off, not a fast
+        // engine: counted and shown, and the iteration's time cannot go below zero.
+        if (dSeconds < 0)
+            ++nEarly;
         state.SetIterationTime(std::max(dSeconds, 0.0));
         dWorst = std::max(dWorst, dSeconds);
+        dBest = std::min(dBest, dSeconds);
         dSum += dSeconds;
         ++nCodes;
     }
-    state.counters["mean_ms"] = nCodes ? 1000.0 * dSum / nCodes : 0.0;
+    if (nCodes == 0)
+        return;
+    state.counters["mean_ms"] = 1000.0 * dSum / nCodes;
+    state.counters["best_ms"] = 1000.0 * dBest;
     state.counters["worst_ms"] = 1000.0 * dWorst;
+    state.counters["early_codes"] = nEarly;
+    if (nEarly > 0)
+        state.SetLabel(std::to_string(nEarly) + " of " + std::to_string(nCodes) +
+                       " codes arrived before their end pair was written (best_ms < 0): "
+                       "the iteration times of those are 0");
 }
 
 // utime + stime of a process in clock ticks.
@@ -232,9 +261,18 @@ void Listening(benchmark::State& state)
         rig.bed.Play(quiet);
         const double dWall = (NowNs() - nStartNs) / 1e9;
         const long long nEnd = CpuTicks(rig.nPid);
+        const long long nRss = RssKb(rig.nPid);
+        if (nStart < 0 || nEnd < 0 || nRss < 0)
+        {
+            const std::string strError = "cannot read the engine's " +
+                                         std::string(nRss < 0 ? "memory" : "CPU time") +
+                                         " in /proc/" + std::to_string(rig.nPid);
+            state.SkipWithError(strError.c_str());
+            return;
+        }
         state.SetIterationTime(dWall);
         state.counters["cpu_percent"] = 100.0 * ((nEnd - nStart) / dTick) / dWall;
-        state.counters["rss_kb"] = static_cast<double>(RssKb(rig.nPid));
+        state.counters["rss_kb"] = static_cast<double>(nRss);
     }
 }
 

@@ -175,16 +175,43 @@ void CSheetBed::Deliver(const std::vector<std::uint8_t>& bytes, int nPaceMs,
 int CSheetBed::RunSheet(const std::function<void(CSettings&)>& fnInside)
 {
     int nResult = -1;
-    QTimer::singleShot(0, [&] {
-        auto* pSheet = qobject_cast<CSettings*>(QApplication::activeModalWidget());
-        if (!pSheet)
-            return;
-        QObject::connect(pSheet, &QDialog::finished, [&nResult](int n) { nResult = n; });
-        fnInside(*pSheet);
-        if (pSheet->isVisible())
-            pSheet->findChild<QPushButton*>(QStringLiteral("2"))->click();
-    });
+    bool bRan = false;
+    QString strFound;
+    // Owns the timer: if the command returns without a modal loop, the timer dies with this call
+    // instead of firing later into a test that has moved on.
+    QObject scope;
+    QTimer::singleShot(
+        0, &scope,
+        [&]
+        {
+            QWidget* pModal = QApplication::activeModalWidget();
+            auto* pSheet = qobject_cast<CSettings*>(pModal);
+            if (!pSheet)
+            {
+                strFound = pModal ? QString::fromLatin1(pModal->metaObject()->className())
+                                  : QStringLiteral("no modal window");
+                // Whatever holds the loop is ended, so that the command returns.
+                if (pModal)
+                    pModal->close();
+                return;
+            }
+            bRan = true;
+            QObject::connect(pSheet, &QDialog::finished, [&nResult](int n) { nResult = n; });
+            fnInside(*pSheet);
+            if (pSheet->isVisible())
+                pSheet->findChild<QPushButton*>(QStringLiteral("2"))->click();
+        });
     Frame().OnCommand(zephra::engine::ID_APP_SETTINGS);
+    if (!bRan)
+    {
+        if (strFound.isEmpty())
+            strFound = QStringLiteral("the command returned without a modal loop");
+        // The test's checks were not made: the test fails, whatever its caller does next.
+        QTest::qFail(
+            qPrintable(QStringLiteral("the settings sheet did not run the test's body (%1)")
+                           .arg(strFound)),
+            __FILE__, __LINE__);
+    }
     return nResult;
 }
 

@@ -47,7 +47,8 @@ public:
     QString ConfigDir() const { return m_dir.path(); }
 
     // Opens the sheet from the tray menu's command and runs fnInside in its modal loop; the
-    // sheet ends with "Close" unless fnInside ended it.
+    // sheet ends with "Close" unless fnInside ended it. The current test fails if the sheet's
+    // loop did not come up and fnInside was not run. Returns how the sheet ended.
     int RunSheet(const std::function<void(CSettings&)>& fnInside);
 
     static std::vector<std::uint8_t> Broadcast(const std::vector<std::string>& codes,

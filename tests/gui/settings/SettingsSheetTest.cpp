@@ -88,6 +88,26 @@ public:
     }
 };
 
+// The level meter of the source page, as painted now, shows green.
+bool MeterShowsGreen(CPropVolume& page)
+{
+    return page.MeterRect().isValid() &&
+           Colours(page.grab().toImage(), page.MeterRect()).contains(0x00FF00);
+}
+
+// The spectrum, as painted now, has the start pair's markers (bars 12 and 24) lit green.
+bool MarkersLit(CPropFrequency& page)
+{
+    const QImage picture = page.grab().toImage();
+    const QRect spectrum = page.SpectrumRect();
+    const int u = page.BarWidth();
+    for (int nBar : {12, 24})
+        if ((picture.pixel(spectrum.left() + nBar * u + u / 2, spectrum.center().y()) & 0xFFFFFF) !=
+            0x00FF00u)
+            return false;
+    return true;
+}
+
 } // namespace
 
 class SettingsSheetTest : public QObject
@@ -347,9 +367,14 @@ private slots:
 
             bed.Frame().OnCommand(40025); // lock
             QVERIFY(bed.Frame().IsLocked());
-            QTest::qWait(120);
-            colours = Colours(page.grab().toImage(), meter);
-            QCOMPARE(colours, QSet<QRgb>{0x000000});
+            QVERIFY2(WaitFor(
+                         [&]
+                         {
+                             colours = Colours(page.grab().toImage(), meter);
+                             return colours == QSet<QRgb>{0x000000};
+                         },
+                         5000),
+                     "the meter is not black while the engine is locked");
         });
     }
 
@@ -497,11 +522,13 @@ private slots:
 
             CPaintCounter counter;
             page.installEventFilter(&counter);
-            QTest::qWait(200);
-            QVERIFY(counter.m_nPaints > 0);
+            QVERIFY2(WaitFor([&] { return counter.m_nPaints > 0; }, 5000),
+                     "the page's timer paints nothing while everything is shown");
             for (int nId : {1118, 1119, 1120})
                 QTest::mouseClick(Control<QCheckBox>(page, nId), Qt::LeftButton);
-            QTest::qWait(100);
+            // The clicks' own repaints, done now rather than waited for.
+            sheet.repaint();
+            QCoreApplication::processEvents();
             counter.m_nPaints = 0;
             const QString strShown = pSpeed->text();
             DisplayBuffers().m_nSpeedIndex.store(strShown.toInt() + 7);
@@ -523,7 +550,8 @@ private slots:
             CLevelMonitor& monitor = *bed.Frame().GetAudioInput()->GetLevelMonitor();
             bed.Deliver(sound, 23, [&] { return monitor.GetLevel() > -30; });
             QVERIFY(monitor.GetLevel() > -30);
-            QTest::qWait(2 * CPropVolume::kTimerMs);
+            QVERIFY2(WaitFor([&] { return MeterShowsGreen(sheet.VolumePage()); }, 5000),
+                     "no green on the meter while a broadcast plays");
             Save(sheet, QStringLiteral("source-page-sim"));
             sheet.Pages()->setCurrentIndex(1);
             // On until the start pair is heard, so that the picture shows both markers lit,
@@ -536,7 +564,8 @@ private slots:
             };
             bed.Deliver(sound, 23, startPairHeard);
             QVERIFY2(startPairHeard(), "the start pair never showed in the spectrum");
-            QTest::qWait(100);
+            QVERIFY2(WaitFor([&] { return MarkersLit(sheet.FrequencyPage()); }, 5000),
+                     "the start pair's markers are not lit in the spectrum");
             Save(sheet, QStringLiteral("frequency-page-sim"));
         });
     }
@@ -623,11 +652,10 @@ private slots:
                 QVERIFY(volume.MeterRect().width() >= 400 && volume.MeterRect().height() == 24);
             CLevelMonitor& monitor = *bed.Frame().GetAudioInput()->GetLevelMonitor();
             bed.Deliver(sound, 0, [&] { return monitor.GetLevel() > -30; });
-            QTest::qWait(2 * CPropVolume::kTimerMs);
+            QVERIFY2(WaitFor([&] { return MeterShowsGreen(volume); }, 5000),
+                     "no green on the meter while a broadcast plays");
             Save(sheet, fromForms ? QStringLiteral("source-page-library")
                                   : QStringLiteral("source-page-library-incomplete"));
-            QVERIFY2(Colours(volume.grab().toImage(), volume.MeterRect()).contains(0x00FF00),
-                     "no green on the meter while a broadcast plays");
 
             sheet.Pages()->setCurrentIndex(1);
             QVERIFY(WaitFor([&] { return frequency.SpectrumRect().isValid(); }, 5000));
@@ -646,15 +674,9 @@ private slots:
             };
             bed.Deliver(sound, 23, startPairHeard);
             QVERIFY2(startPairHeard(), "the start pair never showed in the spectrum");
-            QTest::qWait(4 * CPropFrequency::kTimerMs);
             // Both markers lit in their bars' columns, inside the frame's place.
-            const QImage picture = frequency.grab().toImage();
-            const QRect spectrum = frequency.SpectrumRect();
-            const int u = frequency.BarWidth();
-            for (int nBar : {12, 24})
-                QCOMPARE(picture.pixel(spectrum.left() + nBar * u + u / 2, spectrum.center().y()) &
-                             0xFFFFFF,
-                         0x00FF00u);
+            QVERIFY2(WaitFor([&] { return MarkersLit(frequency); }, 5000),
+                     "the start pair's markers are not lit in the spectrum");
             QVERIFY(!Control<QLabel>(frequency, 1117)->text().isEmpty());
             Save(sheet, fromForms ? QStringLiteral("frequency-page-library")
                                   : QStringLiteral("frequency-page-library-incomplete"));

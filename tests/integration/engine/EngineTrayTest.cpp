@@ -113,6 +113,13 @@ CPrivateXServer& XServer()
     return server;
 }
 
+// Why the private X server did not start; empty when it runs.
+std::string& XServerError()
+{
+    static std::string strError;
+    return strError;
+}
+
 } // namespace
 
 class EngineTray : public ::testing::Test
@@ -128,16 +135,18 @@ protected:
             new QCoreApplication(argc, argv);
         }
         if (CPrivateXServer::IsInstalled())
-            XServer().Start();
+            XServer().Start(XServerError());
     }
     static void TearDownTestSuite() { XServer().Stop(); }
 
     void SetUp() override
     {
-        if (XServer().Display().isEmpty())
-            GTEST_SKIP() << "no private X server (Xvfb)";
+        if (!CPrivateXServer::IsInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
             GTEST_SKIP() << "pulseaudio is not installed";
+        // Installed but not running is a fault of the machine the test must not hide.
+        ASSERT_FALSE(XServer().Display().isEmpty()) << XServerError();
         std::string strError;
         ASSERT_TRUE(m_bed.Start(strError)) << strError;
     }

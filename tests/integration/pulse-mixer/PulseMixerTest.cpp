@@ -240,15 +240,19 @@ TEST_F(PulseMixerTest, SelectingALineMakesItTheDefaultSourceThatTheRecordingCarr
 TEST_F(PulseMixerTest, VolumeAndMuteThroughTheModelAreTheSourcesOwn)
 {
     const int nCd = SlotOf("CD Audio");
-    for (unsigned int nValue : {0u, 12345u, 32768u, 65535u})
+    // PulseAudio's volume is round(V * 65536 / 65535): 32768.50001 rounds to 32769.
+    const std::pair<unsigned int, long> rows[] = {
+        {0, 0}, {12345, 12345}, {32768, 32769}, {65535, 65536}};
+    for (auto [nValue, nPulse] : rows)
     {
         SCOPED_TRACE(nValue);
         m_pLines->SetVolume(nCd, nValue);
-        EXPECT_EQ(SourceVolume("cd"), static_cast<long>(CPulseMixerDriver::ToPulseVolume(nValue)));
+        EXPECT_EQ(SourceVolume("cd"), nPulse);
         EXPECT_EQ(m_pLines->GetVolume(nCd), nValue);
     }
-    ASSERT_EQ(m_daemon.Pactl({"set-source-volume", "cd", "16384"}), 0);
-    EXPECT_EQ(m_pLines->GetVolume(nCd), CPulseMixerDriver::FromPulseVolume(16384));
+    // Set outside: round(49152 * 65535 / 65536) = round(49151.25).
+    ASSERT_EQ(m_daemon.Pactl({"set-source-volume", "cd", "49152"}), 0);
+    EXPECT_EQ(m_pLines->GetVolume(nCd), 49151u);
 
     CControlFlags* pMute = ControlOfKind(nCd, CMixerControl::KIND_MUTE)->GetFlags();
     ASSERT_TRUE(pMute->SetValues({1}));

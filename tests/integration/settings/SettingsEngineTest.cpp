@@ -27,6 +27,13 @@ CPrivateXServer& XServer()
     return server;
 }
 
+// Why the private X server did not start; empty when it runs.
+std::string& XServerError()
+{
+    static std::string strError;
+    return strError;
+}
+
 // Runs xdotool on the private display; its standard output.
 QString XDoTool(const QStringList& args)
 {
@@ -75,7 +82,7 @@ class SettingsOnTheRunningEngine : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (CPrivateXServer::IsInstalled() && XServer().Start())
+        if (CPrivateXServer::IsInstalled() && XServer().Start(XServerError()))
         {
             qputenv("DISPLAY", XServer().Display().toUtf8());
             qputenv("QT_QPA_PLATFORM", "xcb");
@@ -88,12 +95,14 @@ protected:
 
     void SetUp() override
     {
-        if (!QGuiApplication::instance())
-            GTEST_SKIP() << "no private X server (Xvfb)";
+        if (!CPrivateXServer::IsInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
             GTEST_SKIP() << "pulseaudio is not installed";
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "xdotool is not installed";
+        // Installed but not running is a fault of the machine the test must not hide.
+        ASSERT_TRUE(QGuiApplication::instance()) << XServerError();
         std::string strError;
         ASSERT_TRUE(m_bed.Start(strError)) << strError;
     }

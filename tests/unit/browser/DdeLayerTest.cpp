@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -104,9 +106,11 @@ TEST(QtTickTimer, TicksUntilStoppedFromItsOwnTick)
     while (nTicks < 3 && elapsed.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(nTicks, 3);
-    // A stopped timer stays stopped, and stopping it again is harmless.
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A stopped timer stays stopped, and stopping it again is harmless: twenty of its intervals
+    // in a running event loop bring no tick.
+    QEventLoop loop;
+    QTimer::singleShot(100, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
     EXPECT_EQ(nTicks, 3);
     timer.Stop(nId);
 }

@@ -54,8 +54,12 @@ TEST(SpectrumAnalyzer, SignedTonePairGivesItsMagnitudesAndLittleElsewhere)
     auto bytes = Signed({{21, 40}, {35, 40}});
     fft.Transform(bytes.data());
     const int* m = fft.GetMagnitudes();
-    EXPECT_NEAR(m[21], 1314000, 20000);
-    EXPECT_NEAR(m[35], 1306000, 20000);
+    // A sine of amplitude A exactly on bin k of an N-point transform has |X(k)| = A * N / 2, and
+    // the magnitude is 256 * |X(k)|: 40 * 128 * 256 = 1 310 720 for either tone. The samples
+    // rounded to whole numbers and the twiddles cut to 1/2048 move it by a few thousand.
+    const int nExpected = 40 * 128 * 256;
+    EXPECT_NEAR(m[21], nExpected, 20000);
+    EXPECT_NEAR(m[35], nExpected, 20000);
     for (int k : {18, 24, 27, 31, 39, 44})
         EXPECT_LT(m[k], 10000) << "bin " << k;
     for (int k = 15; k <= 47; ++k)

@@ -72,6 +72,37 @@ TEST(PulseMixerMapping, ComponentTypeOfASource)
 
 TEST(PulseMixerMapping, VolumeScalesMeetAtTheEndsAndRoundTrip)
 {
+    // Worked out by hand: ours to PulseAudio's is round(V * 65536 / 65535) = V + V / 65535
+    // rounded, back is round(P * 65535 / 65536) = P - P / 65536 rounded, halves up.
+    const struct
+    {
+        DWORD dwOurs;
+        std::uint32_t nPulse;
+    } to[] = {
+        {1, 1},         // 1.0000153
+        {12345, 12345}, // 12345.188
+        {32767, 32767}, // 32767.49999
+        {32768, 32769}, // 32768.50001
+        {49151, 49152}, // 49151.75
+        {65534, 65535}, // 65534.99998
+    };
+    for (const auto& row : to)
+        EXPECT_EQ(CPulseMixerDriver::ToPulseVolume(row.dwOurs), row.nPulse) << row.dwOurs;
+    const struct
+    {
+        std::uint32_t nPulse;
+        DWORD dwOurs;
+    } from[] = {
+        {1, 1},         // 0.99998
+        {16384, 16384}, // 16383.75
+        {32768, 32768}, // 32767.5, a half: up
+        {32769, 32768}, // 32768.49998
+        {49152, 49151}, // 49151.25
+        {65535, 65534}, // 65534.00002
+    };
+    for (const auto& row : from)
+        EXPECT_EQ(CPulseMixerDriver::FromPulseVolume(row.nPulse), row.dwOurs) << row.nPulse;
+
     EXPECT_EQ(CPulseMixerDriver::ToPulseVolume(0), 0u);
     EXPECT_EQ(CPulseMixerDriver::ToPulseVolume(65535), PA_VOLUME_NORM);
     EXPECT_EQ(CPulseMixerDriver::ToPulseVolume(70000), PA_VOLUME_NORM);
