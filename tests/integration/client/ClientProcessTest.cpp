@@ -50,7 +50,8 @@ public:
         // installed and does not start fails the test.
         if (CPrivateXServer::IsInstalled())
         {
-            ASSERT_TRUE(m_xserver.Start()) << "the private X server did not start";
+            std::string strXError;
+            ASSERT_TRUE(m_xserver.Start(strXError)) << strXError;
         }
         m_bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("client-test"));
         ASSERT_TRUE(m_bus.isConnected());
