@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+echo "== format"
+format_status=0
+bash scripts/check-format.sh || format_status=1
+
 JOBS=${JOBS:-$(nproc)}
 BUILD=${BUILD_DIR:-build}
 ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
@@ -31,4 +35,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$ASAN_BUILD" && ctest --output-on-failure -j"$JOBS" -L 'unit|fuzz') || status=1
 
+if ((format_status)); then
+  echo "== format check failed (see the list above)" >&2
+  status=1
+fi
 exit $status

@@ -22,10 +22,9 @@ std::uint32_t CToneDecoder::MonotonicMilliseconds()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-CToneDecoder::CToneDecoder(int nBufferLength, int nSampleRate, int nBitsPerSample,
-                           int nThreshold, MillisecondClock clock)
-    : m_nBufferLength(nBufferLength), m_nSampleRate(nSampleRate),
-      m_nBitsPerSample(nBitsPerSample),
+CToneDecoder::CToneDecoder(int nBufferLength, int nSampleRate, int nBitsPerSample, int nThreshold,
+                           MillisecondClock clock)
+    : m_nBufferLength(nBufferLength), m_nSampleRate(nSampleRate), m_nBitsPerSample(nBitsPerSample),
       m_pAnalyzer(std::make_unique<CSpectrumAnalyzer>(kBufferLength, 8, kFirstBin, kLastBin)),
       m_clock(clock ? std::move(clock) : MillisecondClock(&CToneDecoder::MonotonicMilliseconds)),
       m_dwLastBufferTime(m_clock()), m_nThreshold(nThreshold)
@@ -87,8 +86,8 @@ int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
     if (!m_bInCode)
     {
         AnalyseWindow(pBytes);
-        const bool present =
-            m_anSpectrum[kStartLowBin] >= m_nThreshold && m_anSpectrum[kStartHighBin] >= m_nThreshold;
+        const bool present = m_anSpectrum[kStartLowBin] >= m_nThreshold &&
+                             m_anSpectrum[kStartHighBin] >= m_nThreshold;
         if (m_nRingPos >= m_nRingLength)
             m_nRingPos = 0;
         m_abRing[m_nRingPos++] = present ? 1 : 0;
@@ -139,7 +138,8 @@ int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
 
 char CToneDecoder::Classify() const
 {
-    auto strongest = [this](const int (&group)[4]) {
+    auto strongest = [this](const int(&group)[4])
+    {
         int index = 0;
         int best = 0;
         for (int i = 0; i < 4; ++i)

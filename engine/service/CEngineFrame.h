@@ -67,7 +67,7 @@ protected:
 
 private:
     void OnWimOpen();
-    void OnWimData(zephra::platform::HWAVEIN hWaveIn, zephra::platform::SWaveHeader* pHeader);
+    void OnWimData(zephra::platform::HWAVEIN hWaveIn, zephra::platform::WAVEHDR* pHeader);
     void OnWimClose(zephra::platform::HWAVEIN hWaveIn);
     void OnMixerLineChange();
     void OnMixerControlChange();
@@ -83,7 +83,7 @@ private:
     // Capture, in the order of the design: processing chain, device, buffers, state, device id.
     std::unique_ptr<CAudioInput> m_pAudioInput;
     zephra::platform::HWAVEIN m_hWaveIn = 0;
-    std::array<zephra::platform::SWaveHeader, kBufferCount> m_arrHeaders{};
+    std::array<zephra::platform::WAVEHDR, kBufferCount> m_arrHeaders{};
     std::array<std::array<std::uint8_t, kBufferLength>, kBufferCount> m_arrBuffers{};
     int m_nListening = 0;
     unsigned m_nDeviceId = zephra::platform::WAVE_MAPPER;

@@ -7,8 +7,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -44,8 +44,8 @@ int CFrequencyPageLogic::Deviation(std::uint8_t bCorrected, int nDcOffset)
     return nRecorded - 128 - nDcOffset;
 }
 
-QImage CFrequencyPageLogic::DrawRaw(QSize size, const std::uint8_t* pRaw, int nDcOffset,
-                                    bool bShow, QColor face)
+QImage CFrequencyPageLogic::DrawRaw(QSize size, const std::uint8_t* pRaw, int nDcOffset, bool bShow,
+                                    QColor face)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(face);

@@ -16,8 +16,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QSlider>
 
 #include <algorithm>
@@ -133,10 +133,10 @@ void CEngineVolumeLink::SetAutoAdjust(bool bOn)
 
 std::string CEngineVolumeLink::WaveInProductName()
 {
-    SWaveInCaps caps;
-    if (WaveInGetDevCaps(m_frame.GetDeviceId(), caps) != 0)
+    WAVEINCAPS caps;
+    if (waveInGetDevCapsA(m_frame.GetDeviceId(), caps) != 0)
         return std::string();
-    return caps.strProductName;
+    return caps.szPname;
 }
 
 bool CEngineVolumeLink::IsCapturing()
@@ -330,20 +330,26 @@ CPropVolume::CPropVolume(IVolumePageLink& link, QWidget* pParent) : QWidget(pPar
 
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CPropVolume::OnTimer);
-    connect(m_pLines, qOverload<int>(&QComboBox::activated), this, [this](int nEntry) {
-        m_logic.OnLineChosen(nEntry);
-        ShowView();
-    });
+    connect(m_pLines, qOverload<int>(&QComboBox::activated), this,
+            [this](int nEntry)
+            {
+                m_logic.OnLineChosen(nEntry);
+                ShowView();
+            });
     connect(m_pVolume, &QSlider::actionTriggered, this, &CPropVolume::OnSliderAction);
-    connect(m_pVolume, &QSlider::sliderReleased, this, [this] {
-        if (m_logic.OnHScroll(CVolumePageLogic::SB_THUMBPOSITION, m_pVolume->sliderPosition(),
-                              m_pVolume->value()))
-            ShowView();
-    });
-    connect(m_pAutomatic, &QCheckBox::clicked, this, [this](bool bChecked) {
-        m_logic.OnAutomaticClicked(bChecked);
-        ShowView();
-    });
+    connect(m_pVolume, &QSlider::sliderReleased, this,
+            [this]
+            {
+                if (m_logic.OnHScroll(CVolumePageLogic::SB_THUMBPOSITION,
+                                      m_pVolume->sliderPosition(), m_pVolume->value()))
+                    ShowView();
+            });
+    connect(m_pAutomatic, &QCheckBox::clicked, this,
+            [this](bool bChecked)
+            {
+                m_logic.OnAutomaticClicked(bChecked);
+                ShowView();
+            });
 }
 
 void CPropVolume::BuildLayout()

@@ -24,8 +24,8 @@ CSettings::CSettings(const QString& strTitle, CEngineFrame& frame, QWidget* pPar
     auto* pLayout = new QVBoxLayout(this);
     m_pPages = new QTabWidget(this);
     m_pVolume = new CPropVolume(m_link, m_pPages);
-    m_pFrequency = new CPropFrequency(DisplayBuffers(), frame.App().Settings().nThreshold * 65536,
-                                      m_pPages);
+    m_pFrequency =
+        new CPropFrequency(DisplayBuffers(), frame.App().Settings().nThreshold * 65536, m_pPages);
     m_pPages->addTab(m_pVolume, m_pVolume->windowTitle());
     m_pPages->addTab(m_pFrequency, m_pFrequency->windowTitle());
     pLayout->addWidget(m_pPages);

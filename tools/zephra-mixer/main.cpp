@@ -68,8 +68,8 @@ void PrintControls(const char* pszIndent, const TLine& line, const CMixerDestina
         CMixerControl* pControl = line.GetControlAt(c);
         const MIXERCONTROL& mxc = pControl->GetDescription();
         std::printf("%scontrol %d: %s (kind %d, type %s", pszIndent, c,
-                    Printable(mxc.szName).c_str(),
-                    pControl->GetKind(), Hex(mxc.dwControlType, 8).c_str());
+                    Printable(mxc.szName).c_str(), pControl->GetKind(),
+                    Hex(mxc.dwControlType, 8).c_str());
         if (mxc.cMultipleItems)
             std::printf(", %u items", static_cast<unsigned>(mxc.cMultipleItems));
         std::printf(")\n");

@@ -22,15 +22,6 @@ QEvent::Type CMixerNotifyEvent::EventType()
     return s_type;
 }
 
-void CopyName(char* pDest, std::size_t nSize, const std::string& strText)
-{
-    if (nSize == 0)
-        return;
-    const std::size_t nCount = std::min(nSize - 1, strText.size());
-    std::memcpy(pDest, strText.data(), nCount);
-    std::memset(pDest + nCount, 0, nSize - nCount);
-}
-
 void NormalizeTopology(SMixerTopology& topology)
 {
     topology.caps.cDestinations = static_cast<DWORD>(topology.destinations.size());

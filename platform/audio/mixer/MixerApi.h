@@ -28,11 +28,6 @@ class QObject;
 namespace zephra::platform
 {
 
-using UINT = std::uint32_t;
-using DWORD = std::uint32_t;
-using WORD = std::uint16_t;
-using LONG = std::int32_t;
-using MMRESULT = std::uint32_t;
 using MMVERSION = std::uint32_t;
 using HMIXER = std::uintptr_t;
 using HMIXEROBJ = std::uintptr_t;
@@ -159,7 +154,6 @@ inline constexpr DWORD MIXERCONTROL_CONTROLTYPE_MIXER = 0x71010001;
 inline constexpr DWORD MIXERCONTROL_CONTROLTYPE_MICROTIME = 0x60030000;
 inline constexpr DWORD MIXERCONTROL_CONTROLTYPE_MILLITIME = 0x61030000;
 
-inline constexpr int MAXPNAMELEN = 32;
 inline constexpr int MIXER_SHORT_NAME_CHARS = 16;
 inline constexpr int MIXER_LONG_NAME_CHARS = 64;
 
@@ -279,9 +273,6 @@ static_assert(sizeof(MIXERCAPS) == 48);
 static_assert(sizeof(MIXERLINE) == 168);
 static_assert(sizeof(MIXERCONTROL) == 148);
 static_assert(sizeof(MIXERCONTROLDETAILS_LISTTEXT) == 72);
-
-// Copies a text into a fixed record field, cut to fit and always terminated.
-void CopyName(char* pDest, std::size_t nSize, const std::string& strText);
 
 // The mixer functions. hmxobj is a device identifier or, with MIXER_OBJECTF_HMIXER in the flags,
 // a handle from mixerOpen.

@@ -49,7 +49,7 @@ public:
 
     ~CFileWaveInStream() override { Stop(); }
 
-    unsigned Start() override
+    MMRESULT Start() override
     {
         if (m_thread.joinable())
             return MMSYSERR_NOERROR;
@@ -211,27 +211,28 @@ bool CFileWaveInBackend::LoadSound(std::vector<std::uint8_t>& sound, std::string
     return zephra::ConvertToEngineFormat(audio, sound, strError);
 }
 
-unsigned CFileWaveInBackend::DeviceCount()
+UINT CFileWaveInBackend::DeviceCount()
 {
     std::vector<std::uint8_t> sound;
     std::string strError;
     return LoadSound(sound, strError) ? 1 : 0;
 }
 
-unsigned CFileWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
+MMRESULT CFileWaveInBackend::GetCaps(UINT nDeviceId, WAVEINCAPS& caps)
 {
     if (nDeviceId != 0 && nDeviceId != WAVE_MAPPER)
         return MMSYSERR_BADDEVICEID;
     if (DeviceCount() == 0)
         return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
     const std::size_t nSlash = m_options.strPath.find_last_of('/');
-    caps.strProductName =
-        nSlash == std::string::npos ? m_options.strPath : m_options.strPath.substr(nSlash + 1);
+    CopyName(caps.szPname, sizeof caps.szPname,
+             nSlash == std::string::npos ? m_options.strPath
+                                         : m_options.strPath.substr(nSlash + 1));
     caps.wChannels = 1;
     return MMSYSERR_NOERROR;
 }
 
-unsigned CFileWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format,
+MMRESULT CFileWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format,
                                   IWaveInIngest* pIngest, std::unique_ptr<IWaveInStream>& pStream)
 {
     if (nDeviceId != 0 && nDeviceId != WAVE_MAPPER)

@@ -66,7 +66,7 @@ public:
         m_pConnection->Disconnect();
     }
 
-    unsigned Connect(const char* pSource, const pa_sample_spec& sampleFormat)
+    MMRESULT Connect(const char* pSource, const pa_sample_spec& sampleFormat)
     {
         CPulseConnection::CLock lock(*m_pConnection);
         m_pStream =
@@ -102,7 +102,7 @@ public:
                         : MMSYSERR_NODRIVER;
     }
 
-    unsigned Start() override
+    MMRESULT Start() override
     {
         RunOnStream([this](pa_stream_success_cb_t fnDone, void* pUser)
                     { return pa_stream_flush(m_pStream, fnDone, pUser); });
@@ -198,7 +198,7 @@ private:
 
 } // namespace
 
-unsigned CPulseWaveInBackend::ResultFromPulseError(int nError)
+MMRESULT CPulseWaveInBackend::ResultFromPulseError(int nError)
 {
     switch (nError)
     {
@@ -226,16 +226,16 @@ unsigned CPulseWaveInBackend::ResultFromPulseError(int nError)
     }
 }
 
-unsigned CPulseWaveInBackend::DeviceCount()
+UINT CPulseWaveInBackend::DeviceCount()
 {
     CPulseConnection connection;
     if (!connection.Connect("Zephra", kConnectTimeoutMs))
         return 0;
     std::vector<SSource> sources;
-    return ListSources(connection, sources) ? static_cast<unsigned>(sources.size()) : 0;
+    return ListSources(connection, sources) ? static_cast<UINT>(sources.size()) : 0;
 }
 
-unsigned CPulseWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
+MMRESULT CPulseWaveInBackend::GetCaps(UINT nDeviceId, WAVEINCAPS& caps)
 {
     CPulseConnection connection;
     if (!connection.Connect("Zephra", kConnectTimeoutMs))
@@ -250,20 +250,20 @@ unsigned CPulseWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
             return MMSYSERR_NODRIVER;
         connection.Run([&](pa_context* pContext)
                        { return pa_context_get_server_info(pContext, &OnServerInfo, &strName); });
-        caps.strProductName = sources.front().strDescription;
+        CopyName(caps.szPname, sizeof caps.szPname, sources.front().strDescription);
         for (const SSource& source : sources)
             if (source.strName == strName)
-                caps.strProductName = source.strDescription;
+                CopyName(caps.szPname, sizeof caps.szPname, source.strDescription);
     }
     else if (nDeviceId < sources.size())
-        caps.strProductName = sources[nDeviceId].strDescription;
+        CopyName(caps.szPname, sizeof caps.szPname, sources[nDeviceId].strDescription);
     else
         return MMSYSERR_BADDEVICEID;
     caps.wChannels = 2;
     return MMSYSERR_NOERROR;
 }
 
-unsigned CPulseWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format,
+MMRESULT CPulseWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format,
                                    IWaveInIngest* pIngest, std::unique_ptr<IWaveInStream>& pStream)
 {
     if (!format.IsValidPcm())
@@ -290,7 +290,7 @@ unsigned CPulseWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format
     }
     auto pPulseStream = std::make_unique<CPulseWaveInStream>(std::move(pConnection), pIngest,
                                                              format.wBitsPerSample == 8 ? 128 : 0);
-    const unsigned nResult =
+    const MMRESULT nResult =
         pPulseStream->Connect(strSource.empty() ? nullptr : strSource.c_str(), sampleFormat);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;

@@ -175,15 +175,18 @@ void CSheetBed::Deliver(const std::vector<std::uint8_t>& bytes, int nPaceMs,
 int CSheetBed::RunSheet(const std::function<void(CSettings&)>& fnInside)
 {
     int nResult = -1;
-    QTimer::singleShot(0, [&] {
-        auto* pSheet = qobject_cast<CSettings*>(QApplication::activeModalWidget());
-        if (!pSheet)
-            return;
-        QObject::connect(pSheet, &QDialog::finished, [&nResult](int n) { nResult = n; });
-        fnInside(*pSheet);
-        if (pSheet->isVisible())
-            pSheet->findChild<QPushButton*>(QStringLiteral("2"))->click();
-    });
+    QTimer::singleShot(
+        0,
+        [&]
+        {
+            auto* pSheet = qobject_cast<CSettings*>(QApplication::activeModalWidget());
+            if (!pSheet)
+                return;
+            QObject::connect(pSheet, &QDialog::finished, [&nResult](int n) { nResult = n; });
+            fnInside(*pSheet);
+            if (pSheet->isVisible())
+                pSheet->findChild<QPushButton*>(QStringLiteral("2"))->click();
+        });
     Frame().OnCommand(zephra::engine::ID_APP_SETTINGS);
     return nResult;
 }

@@ -34,7 +34,7 @@ public:
     {
         unsigned nMessage;
         platform::HWAVEIN hWaveIn;
-        platform::SWaveHeader* pHeader;
+        platform::WAVEHDR* pHeader;
         std::vector<std::uint8_t> bytes;
         std::uint32_t nFlags;
         QThread* pThread;
@@ -90,7 +90,7 @@ protected:
         auto* pMessage = static_cast<platform::CWaveInMessage*>(pEvent);
         SNote note{pMessage->Message(),     pMessage->WaveIn(), pMessage->Header(), {}, 0,
                    QThread::currentThread()};
-        if (platform::SWaveHeader* pHeader = pMessage->Header())
+        if (platform::WAVEHDR* pHeader = pMessage->Header())
         {
             note.bytes.assign(pHeader->lpData, pHeader->lpData + pHeader->dwBytesRecorded);
             note.nFlags = pHeader->dwFlags;
@@ -98,9 +98,9 @@ protected:
         m_notes.push_back(note);
         if (m_bRequeue && pMessage->Message() == platform::MM_WIM_DATA && pMessage->Header())
         {
-            platform::WaveInUnprepareHeader(pMessage->WaveIn(), pMessage->Header());
-            platform::WaveInPrepareHeader(pMessage->WaveIn(), pMessage->Header());
-            platform::WaveInAddBuffer(pMessage->WaveIn(), pMessage->Header());
+            platform::waveInUnprepareHeader(pMessage->WaveIn(), pMessage->Header());
+            platform::waveInPrepareHeader(pMessage->WaveIn(), pMessage->Header());
+            platform::waveInAddBuffer(pMessage->WaveIn(), pMessage->Header());
         }
     }
 };
@@ -123,19 +123,19 @@ struct SBufferSet
     bool QueueAll(platform::HWAVEIN hWaveIn)
     {
         bool bOk = true;
-        for (platform::SWaveHeader& header : headers)
-            bOk = platform::WaveInPrepareHeader(hWaveIn, &header) == platform::MMSYSERR_NOERROR &&
-                  platform::WaveInAddBuffer(hWaveIn, &header) == platform::MMSYSERR_NOERROR && bOk;
+        for (platform::WAVEHDR& header : headers)
+            bOk = platform::waveInPrepareHeader(hWaveIn, &header) == platform::MMSYSERR_NOERROR &&
+                  platform::waveInAddBuffer(hWaveIn, &header) == platform::MMSYSERR_NOERROR && bOk;
         return bOk;
     }
 
     std::vector<std::vector<std::uint8_t>> data;
-    std::vector<platform::SWaveHeader> headers;
+    std::vector<platform::WAVEHDR> headers;
 };
 
-inline platform::SWaveFormat EngineFormat()
+inline platform::WAVEFORMATEX EngineFormat()
 {
-    return platform::SWaveFormat{};
+    return platform::WAVEFORMATEX{};
 }
 
 inline std::vector<std::uint8_t> Pattern(std::size_t nCount, std::uint32_t nSeed = 1)
