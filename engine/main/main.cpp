@@ -56,16 +56,19 @@ int main(int argc, char** argv)
     // Recording and mixer backends: ZEPHRA_AUDIO / ZEPHRA_MIXER, else the settings, else pulse.
     std::string strError;
     std::shared_ptr<IWaveInBackend> pWaveIn = CreateWaveInBackend(
-        WaveInBackendChoice(AdvancedSetting("AudioBackend").toStdString()), strError);
+        AudioBackendChoice(EAudioLayer::WaveIn, AdvancedSetting("AudioBackend").toStdString()),
+        strError);
     if (pWaveIn)
         SetWaveInBackend(pWaveIn);
     else
         std::fprintf(stderr, "Engine: %s\n", strError.c_str());
     std::unique_ptr<CMixerSystem> pMixers = CMixerSystem::Create(
-        CMixerSystem::ChoiceFromEnvironment(AdvancedSetting("MixerBackend").toStdString()),
+        AudioBackendChoice(EAudioLayer::Mixer, AdvancedSetting("MixerBackend").toStdString()),
         strError);
     if (!strError.empty())
         std::fprintf(stderr, "Engine: %s\n", strError.c_str());
+    if (!pMixers)
+        pMixers = std::make_unique<CMixerSystem>();
     SetMixerSystem(pMixers.get());
 
     QDBusConnection bus = QDBusConnection::sessionBus();

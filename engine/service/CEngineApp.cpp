@@ -9,6 +9,7 @@
 #include "CServiceRegistration.h"
 #include "EngineStrings.h"
 #include "ITrayIcon.h"
+#include "diagnostics/Diagnostics.h"
 #include "messages/MessageService.h"
 
 #include <QDBusConnectionInterface>
@@ -129,7 +130,8 @@ bool CEngineApp::InitInstance(const std::vector<std::string>& args)
     {
         m_pFactory = std::make_unique<CEngineClassFactory>(this, *pBus);
         QString strError;
-        m_pFactory->RegisterObject(strError);
+        if (!m_pFactory->RegisterObject(strError))
+            qCWarning(lcBus, "the class factory is not on the bus: %s", qPrintable(strError));
     }
 
     m_commandLine = SEngineCommandLine::Parse(args);
@@ -137,9 +139,12 @@ bool CEngineApp::InitInstance(const std::vector<std::string>& args)
     if (bInteractive || m_commandLine.bRegister)
     {
         QString strError;
-        if (!CServiceRegistration::Register(m_services.strProgram, strError, pBus) &&
-            m_commandLine.bRegister)
-            AfxMessageBox(strError.toStdString());
+        if (!CServiceRegistration::Register(m_services.strProgram, strError, pBus))
+        {
+            qCWarning(lcBus, "registration failed: %s", qPrintable(strError));
+            if (m_commandLine.bRegister)
+                AfxMessageBox(strError.toStdString());
+        }
     }
     m_bRegister = m_commandLine.bRegister;
     if (!m_commandLine.bShowSplash)
@@ -158,7 +163,10 @@ bool CEngineApp::InitInstance(const std::vector<std::string>& args)
         m_bServiceNameOwned = CEngineClassFactory::RegisterServiceName(*pBus, strError);
         // Another engine answers on this bus; this one has nothing to do.
         if (!m_bServiceNameOwned)
+        {
+            qCWarning(lcBus, "the bus name was refused: %s", qPrintable(strError));
             return false;
+        }
     }
 
     if (bInteractive)

@@ -161,11 +161,11 @@ int main(int argc, char** argv)
     }
 
     if (strChoice.empty())
-        strChoice = CMixerSystem::ChoiceFromEnvironment();
+        strChoice = AudioBackendChoice(EAudioLayer::Mixer);
     std::string strError;
     std::unique_ptr<CMixerSystem> pSystem = CMixerSystem::Create(strChoice, strError);
     CScopedMixerSystem scope(pSystem.get());
-    if (pSystem->DeviceCount() == 0)
+    if (!pSystem || pSystem->DeviceCount() == 0)
         return Fail(EXIT_NO_MIXER, "no mixer device (mixer \"" + strChoice + "\")" +
                                        (strError.empty() ? "" : ": " + strError));
 

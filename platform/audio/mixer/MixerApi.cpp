@@ -4,11 +4,11 @@
 #include "CPulseMixerDriver.h"
 #include "CSimMixerDriver.h"
 #include "MixerDriver.h"
+#include "audio/AudioError.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -161,40 +161,53 @@ std::unique_ptr<CMixerSystem> CMixerSystem::Create(const std::string& strChoice,
         auto pDriver = CPulseMixerDriver::Connect(strError);
         if (pDriver)
             pSystem->AddDevice(std::move(pDriver));
+        else
+            SetLastHostError(EAudioLayer::Mixer, 0, strError);
         return pSystem;
     }
     if (strChoice.rfind("sim:", 0) == 0)
     {
         std::vector<std::unique_ptr<CSimMixerDriver>> devices;
-        if (CSimMixerDriver::LoadFile(strChoice.substr(4), devices, strError))
-            for (auto& pDevice : devices)
-                pSystem->AddDevice(std::move(pDevice));
+        if (!CSimMixerDriver::LoadFile(strChoice.substr(4), devices, strError))
+        {
+            SetLastHostError(EAudioLayer::Mixer, 0, strError);
+            return nullptr;
+        }
+        for (auto& pDevice : devices)
+            pSystem->AddDevice(std::move(pDevice));
         return pSystem;
     }
     strError = "unknown mixer backend \"" + strChoice + "\" (use pulse, sim:PATH or none)";
-    return pSystem;
+    SetLastHostError(EAudioLayer::Mixer, 0, strError);
+    return nullptr;
 }
 
-std::string CMixerSystem::ChoiceFromEnvironment(const std::string& strSetting)
+// The one way from the mixer functions into a system's private state.
+struct SMixerSystemAccess
 {
-    const char* pszEnv = std::getenv("ZEPHRA_MIXER");
-    if (pszEnv && *pszEnv)
-        return pszEnv;
-    return strSetting.empty() ? std::string("pulse") : strSetting;
-}
+    static CMixerSystem::SImpl& Of(CMixerSystem& system) { return *system.m_pImpl; }
+};
 
 namespace
 {
 CMixerSystem* g_pSystem = nullptr;
 
+// A choice that fails leaves the functions with a system without devices ("not available").
 CMixerSystem& EnvironmentSystem()
 {
     static std::unique_ptr<CMixerSystem> s_pSystem = []
     {
         std::string strError;
-        return CMixerSystem::Create(CMixerSystem::ChoiceFromEnvironment(), strError);
+        std::unique_ptr<CMixerSystem> pSystem =
+            CMixerSystem::Create(AudioBackendChoice(EAudioLayer::Mixer), strError);
+        return pSystem ? std::move(pSystem) : std::make_unique<CMixerSystem>();
     }();
     return *s_pSystem;
+}
+
+auto& SystemImpl()
+{
+    return SMixerSystemAccess::Of(MixerSystem());
 }
 
 const SMixerLineDesc* FindLine(const SMixerTopology& topology, DWORD dwLineID)
@@ -315,7 +328,7 @@ MMRESULT mixerGetDevCapsA(UINT uMxId, MIXERCAPS* pmxcaps, UINT cbmxcaps)
 
 MMRESULT mixerOpen(HMIXER* phmx, UINT uMxId, QObject* pOwner, DWORD /*dwInstance*/, DWORD fdwOpen)
 {
-    CMixerSystem::SImpl& impl = MixerSystem().Impl();
+    auto& impl = SystemImpl();
     if (uMxId >= impl.drivers.size())
         return MMSYSERR_BADDEVICEID;
     if (!phmx)
@@ -332,14 +345,14 @@ MMRESULT mixerOpen(HMIXER* phmx, UINT uMxId, QObject* pOwner, DWORD /*dwInstance
 
 MMRESULT mixerClose(HMIXER hmx)
 {
-    CMixerSystem::SImpl& impl = MixerSystem().Impl();
+    auto& impl = SystemImpl();
     std::lock_guard<std::mutex> guard(impl.mutexHandles);
     return impl.handles.erase(hmx) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT mixerGetID(HMIXEROBJ hmxobj, UINT* puMxId, DWORD fdwId)
 {
-    CMixerSystem::SImpl& impl = MixerSystem().Impl();
+    auto& impl = SystemImpl();
     MMRESULT nResult = MMSYSERR_NOERROR;
     IMixerDriver* pDriver = impl.Resolve(hmxobj, fdwId, nResult);
     if (!pDriver)
@@ -355,7 +368,7 @@ MMRESULT mixerGetID(HMIXEROBJ hmxobj, UINT* puMxId, DWORD fdwId)
 MMRESULT mixerGetLineInfoA(HMIXEROBJ hmxobj, MIXERLINE* pmxl, DWORD fdwInfo)
 {
     MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = MixerSystem().Impl().Resolve(hmxobj, fdwInfo, nResult);
+    IMixerDriver* pDriver = SystemImpl().Resolve(hmxobj, fdwInfo, nResult);
     if (!pDriver)
         return nResult;
     if (!pmxl || pmxl->cbStruct < sizeof(MIXERLINE))
@@ -410,7 +423,7 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ hmxobj, MIXERLINE* pmxl, DWORD fdwInfo)
 MMRESULT mixerGetLineControlsA(HMIXEROBJ hmxobj, MIXERLINECONTROLS* pmxlc, DWORD fdwControls)
 {
     MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = MixerSystem().Impl().Resolve(hmxobj, fdwControls, nResult);
+    IMixerDriver* pDriver = SystemImpl().Resolve(hmxobj, fdwControls, nResult);
     if (!pDriver)
         return nResult;
     if (!pmxlc || pmxlc->cbStruct < sizeof(MIXERLINECONTROLS) ||
@@ -466,7 +479,7 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ hmxobj, MIXERLINECONTROLS* pmxlc, DWORD
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails)
 {
     MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = MixerSystem().Impl().Resolve(hmxobj, fdwDetails, nResult);
+    IMixerDriver* pDriver = SystemImpl().Resolve(hmxobj, fdwDetails, nResult);
     if (!pDriver)
         return nResult;
     if (!pmxcd || pmxcd->cbStruct < sizeof(MIXERCONTROLDETAILS))
@@ -516,7 +529,7 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, D
 MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails)
 {
     MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = MixerSystem().Impl().Resolve(hmxobj, fdwDetails, nResult);
+    IMixerDriver* pDriver = SystemImpl().Resolve(hmxobj, fdwDetails, nResult);
     if (!pDriver)
         return nResult;
     if (!pmxcd || pmxcd->cbStruct < sizeof(MIXERCONTROLDETAILS))

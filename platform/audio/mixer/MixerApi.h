@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioError.h"
 #include "audio/MmResults.h"
 
 #include <cstdint>
@@ -303,25 +304,25 @@ public:
     IMixerDriver* Device(UINT uMxId) const;
 
     // Builds the system a backend choice names:
-    //   "pulse"      the PulseAudio server of PULSE_SERVER or the default (none when absent);
+    //   "pulse"      the PulseAudio server of PULSE_SERVER or the default (no device when no
+    //                server answers: "not available", with the reason in strError);
     //   "sim:PATH"   the simulated mixers of a description file;
     //   "none"       no mixer at all.
-    // An unknown choice or an unreadable description gives no device and an explanation in
-    // strError (empty when all went well).
+    // An unknown choice or an unreadable description gives null and the reason in strError, as
+    // CreateWaveInBackend does; strError is empty when all went well. Every reason is also the
+    // layer's last host error. The choice in force is AudioBackendChoice(EAudioLayer::Mixer,
+    // setting "MixerBackend" of section "Advanced").
     static std::unique_ptr<CMixerSystem> Create(const std::string& strChoice,
                                                 std::string& strError);
-    // The backend choice in force: ZEPHRA_MIXER when set, else strSetting, else "pulse".
-    static std::string ChoiceFromEnvironment(const std::string& strSetting = std::string());
-
-    struct SImpl;
-    SImpl& Impl() { return *m_pImpl; }
 
 private:
+    struct SImpl;
+    friend struct SMixerSystemAccess;
     std::unique_ptr<SImpl> m_pImpl;
 };
 
-// The system the mixer functions use; never null (built from ChoiceFromEnvironment() on first
-// use until one is set).
+// The system the mixer functions use; never null (built from AudioBackendChoice(Mixer) on first
+// use until one is set; a choice that fails gives a system without devices).
 CMixerSystem& MixerSystem();
 // Installs a system (not owned); null goes back to the one built from the environment.
 void SetMixerSystem(CMixerSystem* pSystem);

@@ -32,6 +32,8 @@ public:
 
     // The mapping of a libpulse error (PA_ERR_*) to a result number, as described above.
     static MMRESULT ResultFromPulseError(int nError);
+    // The same, keeping what failed and libpulse's text as the layer's last host error.
+    static MMRESULT ResultFromPulseError(int nError, const std::string& strWhat);
 };
 
 } // namespace zephra::platform

@@ -3,8 +3,8 @@
 #include "CFileWaveInBackend.h"
 #include "CPulseWaveInBackend.h"
 #include "CWaveInDevice.h"
+#include "audio/AudioError.h"
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -87,21 +87,11 @@ std::shared_ptr<IWaveInBackend> WaveInBackend()
     if (!g_pBackend)
     {
         std::string strError;
-        g_pBackend = CreateWaveInBackend(WaveInBackendChoice(), strError);
+        g_pBackend = CreateWaveInBackend(AudioBackendChoice(EAudioLayer::WaveIn), strError);
         if (!g_pBackend)
             g_pBackend = std::make_shared<CNoWaveInBackend>();
     }
     return g_pBackend;
-}
-
-std::string WaveInBackendChoice(const std::string& strSetting)
-{
-    const char* pEnv = std::getenv("ZEPHRA_AUDIO");
-    if (pEnv && *pEnv)
-        return pEnv;
-    if (!strSetting.empty())
-        return strSetting;
-    return "pulse";
 }
 
 std::shared_ptr<IWaveInBackend> CreateWaveInBackend(const std::string& strChoice,
@@ -117,6 +107,7 @@ std::shared_ptr<IWaveInBackend> CreateWaveInBackend(const std::string& strChoice
     if (strError.empty())
         strError =
             "unknown audio backend \"" + strChoice + "\" (use pulse, none, file:PATH or raw:PATH)";
+    SetLastHostError(EAudioLayer::WaveIn, 0, strError);
     return nullptr;
 }
 

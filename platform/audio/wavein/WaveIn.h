@@ -26,6 +26,7 @@
 //   (no server, no file) reports no devices, and opening answers MMSYSERR_NODRIVER; that is a
 //   state, not an error of the program.
 
+#include "audio/AudioError.h"
 #include "audio/MmResults.h"
 
 #include <QEvent>
@@ -182,13 +183,9 @@ std::shared_ptr<IWaveInBackend> WaveInBackend();
 
 // Makes the backend a choice names: "pulse", "none", "file[,OPTIONS]:PATH" or
 // "raw[,OPTIONS]:PATH" (see CFileWaveInBackend). Returns null and a reason for a choice it
-// does not know.
+// does not know (also its last host error). The choice in force is
+// AudioBackendChoice(EAudioLayer::WaveIn, setting "AudioBackend" of section "Advanced").
 std::shared_ptr<IWaveInBackend> CreateWaveInBackend(const std::string& strChoice,
                                                     std::string& strError);
-
-// The choice in force: the environment variable ZEPHRA_AUDIO when set and not empty, else the
-// program's setting (strSetting, e.g. the value "AudioBackend" of section "Advanced"), else
-// "pulse".
-std::string WaveInBackendChoice(const std::string& strSetting = std::string());
 
 } // namespace zephra::platform

@@ -20,13 +20,17 @@ struct SRun
     std::string strErr;
 };
 
-SRun RunTool(const QStringList& args, const QString& strMixer, const QString& strServer = QString())
+SRun RunTool(const QStringList& args, const QString& strMixer, const QString& strServer = QString(),
+             const QString& strLoggingRules = QString())
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZEPHRA_MIXER", strMixer);
     if (!strServer.isEmpty())
         env.insert("PULSE_SERVER", strServer);
+    env.remove("QT_LOGGING_RULES");
+    if (!strLoggingRules.isEmpty())
+        env.insert("QT_LOGGING_RULES", strLoggingRules);
     process.setProcessEnvironment(env);
     process.start(ZEPHRA_MIXER_TOOL, args);
     SRun run;
@@ -176,4 +180,24 @@ TEST(MixerTool, NamesWithControlCharactersStayOnOneLine)
     ASSERT_EQ(run.nExit, 0) << run.strErr;
     EXPECT_NE(run.strOut.find("device 0: Card Two\n"), std::string::npos) << run.strOut;
     EXPECT_EQ(run.strOut.find("\t"), std::string::npos) << run.strOut;
+}
+
+// "No mixer device" alone does not say why; the diagnostics channel does, when it is asked.
+TEST(MixerTool, ReasonsOnTheDiagnosticsChannel)
+{
+    const QString strRules = QStringLiteral("zephra.*=true");
+    SRun run = RunTool({"lines"}, "pulse", "unix:/nonexistent/zephra-test/native", strRules);
+    EXPECT_EQ(run.nExit, 2);
+    EXPECT_NE(run.strErr.find("zephra.mixer: no PulseAudio server: "), std::string::npos)
+        << run.strErr;
+
+    run = RunTool({"lines"}, "oss", QString(), strRules);
+    EXPECT_EQ(run.nExit, 2);
+    EXPECT_NE(run.strErr.find("zephra.mixer: unknown mixer backend \"oss\""), std::string::npos)
+        << run.strErr;
+
+    // Off unless asked for.
+    run = RunTool({"lines"}, "oss");
+    EXPECT_EQ(run.nExit, 2);
+    EXPECT_EQ(run.strErr.find("zephra.mixer:"), std::string::npos) << run.strErr;
 }

@@ -1,3 +1,4 @@
+#include "CLogCapture.h"
 #include "CPulseTestDaemon.h"
 #include "CPulseWaveInBackend.h"
 #include "WaveIn.h"
@@ -218,7 +219,16 @@ TEST(PulseWaveInWithoutServer, NotAvailable)
     EXPECT_EQ(waveInGetDevCapsA(WAVE_MAPPER, caps), MMSYSERR_NODRIVER);
     CWaveInOwner owner;
     HWAVEIN hWaveIn = 0;
-    EXPECT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &owner), MMSYSERR_NODRIVER);
+    {
+        // The number says "no driver"; the reason is kept beside it and said on the channel.
+        zephra::test::CLogCapture log;
+        EXPECT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &owner), MMSYSERR_NODRIVER);
+        const SHostErrorInfo info = LastHostError(EAudioLayer::WaveIn);
+        EXPECT_NE(info.nErrorCode, 0);
+        EXPECT_EQ(info.strErrorText.rfind("no PulseAudio server: ", 0), 0u) << info.strErrorText;
+        EXPECT_GT(info.strErrorText.size(), std::string("no PulseAudio server: ").size());
+        EXPECT_TRUE(log.Has("zephra.audio: " + info.strErrorText));
+    }
     EXPECT_EQ(waveInOpen(&hWaveIn, 0, EngineFormat(), &owner), MMSYSERR_BADDEVICEID);
     EXPECT_EQ(hWaveIn, 0u);
     owner.Pump();

@@ -239,12 +239,12 @@ TEST(WaveInBackendChoice, EnvironmentOverridesTheSetting)
     const char* pSaved = std::getenv("ZEPHRA_AUDIO");
     const std::string strSaved = pSaved ? pSaved : "";
     unsetenv("ZEPHRA_AUDIO");
-    EXPECT_EQ(WaveInBackendChoice(), "pulse");
-    EXPECT_EQ(WaveInBackendChoice("file:/tmp/a.wav"), "file:/tmp/a.wav");
+    EXPECT_EQ(AudioBackendChoice(EAudioLayer::WaveIn), "pulse");
+    EXPECT_EQ(AudioBackendChoice(EAudioLayer::WaveIn, "file:/tmp/a.wav"), "file:/tmp/a.wav");
     setenv("ZEPHRA_AUDIO", "", 1);
-    EXPECT_EQ(WaveInBackendChoice("none"), "none");
+    EXPECT_EQ(AudioBackendChoice(EAudioLayer::WaveIn, "none"), "none");
     setenv("ZEPHRA_AUDIO", "raw:/tmp/b.raw", 1);
-    EXPECT_EQ(WaveInBackendChoice("none"), "raw:/tmp/b.raw");
+    EXPECT_EQ(AudioBackendChoice(EAudioLayer::WaveIn, "none"), "raw:/tmp/b.raw");
 
     // With nothing installed, the layer makes the backend the environment names.
     setenv("ZEPHRA_AUDIO", "none", 1);
