@@ -1,15 +1,12 @@
 #include "WaveFile.h"
 
+#include "FileIo.h"
+
 #include <samplerate.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zephra
 {
@@ -66,11 +63,6 @@ bool CheckLayout(long long nRate, int nChannels, int nBits, std::string& strErro
         return false;
     }
     return true;
-}
-
-std::string ErrnoText(const std::string& strWhat, const std::string& strPath)
-{
-    return strWhat + " " + strPath + ": " + std::strerror(errno);
 }
 
 } // namespace
@@ -212,44 +204,8 @@ bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out, st
 
 bool ReadWaveFile(const std::string& strPath, SWaveAudio& out, std::string& strError)
 {
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (!pFile)
-    {
-        strError = ErrnoText("cannot open", strPath);
-        return false;
-    }
     std::vector<std::uint8_t> bytes;
-    struct stat st
-    {
-    };
-    if (fstat(fileno(pFile), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_size) <= kMaxWaveFileSize)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t chunk[65536];
-    bool bOk = true;
-    for (;;)
-    {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, pFile);
-        if (bytes.size() + n > kMaxWaveFileSize)
-        {
-            strError = strPath + ": file too large (more than " +
-                       std::to_string(kMaxWaveFileSize >> 20) + " MiB)";
-            bOk = false;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (n < sizeof chunk)
-        {
-            if (std::ferror(pFile))
-            {
-                strError = ErrnoText("cannot read", strPath);
-                bOk = false;
-            }
-            break;
-        }
-    }
-    std::fclose(pFile);
-    if (!bOk)
+    if (!ReadWholeFile(strPath, bytes, kMaxWaveFileSize, strError))
         return false;
     // The file's bytes become the sound, so that a long file is held in memory once.
     std::size_t nOffset = 0, nLength = 0;
@@ -296,53 +252,12 @@ bool WriteWaveFile(const std::string& strPath, const SWaveAudio& audio, std::str
     std::memcpy(header + 36, "data", 4);
     Put32(header + 40, nData);
 
-    // A temporary file beside the target, renamed over it once complete.
-    std::string strTemp = strPath + ".XXXXXX";
-    const int fd = mkstemp(strTemp.data());
-    if (fd < 0)
-    {
-        strError = ErrnoText("cannot create a temporary file for", strPath);
-        return false;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool bOk = fchmod(fd, 0666 & ~mask) == 0;
-    auto writeAll = [fd](const std::uint8_t* p, std::size_t n)
-    {
-        while (n > 0)
-        {
-            const ssize_t w = write(fd, p, n);
-            if (w < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
-        return true;
-    };
-    const std::uint8_t pad = 0;
-    bOk = bOk && writeAll(header, sizeof header) &&
-          writeAll(audio.data.data(), audio.data.size()) &&
-          ((nData & 1u) == 0 || writeAll(&pad, 1));
-    bOk = bOk && fsync(fd) == 0;
-    if (!bOk)
-        strError = ErrnoText("cannot write", strTemp);
-    if (close(fd) != 0 && bOk)
-    {
-        strError = ErrnoText("cannot write", strTemp);
-        bOk = false;
-    }
-    if (bOk && std::rename(strTemp.c_str(), strPath.c_str()) != 0)
-    {
-        strError = ErrnoText("cannot replace", strPath);
-        bOk = false;
-    }
-    if (!bOk)
-        unlink(strTemp.c_str());
-    return bOk;
+    const std::uint8_t pad[1] = {0};
+    return WriteFileAtomically(strPath,
+                               {std::span<const std::uint8_t>(header),
+                                std::span<const std::uint8_t>(audio.data),
+                                std::span<const std::uint8_t>(pad, nData & 1u)},
+                               PublicFileMode(), strError);
 }
 
 bool ConvertToEngineFormat(const SWaveAudio& in, std::vector<std::uint8_t>& out,

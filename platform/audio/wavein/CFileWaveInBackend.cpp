@@ -1,12 +1,11 @@
 #include "CFileWaveInBackend.h"
 
+#include "FileIo.h"
 #include "WaveFile.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -19,15 +18,6 @@ namespace
 constexpr std::size_t kPieceBytes = 256;
 constexpr int kBytesPerSecond = 11025;
 constexpr int kRoomWaitMs = 50;
-
-bool ReadWholeFile(const std::string& strPath, std::vector<std::uint8_t>& bytes)
-{
-    std::ifstream file(strPath, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
 
 bool LooksLikeWave(const std::vector<std::uint8_t>& bytes)
 {
@@ -195,7 +185,7 @@ CFileWaveInBackend::CFileWaveInBackend(SFileSourceOptions options) : m_options(s
 bool CFileWaveInBackend::LoadSound(std::vector<std::uint8_t>& sound, std::string& strError) const
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(m_options.strPath, bytes))
+    if (!ReadWholeFile(m_options.strPath, bytes, kMaxWaveFileSize))
     {
         strError = "cannot read " + m_options.strPath;
         return false;
