@@ -1,8 +1,8 @@
 // zephra-encode: writes broadcast codes as tone symbols into a WAV file.
 #include "CSignalEncoder.h"
 #include "CToneDecoder.h"
+#include "ToolOptions.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,20 +39,7 @@ const char kUsage[] =
 
 int UsageError(const std::string& strMessage)
 {
-    std::fprintf(stderr, "zephra-encode: %s\n%s", strMessage.c_str(), kUsage);
-    return 2;
-}
-
-bool ParseNumber(const std::string& str, double dMin, double dMax, double& dOut)
-{
-    errno = 0;
-    char* pEnd = nullptr;
-    const double d = std::strtod(str.c_str(), &pEnd);
-    if (errno != 0 || pEnd == str.c_str() || *pEnd != '\0' || !std::isfinite(d) || d < dMin ||
-        d > dMax)
-        return false;
-    dOut = d;
-    return true;
+    return ::UsageError("zephra-encode", strMessage, kUsage);
 }
 
 constexpr double kMaxLevelDb = -1;
@@ -87,51 +74,29 @@ int main(int argc, char** argv)
         {"--noise", -90, 0, false, &dNoise},     {"--seed", 0, 4294967295.0, true, &dSeed},
     };
 
-    bool bOptionsDone = false;
-    for (int i = 1; i < argc; ++i)
+    CToolOptions args(argc, argv);
+    while (args.Next())
     {
-        std::string arg = argv[i];
-        if (bOptionsDone || arg.empty() || arg[0] != '-' || arg == "-")
+        if (!args.IsOption())
         {
-            codes.push_back(arg);
+            codes.push_back(args.Arg());
             continue;
         }
-        if (arg == "--")
-        {
-            bOptionsDone = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help")
+        if (args.IsFlag("-h", "--help"))
         {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--raw")
+        if (args.IsFlag("--raw"))
         {
             bRaw = true;
             continue;
         }
-        // Values come as "--name value" or "--name=value".
+        const std::string& arg = args.Name();
         std::string strValue;
-        bool bInline = false;
-        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos)
+        if (args.Is("-o", "--output"))
         {
-            strValue = arg.substr(eq + 1);
-            arg.resize(eq);
-            bInline = true;
-        }
-        auto takeValue = [&]()
-        {
-            if (bInline)
-                return true;
-            if (i + 1 >= argc)
-                return false;
-            strValue = argv[++i];
-            return true;
-        };
-        if (arg == "-o" || arg == "--output")
-        {
-            if (!takeValue() || strValue.empty())
+            if (!args.TakeValue(strValue) || strValue.empty())
                 return UsageError("option " + arg + " needs a file name");
             strOutput = strValue;
             continue;
@@ -144,7 +109,7 @@ int main(int argc, char** argv)
         }
         if (!pOption)
             return UsageError("unknown option " + arg);
-        if (!takeValue())
+        if (!args.TakeValue(strValue))
             return UsageError("option " + arg + " needs a value");
         double d = 0;
         // Within 1 dB of full scale the 8-bit sound clips and the decoder misreads the symbols.

@@ -3,6 +3,7 @@
 #include "CMixerSet.h"
 #include "CRecordingLines.h"
 #include "MixerApi.h"
+#include "ToolOptions.h"
 
 #include <QCoreApplication>
 
@@ -138,13 +139,14 @@ int Fail(int nCode, const std::string& strText)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // An optional "--mixer CHOICE", then the command and its operands.
+    CToolOptions options(argc, argv);
+    std::vector<std::string> args;
     std::string strChoice;
-    if (args.size() >= 2 && args[0] == "--mixer")
-    {
-        strChoice = args[1];
-        args.erase(args.begin(), args.begin() + 2);
-    }
+    if (options.Next() && !(options.Is("--mixer") && options.TakeValue(strChoice)))
+        args.push_back(options.Arg());
+    for (std::string& strArg : options.TakeRest())
+        args.push_back(std::move(strArg));
     if (args.empty() || args[0] == "--help" || args[0] == "-h")
     {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
