@@ -1,8 +1,7 @@
 #include "CPulseTestDaemon.h"
+#include "ChildProcess.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -13,37 +12,21 @@ using zephra::test::CPulseTestDaemon;
 namespace
 {
 
-struct SRun
-{
-    int nExit = -1;
-    std::string strOut;
-    std::string strErr;
-};
+using SRun = zephra::test::SProcessRun;
 
 SRun RunTool(const QStringList& args, const QString& strMixer, const QString& strServer = QString(),
              const QString& strLoggingRules = QString())
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZEPHRA_MIXER", strMixer);
+    std::vector<std::string> argv = {ZEPHRA_MIXER_TOOL};
+    for (const QString& strArg : args)
+        argv.push_back(strArg.toStdString());
+    zephra::test::EnvironmentChanges env = {{"ZEPHRA_MIXER", strMixer.toStdString()},
+                                            {"QT_LOGGING_RULES", std::nullopt}};
     if (!strServer.isEmpty())
-        env.insert("PULSE_SERVER", strServer);
-    env.remove("QT_LOGGING_RULES");
+        env["PULSE_SERVER"] = strServer.toStdString();
     if (!strLoggingRules.isEmpty())
-        env.insert("QT_LOGGING_RULES", strLoggingRules);
-    process.setProcessEnvironment(env);
-    process.start(ZEPHRA_MIXER_TOOL, args);
-    SRun run;
-    if (!process.waitForFinished(60000))
-    {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.nExit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.strOut = process.readAllStandardOutput().toStdString();
-    run.strErr = process.readAllStandardError().toStdString();
-    return run;
+        env["QT_LOGGING_RULES"] = strLoggingRules.toStdString();
+    return zephra::test::RunProcess(argv, env, 60000);
 }
 
 QString Fixture(const char* pszName)
