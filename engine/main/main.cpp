@@ -4,6 +4,7 @@
 #include "CDBusClientDelivery.h"
 #include "CEngineApp.h"
 #include "CEngineFrame.h"
+#include "CEngineSettings.h"
 #include "CEngineUi.h"
 #include "CQtTrayIcon.h"
 #include "CScreenMessageService.h"
@@ -14,24 +15,12 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 using namespace zephra::platform;
-
-namespace
-{
-
-QString AdvancedSetting(const char* pszKey)
-{
-    QSettings settings(QStringLiteral("Zephra Inc"), QStringLiteral("Engine"));
-    return settings.value(QStringLiteral("Advanced/") + QLatin1String(pszKey)).toString();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,17 +43,16 @@ int main(int argc, char** argv)
         SetMessageService(&screenMessages);
 
     // Recording and mixer backends: ZEPHRA_AUDIO / ZEPHRA_MIXER, else the settings, else pulse.
+    const SEngineSettings backends = CEngineSettings::ReadBackends();
     std::string strError;
     std::shared_ptr<IWaveInBackend> pWaveIn = CreateWaveInBackend(
-        AudioBackendChoice(EAudioLayer::WaveIn, AdvancedSetting("AudioBackend").toStdString()),
-        strError);
+        AudioBackendChoice(EAudioLayer::WaveIn, backends.strAudioBackend), strError);
     if (pWaveIn)
         SetWaveInBackend(pWaveIn);
     else
         std::fprintf(stderr, "Engine: %s\n", strError.c_str());
     std::unique_ptr<CMixerSystem> pMixers = CMixerSystem::Create(
-        AudioBackendChoice(EAudioLayer::Mixer, AdvancedSetting("MixerBackend").toStdString()),
-        strError);
+        AudioBackendChoice(EAudioLayer::Mixer, backends.strMixerBackend), strError);
     if (!strError.empty())
         std::fprintf(stderr, "Engine: %s\n", strError.c_str());
     if (!pMixers)
