@@ -1,4 +1,6 @@
 #include "CEngineFrame.h"
+#include "EngineStringIds.h"
+#include "ITrayIcon.h"
 
 #include "AutomationNames.h"
 #include "CAudioInput.h"
@@ -304,7 +306,7 @@ void CEngineFrame::OnSettings()
         ui.RaiseSettings();
         return;
     }
-    ui.RunSettings(*this, m_app.LoadString(158));
+    ui.RunSettings(*this, m_app.LoadString(IDS_SETTINGS_TITLE));
     if (m_nShutdownPending)
         m_app.Quit();
 }
@@ -386,7 +388,7 @@ std::vector<STrayMenuItem> CEngineFrame::TrayMenu() const
             continue;
         }
         if (it->nCommand == ID_APP_LOCK)
-            it->strLabel = m_app.LoadString(m_nListening ? 16 : 17);
+            it->strLabel = m_app.LoadString(m_nListening ? IDS_LOCK : IDS_UNLOCK);
         ++it;
     }
     return items;

@@ -24,14 +24,8 @@ class CEngineFrame : public QObject
 public:
     static constexpr int kBufferCount = 20;
     static constexpr int kBufferLength = 256;
-    // Tray callback: icon identifier and mouse messages.
+    // Tray callback: the icon identifier (the mouse messages are in ITrayIcon.h).
     static constexpr int kTrayIconId = 1;
-    enum : int
-    {
-        WM_LBUTTONDOWN = 0x201,
-        WM_LBUTTONDBLCLK = 0x203,
-        WM_RBUTTONUP = 0x205,
-    };
     // The title of the wizard's window, raised while it runs.
     static constexpr char kWizardTitle[] = "Zephra Configuration Wizard";
 

@@ -1,9 +1,12 @@
 #include "CSettings.h"
 
+#include "EngineControlIds.h"
+
 #include "CDisplayBuffers.h"
 #include "CEngineApp.h"
 #include "CEngineFrame.h"
 #include "CPropFrequency.h"
+#include "EngineStringIds.h"
 #include "EngineStrings.h"
 
 #include <QDialogButtonBox>
@@ -14,7 +17,6 @@
 
 namespace
 {
-constexpr unsigned kIdsClose = 48;
 }
 
 CSettings::CSettings(const QString& strTitle, CEngineFrame& frame, QWidget* pParent)
@@ -32,13 +34,13 @@ CSettings::CSettings(const QString& strTitle, CEngineFrame& frame, QWidget* pPar
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pOk = pButtons->button(QDialogButtonBox::Ok);
-    m_pOk->setObjectName(QStringLiteral("1"));
+    m_pOk->setObjectName(ControlName(IDOK));
     QPushButton* pCancel = pButtons->button(QDialogButtonBox::Cancel);
     pCancel->setObjectName(QStringLiteral("2"));
     if (m_pOk && pCancel)
     {
         m_pOk->hide();
-        pCancel->setText(QString::fromStdString(EngineStrings().Get(kIdsClose)));
+        pCancel->setText(QString::fromStdString(EngineStrings().Get(IDS_CLOSE)));
     }
     connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
