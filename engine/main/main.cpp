@@ -9,8 +9,8 @@
 #include "CQtTrayIcon.h"
 #include "CScreenMessageService.h"
 #include "IWizardLibrary.h"
-#include "MixerApi.h"
-#include "WaveIn.h"
+#include "audio/mixer/MixerApi.h"
+#include "audio/wavein/WaveIn.h"
 #include "messages/MessageService.h"
 
 #include <QApplication>

@@ -5,10 +5,10 @@
 #include "AutomationNames.h"
 #include "CAudioInput.h"
 #include "CEngineApp.h"
-#include "CMixerNotifyEvent.h"
 #include "CRecordingLines.h"
 #include "IEngineUi.h"
 #include "IWizardLibrary.h"
+#include "audio/mixer/CMixerNotifyEvent.h"
 #include "messages/MessageService.h"
 #include "shell/Shell.h"
 

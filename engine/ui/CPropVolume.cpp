@@ -11,7 +11,7 @@
 #include "EngineControlIds.h"
 #include "EngineStringIds.h"
 #include "EngineStrings.h"
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 #include "messages/MessageService.h"
 
 #include <QCheckBox>

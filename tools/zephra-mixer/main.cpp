@@ -2,8 +2,8 @@
 
 #include "CMixerSet.h"
 #include "CRecordingLines.h"
-#include "MixerApi.h"
 #include "ToolOptions.h"
+#include "audio/mixer/MixerApi.h"
 
 #include <QCoreApplication>
 

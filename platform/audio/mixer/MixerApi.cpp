@@ -1,10 +1,10 @@
-#include "MixerApi.h"
+#include "audio/mixer/MixerApi.h"
 
-#include "CMixerNotifyEvent.h"
-#include "CPulseMixerDriver.h"
-#include "CSimMixerDriver.h"
-#include "MixerDriver.h"
 #include "audio/AudioError.h"
+#include "audio/mixer/CMixerNotifyEvent.h"
+#include "audio/mixer/CPulseMixerDriver.h"
+#include "audio/mixer/CSimMixerDriver.h"
+#include "audio/mixer/MixerDriver.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "CFileWaveInBackend.h"
+#include "audio/wavein/CFileWaveInBackend.h"
 
 #include "FileIo.h"
 #include "WaveFile.h"

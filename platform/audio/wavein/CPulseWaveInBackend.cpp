@@ -1,4 +1,4 @@
-#include "CPulseWaveInBackend.h"
+#include "audio/wavein/CPulseWaveInBackend.h"
 
 #include "audio/AudioError.h"
 #include "audio/pulse/CPulseConnection.h"

@@ -1,4 +1,4 @@
-#include "CScriptedWaveInBackend.h"
+#include "audio/wavein/CScriptedWaveInBackend.h"
 
 #include <algorithm>
 

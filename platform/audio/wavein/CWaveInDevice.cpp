@@ -1,4 +1,4 @@
-#include "CWaveInDevice.h"
+#include "audio/wavein/CWaveInDevice.h"
 
 #include <QCoreApplication>
 

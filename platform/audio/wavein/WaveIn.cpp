@@ -1,9 +1,9 @@
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 
-#include "CFileWaveInBackend.h"
-#include "CPulseWaveInBackend.h"
-#include "CWaveInDevice.h"
 #include "audio/AudioError.h"
+#include "audio/wavein/CFileWaveInBackend.h"
+#include "audio/wavein/CPulseWaveInBackend.h"
+#include "audio/wavein/CWaveInDevice.h"
 
 #include <map>
 #include <mutex>

@@ -1,10 +1,10 @@
-#include "CMixerNotifyEvent.h"
-#include "CPulseMixerDriver.h"
 #include "CPulseTestDaemon.h"
-#include "CPulseWaveInBackend.h"
 #include "CRecordingLines.h"
-#include "WaveIn.h"
 #include "WaveInOwner.h"
+#include "audio/mixer/CMixerNotifyEvent.h"
+#include "audio/mixer/CPulseMixerDriver.h"
+#include "audio/wavein/CPulseWaveInBackend.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <gtest/gtest.h>
 

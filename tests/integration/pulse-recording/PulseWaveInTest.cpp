@@ -1,8 +1,8 @@
 #include "CLogCapture.h"
 #include "CPulseTestDaemon.h"
-#include "CPulseWaveInBackend.h"
-#include "WaveIn.h"
 #include "WaveInOwner.h"
+#include "audio/wavein/CPulseWaveInBackend.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "CFileWaveInBackend.h"
 #include "WaveFile.h"
-#include "WaveIn.h"
 #include "WaveInOwner.h"
+#include "audio/wavein/CFileWaveInBackend.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <gtest/gtest.h>
 

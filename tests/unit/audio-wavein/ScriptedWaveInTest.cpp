@@ -1,6 +1,6 @@
-#include "CScriptedWaveInBackend.h"
-#include "WaveIn.h"
 #include "WaveInOwner.h"
+#include "audio/wavein/CScriptedWaveInBackend.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <gtest/gtest.h>
 

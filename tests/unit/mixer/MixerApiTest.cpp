@@ -1,5 +1,5 @@
-#include "CMixerNotifyEvent.h"
 #include "SimMixer.h"
+#include "audio/mixer/CMixerNotifyEvent.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CSimMixerDriver.h"
-#include "MixerApi.h"
+#include "audio/mixer/CSimMixerDriver.h"
+#include "audio/mixer/MixerApi.h"
 
 #include <QCoreApplication>
 #include <QObject>
