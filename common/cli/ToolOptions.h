@@ -31,7 +31,6 @@ public:
     {
         return !m_bInline && Is(pszName, pszOtherName);
     }
-    bool HasInlineValue() const { return m_bInline; }
     // The option's value: the inline one, else the next argument (which is then used up).
     // False when there is none.
     bool TakeValue(std::string& strValue);

@@ -70,7 +70,6 @@ public:
     const int* GetSpectrum() const { return m_anSpectrum; }
     bool IsInCode() const { return m_bInCode; }
     const std::string& GetSymbolText() const { return m_strSymbols; }
-    int GetThreshold() const { return m_nThreshold; }
 
     // The character of the window just analysed (its magnitudes in the spectrum).
     char Classify() const;

@@ -421,7 +421,6 @@ bool CEngineApp::LockInputToCD()
     m_strIdleTip = LoadString(IDS_ALT_TIP_IDLE);
     m_strBusyTip = LoadString(IDS_ALT_TIP_BUSY);
     m_strLockedTip = LoadString(IDS_ALT_TIP_LOCKED);
-    m_bAlternateBranding = true;
     CRecordingLines* pLines = m_pFrame->GetAudioInput()->GetRecordingLines();
     return pLines && pLines->LockToCompactDisc();
 }

@@ -48,7 +48,6 @@ public:
     CAudioInput* GetAudioInput() const { return m_pAudioInput.get(); }
     CEngineApp& App() const { return m_app; }
     unsigned GetDeviceId() const { return m_nDeviceId; }
-    bool IsWizardRunning() const { return m_nWizardRunning != 0; }
     bool IsShutdownPending() const { return m_nShutdownPending != 0; }
     // The handle that code messages carry as their sender.
     std::uint32_t WindowHandle() const;

@@ -63,14 +63,12 @@ public:
     void Offer(const std::string& strProgId) { m_offered.push_back(strProgId); }
     std::unique_ptr<IAutomationObject> CreateObject(const std::string& strProgId) override;
 
-    const std::vector<std::string>& Requested() const { return m_requested; }
     const std::vector<SCall>& Calls() const { return m_calls; }
     int LiveObjects() const { return m_nLive; }
 
 private:
     class CObject;
     std::vector<std::string> m_offered;
-    std::vector<std::string> m_requested;
     std::vector<SCall> m_calls;
     int m_nLive = 0;
 };

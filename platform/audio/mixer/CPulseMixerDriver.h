@@ -91,7 +91,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<SSource> m_sources;
     std::string m_strDefault;
-    std::string m_strServerName;
     ChangeHandler m_fnChange;
 };
 
