@@ -77,6 +77,68 @@ namespace
 {
 
 // Parses the header; the sound is the nDataSize bytes at nDataOffset, left where they are.
+// The format chunk's layout: PCM, or extensible with a PCM sub-format, within the limits.
+struct SFormat
+{
+    int nChannels = 0;
+    int nBits = 0;
+    int nBlockAlign = 0;
+    long long nRate = 0;
+};
+
+bool ParseFormatChunk(const std::uint8_t* f, std::uint32_t nLength, std::size_t nAvailable,
+                      SFormat& format, std::string& strError)
+{
+    if (nLength < 16 || nLength > nAvailable)
+    {
+        strError = "damaged WAV file: the format chunk is truncated";
+        return false;
+    }
+    const std::uint16_t wTag = Le16(f);
+    format.nChannels = Le16(f + 2);
+    format.nRate = Le32(f + 4);
+    format.nBlockAlign = Le16(f + 12);
+    format.nBits = Le16(f + 14);
+    if (wTag == kFormatExtensible)
+    {
+        if (nLength < 40 || Le16(f + 16) < 22)
+        {
+            strError = "damaged WAV file: the extensible format chunk is truncated";
+            return false;
+        }
+        if (Le16(f + 24) != kFormatPcm || std::memcmp(f + 26, kPcmGuidTail, 14) != 0)
+        {
+            strError = "unsupported WAV format: extensible format with a sub-format "
+                       "other than PCM";
+            return false;
+        }
+        const int nValidBits = Le16(f + 18);
+        if (nValidBits != 0 && nValidBits != format.nBits)
+        {
+            strError = "unsupported WAV format: " + std::to_string(nValidBits) + " valid bits in " +
+                       std::to_string(format.nBits) + "-bit samples";
+            return false;
+        }
+    }
+    else if (wTag != kFormatPcm)
+    {
+        char szTag[8];
+        std::snprintf(szTag, sizeof szTag, "0x%04X", wTag);
+        strError = std::string("unsupported WAV format tag ") + szTag + " (only PCM is supported)";
+        return false;
+    }
+    if (!CheckLayout(format.nRate, format.nChannels, format.nBits, strError))
+        return false;
+    if (format.nBlockAlign != format.nChannels * format.nBits / 8)
+    {
+        strError = "damaged WAV file: block alignment " + std::to_string(format.nBlockAlign) +
+                   " does not match " + std::to_string(format.nChannels) + " channels of " +
+                   std::to_string(format.nBits) + " bits";
+        return false;
+    }
+    return true;
+}
+
 bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
                  std::size_t& nDataOffset, std::size_t& nDataSize, std::string& strError)
 {
@@ -94,9 +156,7 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
     // Chunks are walked within what was read; the RIFF length is not trusted.
     bool bHaveFormat = false;
     bool bHaveData = false;
-    std::uint16_t wTag = 0;
-    int nChannels = 0, nBits = 0, nBlockAlign = 0;
-    long long nRate = 0;
+    SFormat format;
     nDataOffset = 0;
     nDataSize = 0;
     std::size_t pos = 12;
@@ -108,55 +168,8 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
         const std::size_t nAvailable = nSize - nBody;
         if (std::memcmp(pChunk, "fmt ", 4) == 0 && !bHaveFormat)
         {
-            if (nLength < 16 || nLength > nAvailable)
-            {
-                strError = "damaged WAV file: the format chunk is truncated";
+            if (!ParseFormatChunk(pData + nBody, nLength, nAvailable, format, strError))
                 return false;
-            }
-            const std::uint8_t* f = pData + nBody;
-            wTag = Le16(f);
-            nChannels = Le16(f + 2);
-            nRate = Le32(f + 4);
-            nBlockAlign = Le16(f + 12);
-            nBits = Le16(f + 14);
-            if (wTag == kFormatExtensible)
-            {
-                if (nLength < 40 || Le16(f + 16) < 22)
-                {
-                    strError = "damaged WAV file: the extensible format chunk is truncated";
-                    return false;
-                }
-                if (Le16(f + 24) != kFormatPcm || std::memcmp(f + 26, kPcmGuidTail, 14) != 0)
-                {
-                    strError = "unsupported WAV format: extensible format with a sub-format "
-                               "other than PCM";
-                    return false;
-                }
-                const int nValidBits = Le16(f + 18);
-                if (nValidBits != 0 && nValidBits != nBits)
-                {
-                    strError = "unsupported WAV format: " + std::to_string(nValidBits) +
-                               " valid bits in " + std::to_string(nBits) + "-bit samples";
-                    return false;
-                }
-            }
-            else if (wTag != kFormatPcm)
-            {
-                char szTag[8];
-                std::snprintf(szTag, sizeof szTag, "0x%04X", wTag);
-                strError =
-                    std::string("unsupported WAV format tag ") + szTag + " (only PCM is supported)";
-                return false;
-            }
-            if (!CheckLayout(nRate, nChannels, nBits, strError))
-                return false;
-            if (nBlockAlign != nChannels * nBits / 8)
-            {
-                strError = "damaged WAV file: block alignment " + std::to_string(nBlockAlign) +
-                           " does not match " + std::to_string(nChannels) + " channels of " +
-                           std::to_string(nBits) + " bits";
-                return false;
-            }
             bHaveFormat = true;
         }
         else if (std::memcmp(pChunk, "data", 4) == 0 && !bHaveData)
@@ -183,11 +196,11 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
         strError = "damaged WAV file: no data chunk";
         return false;
     }
-    out.nSampleRate = static_cast<int>(nRate); // within the checked range
-    out.nChannels = nChannels;
-    out.nBitsPerSample = nBits;
+    out.nSampleRate = static_cast<int>(format.nRate); // within the checked range
+    out.nChannels = format.nChannels;
+    out.nBitsPerSample = format.nBits;
     // Only whole frames.
-    nDataSize -= nDataSize % static_cast<std::size_t>(nBlockAlign);
+    nDataSize -= nDataSize % static_cast<std::size_t>(format.nBlockAlign);
     return true;
 }
 

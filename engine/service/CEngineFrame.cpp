@@ -26,7 +26,7 @@ const char kDeviceInUse[] = "Unable to record from the soundcard. Please close a
                             "that is using the soundcard and try again";
 
 // The message for a device result, or null for one that has none.
-const char* DeviceResultText(unsigned nResult)
+const char* DeviceResultText(MMRESULT nResult)
 {
     switch (nResult)
     {
@@ -48,9 +48,9 @@ const char* DeviceResultText(unsigned nResult)
 }
 
 // Shows the text for one of the results in the list and tells whether it was one.
-bool ReportIfListed(unsigned nResult, std::initializer_list<unsigned> listed)
+bool ReportIfListed(MMRESULT nResult, std::initializer_list<MMRESULT> listed)
 {
-    for (unsigned n : listed)
+    for (MMRESULT n : listed)
         if (n == nResult)
         {
             AfxMessageBox(DeviceResultText(nResult));
@@ -105,7 +105,7 @@ bool CEngineFrame::StartCapture()
         return false;
     WAVEFORMATEX format;
     format.cbSize = 18;
-    unsigned nResult = waveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
+    MMRESULT nResult = waveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
     while (nResult == MMSYSERR_ALLOCATED)
     {
         if (Messages().MessageBox(kDeviceInUse, "Error", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
@@ -132,7 +132,7 @@ void CEngineFrame::OnWimOpen()
         waveInPrepareHeader(m_hWaveIn, &header);
         waveInAddBuffer(m_hWaveIn, &header);
     }
-    const unsigned nResult = waveInStart(m_hWaveIn);
+    const MMRESULT nResult = waveInStart(m_hWaveIn);
     if (ReportIfListed(nResult, {MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM}))
     {
         // Not listening: give the device up rather than keep it open and unusable.
@@ -176,7 +176,7 @@ bool CEngineFrame::StopCapture()
 {
     if (!m_nListening)
         return false;
-    unsigned nResult = waveInReset(m_hWaveIn);
+    MMRESULT nResult = waveInReset(m_hWaveIn);
     if (ReportIfListed(nResult, {MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM}))
         return false;
     nResult = waveInClose(m_hWaveIn);
