@@ -476,18 +476,45 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ hmxobj, MIXERLINECONTROLS* pmxlc, DWORD
     }
 }
 
-MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails)
+namespace
+{
+
+// What a details call addresses: the device, its topology and the control in it.
+struct SDetailsTarget
+{
+    IMixerDriver* pDriver = nullptr;
+    SMixerTopology topology;
+    const SMixerControlDesc* pControl = nullptr; // within topology
+};
+
+// Checks a details call in the order the mixer functions answer: the device, the record, the
+// query (nQueryResult, MMSYSERR_NOERROR when it is one the call supports), the control.
+MMRESULT FindDetailsTarget(HMIXEROBJ hmxobj, const MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails,
+                           MMRESULT nQueryResult, SDetailsTarget& target)
 {
     MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = SystemImpl().Resolve(hmxobj, fdwDetails, nResult);
-    if (!pDriver)
+    target.pDriver = SystemImpl().Resolve(hmxobj, fdwDetails, nResult);
+    if (!target.pDriver)
         return nResult;
     if (!pmxcd || pmxcd->cbStruct < sizeof(MIXERCONTROLDETAILS))
         return MMSYSERR_INVALPARAM;
-    const SMixerTopology topology = NormalizedTopology(*pDriver);
-    const SMixerControlDesc* pControl = FindControl(topology, pmxcd->dwControlID);
-    if (!pControl)
-        return MIXERR_INVALCONTROL;
+    if (nQueryResult != MMSYSERR_NOERROR)
+        return nQueryResult;
+    target.topology = NormalizedTopology(*target.pDriver);
+    target.pControl = FindControl(target.topology, pmxcd->dwControlID);
+    return target.pControl ? MMSYSERR_NOERROR : MIXERR_INVALCONTROL;
+}
+
+} // namespace
+
+MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails)
+{
+    SDetailsTarget target;
+    MMRESULT nResult = FindDetailsTarget(hmxobj, pmxcd, fdwDetails, MMSYSERR_NOERROR, target);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    IMixerDriver* pDriver = target.pDriver;
+    const SMixerControlDesc* pControl = target.pControl;
     auto* pOut = static_cast<unsigned char*>(pmxcd->paDetails);
     DWORD nItems = 0;
     switch (fdwDetails & MIXER_GETCONTROLDETAILSF_QUERYMASK)
@@ -528,18 +555,14 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, D
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails)
 {
-    MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = SystemImpl().Resolve(hmxobj, fdwDetails, nResult);
-    if (!pDriver)
+    const bool bValue =
+        (fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) == MIXER_SETCONTROLDETAILSF_VALUE;
+    SDetailsTarget target;
+    MMRESULT nResult = FindDetailsTarget(hmxobj, pmxcd, fdwDetails,
+                                         bValue ? MMSYSERR_NOERROR : MMSYSERR_NOTSUPPORTED, target);
+    if (nResult != MMSYSERR_NOERROR)
         return nResult;
-    if (!pmxcd || pmxcd->cbStruct < sizeof(MIXERCONTROLDETAILS))
-        return MMSYSERR_INVALPARAM;
-    if ((fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE)
-        return MMSYSERR_NOTSUPPORTED;
-    const SMixerTopology topology = NormalizedTopology(*pDriver);
-    const SMixerControlDesc* pControl = FindControl(topology, pmxcd->dwControlID);
-    if (!pControl)
-        return MIXERR_INVALCONTROL;
+    const SMixerControlDesc* pControl = target.pControl;
     DWORD nItems = 0;
     nResult = CheckDetails(*pmxcd, pControl->mxc, sizeof(LONG), nItems);
     if (nResult != MMSYSERR_NOERROR)
@@ -550,7 +573,7 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DW
     std::vector<LONG> values(std::max<DWORD>(nItems, pControl->mxc.cMultipleItems), 0);
     for (DWORD i = 0; i < nItems; ++i)
         std::memcpy(&values[i], pIn + i * pmxcd->cbDetails, sizeof(LONG));
-    return pDriver->SetValues(pmxcd->dwControlID, values);
+    return target.pDriver->SetValues(pmxcd->dwControlID, values);
 }
 
 } // namespace zephra::platform
