@@ -5,6 +5,7 @@
 #include "audio/mixer/CPulseMixerDriver.h"
 #include "audio/mixer/CSimMixerDriver.h"
 #include "audio/mixer/MixerDriver.h"
+#include "thread/HandOver.h"
 
 #include <QCoreApplication>
 
@@ -80,8 +81,11 @@ struct CMixerSystem::SImpl
         std::lock_guard<std::mutex> guard(mutexHandles);
         for (const auto& [hMixer, handle] : handles)
             if (handle.uMxId == uMxId && handle.pOwner)
-                QCoreApplication::postEvent(handle.pOwner,
-                                            new CMixerNotifyEvent(nMessage, hMixer, dwId));
+            {
+                auto* pEvent = new CMixerNotifyEvent(nMessage, hMixer, dwId);
+                HandOver(pEvent);
+                QCoreApplication::postEvent(handle.pOwner, pEvent);
+            }
     }
 
     // The device that hmxobj names; nullptr when there is none.

@@ -1,5 +1,7 @@
 #include "audio/wavein/CWaveInDevice.h"
 
+#include "thread/HandOver.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -24,9 +26,11 @@ CWaveInDevice::~CWaveInDevice()
 
 void CWaveInDevice::Post(UINT nMessage, WAVEHDR* pHeader)
 {
-    if (m_pOwner)
-        QCoreApplication::postEvent(m_pOwner.data(),
-                                    new CWaveInMessage(nMessage, m_hWaveIn, pHeader));
+    if (!m_pOwner)
+        return;
+    auto* pMessage = new CWaveInMessage(nMessage, m_hWaveIn, pHeader);
+    HandOver(pMessage);
+    QCoreApplication::postEvent(m_pOwner.data(), pMessage);
 }
 
 MMRESULT CWaveInDevice::Prepare(WAVEHDR* pHeader)

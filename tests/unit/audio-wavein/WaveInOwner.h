@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CEventTakeOver.h"
 #include "audio/wavein/WaveIn.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,8 @@ inline QCoreApplication& TestApplication()
     static char s_szName[] = "wavein-test";
     static char* s_argv[] = {s_szName, nullptr};
     static QCoreApplication s_app(s_nArgc, s_argv);
+    static const bool s_bTakeOver = (CEventTakeOver::Install(s_app), true);
+    (void)s_bTakeOver;
     return s_app;
 }
 
