@@ -9,6 +9,13 @@ if(ZEPHRA_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(ZEPHRA_TSAN)
+  if(ZEPHRA_SANITIZE)
+    message(FATAL_ERROR "ZEPHRA_TSAN and ZEPHRA_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # libFuzzer targets need clang.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -1,21 +1,37 @@
 include(GoogleTest)
 
-# zephra_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# The executables of the tests labelled tsan, which the ThreadSanitizer build makes and runs
+# (scripts/test.sh builds only these there).
+set_property(GLOBAL PROPERTY ZEPHRA_TSAN_TARGETS "")
+
+# zephra_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TSAN])
 # A GoogleTest executable whose tests carry the label "unit"; the sanitizer build runs these.
+# TSAN: the code under test runs threads of its own; the label is then "unit-tsan" (one label:
+# gtest_discover_tests passes no lists), which "ctest -L unit" and "ctest -L tsan" both select.
 function(zephra_unit_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+  set(labels unit)
+  if(ARG_TSAN)
+    set(labels ${labels}-tsan)
+    set_property(GLOBAL APPEND PROPERTY ZEPHRA_TSAN_TARGETS ${name})
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# zephra_integration_test(NAME SOURCES ... LIBS ... [ENV K=V ...])
+# zephra_integration_test(NAME SOURCES ... LIBS ... [ENV K=V ...] [TSAN])
 # A GoogleTest executable that starts real parts (daemons, our programs); label "integration".
 function(zephra_integration_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} PROPERTIES LABELS integration ENVIRONMENT "${ARG_ENV}"
+  set(labels integration)
+  if(ARG_TSAN)
+    set(labels ${labels}-tsan)
+    set_property(GLOBAL APPEND PROPERTY ZEPHRA_TSAN_TARGETS ${name})
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${ARG_ENV}"
                        DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build (unit, integration, window and fuzz
-# tests where clang is present), then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Checks the format of every tracked source file, builds everything and runs every test: the
+# normal build (unit, integration, window and fuzz tests where clang is present), the unit tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the layers that
+# run threads of their own (wave-in, mixer, PulseAudio; label tsan) under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+echo "== format"
+format_status=0
+bash scripts/check-format.sh || format_status=1
+
 JOBS=${JOBS:-$(nproc)}
 BUILD=${BUILD_DIR:-build}
 ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
+TSAN_BUILD=${TSAN_BUILD_DIR:-build-tsan}
 
 echo "== build ($BUILD)"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -22,6 +28,11 @@ CC=$san_cc CXX=$san_cxx cmake -S . -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug \
   -DZEPHRA_SANITIZE=ON -DZEPHRA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$ASAN_BUILD" -j"$JOBS"
 
+echo "== thread sanitizer build ($TSAN_BUILD, only the programs of the tests labelled tsan)"
+CC=$san_cc CXX=$san_cxx cmake -S . -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=Debug \
+  -DZEPHRA_TSAN=ON -DZEPHRA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$TSAN_BUILD" -j"$JOBS" --target zephra_tsan_tests
+
 status=0
 echo "== tests"
 (cd "$BUILD" && ctest --output-on-failure -j"$JOBS" -LE fuzz) || status=1
@@ -31,4 +42,12 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$ASAN_BUILD" && ctest --output-on-failure -j"$JOBS" -L 'unit|fuzz') || status=1
 
+echo "== wave-in, mixer and PulseAudio tests under ThreadSanitizer"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}
+(cd "$TSAN_BUILD" && ctest --output-on-failure -j"$JOBS" -L tsan) || status=1
+
+if ((format_status)); then
+  echo "== format check failed (see the list above)" >&2
+  status=1
+fi
 exit $status

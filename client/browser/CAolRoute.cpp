@@ -3,13 +3,12 @@
 #include "BrowserStrings.h"
 #include "CBrowserList.h"
 #include "CQtTickTimer.h"
+#include "Text.h"
 
 #include "messages/MessageService.h"
 #include "registry/Registry.h"
 #include "shell/Shell.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 
@@ -17,12 +16,6 @@ using namespace zephra::platform;
 
 namespace
 {
-std::string Lower(std::string strText)
-{
-    std::transform(strText.begin(), strText.end(), strText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return strText;
-}
 } // namespace
 
 CAolRoute::CAolRoute(const SBrowserEnvironment& env) : m_env(env)
@@ -128,7 +121,7 @@ HWND CAolRoute::FindDescendant(HWND hParent, bool bByClass, const std::string& s
     for (HWND hWnd : desktop.Descendants(hParent))
     {
         const std::string strText = bByClass ? desktop.ClassName(hWnd) : desktop.WindowText(hWnd);
-        if (Lower(strText) == m_strSearch)
+        if (ToLower(strText) == m_strSearch)
         {
             m_hFound = hWnd;
             break;

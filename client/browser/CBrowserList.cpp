@@ -1,25 +1,19 @@
 #include "CBrowserList.h"
 
 #include "BrowserStrings.h"
+#include "Text.h"
 
 #include "automation/Automation.h"
 #include "messages/MessageService.h"
 #include "shell/Shell.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 using namespace zephra::platform;
 
 namespace
 {
-std::string Lower(std::string strText)
-{
-    std::transform(strText.begin(), strText.end(), strText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return strText;
-}
 
 constexpr const char* kTopicOpenUrl = "WWW_OpenURL";
 constexpr const char* kTopicActivate = "WWW_Activate";
@@ -97,7 +91,7 @@ std::string CBrowserList::NormalizeExePath(const std::string& strText)
     if (strText.empty())
         return strText;
     std::string strPath = strText;
-    const size_t nExe = Lower(strPath).find(".exe");
+    const size_t nExe = ToLower(strPath).find(".exe");
     if (nExe != std::string::npos)
         strPath.resize(nExe + 4);
     if (!strPath.empty() && strPath[0] == '"')
@@ -107,7 +101,7 @@ std::string CBrowserList::NormalizeExePath(const std::string& strText)
 
 std::int32_t CBrowserList::ClassifyPath(const std::string& strPath)
 {
-    const std::string strLower = Lower(strPath);
+    const std::string strLower = ToLower(strPath);
     if (strLower.find("netscape") != std::string::npos)
         return BROWSER_NETSCAPE;
     if (strLower.find("explore") != std::string::npos)

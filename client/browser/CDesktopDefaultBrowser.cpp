@@ -1,11 +1,12 @@
 #include "CDesktopDefaultBrowser.h"
 
-#include <cctype>
+#include "FileIo.h"
+#include "Text.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +19,9 @@ extern char** environ;
 
 namespace
 {
+
+// Desktop entries and mimeapps.list files are small; a larger one is not one of them.
+constexpr std::size_t kMaxDesktopFile = 1024 * 1024;
 
 std::string Env(const char* pszName, const std::string& strDefault)
 {
@@ -58,40 +62,15 @@ std::vector<std::string> DataDirs()
     return dirs;
 }
 
-std::string Trim(const std::string& strText)
-{
-    const size_t nBegin = strText.find_first_not_of(" \t\r\n");
-    if (nBegin == std::string::npos)
-        return {};
-    const size_t nEnd = strText.find_last_not_of(" \t\r\n");
-    return strText.substr(nBegin, nEnd - nBegin + 1);
-}
-
 // The value of a key in one group of a desktop-entry style file; nothing when absent.
 std::optional<std::string> ReadKey(const std::string& strFile, const std::string& strGroup,
                                    const std::string& strKey)
 {
-    std::ifstream in(strFile);
-    if (!in)
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(strFile, bytes, kMaxDesktopFile))
         return std::nullopt;
-    bool bInGroup = false;
-    for (std::string strLine; std::getline(in, strLine);)
-    {
-        strLine = Trim(strLine);
-        if (strLine.empty() || strLine[0] == '#')
-            continue;
-        if (strLine[0] == '[')
-        {
-            bInGroup = strLine == "[" + strGroup + "]";
-            continue;
-        }
-        if (!bInGroup)
-            continue;
-        const size_t nEqual = strLine.find('=');
-        if (nEqual != std::string::npos && Trim(strLine.substr(0, nEqual)) == strKey)
-            return Trim(strLine.substr(nEqual + 1));
-    }
-    return std::nullopt;
+    return FindIniValue(std::string(bytes.begin(), bytes.end()), strGroup, strKey,
+                        SIniStyle{'#', false});
 }
 
 bool IsExecutableFile(const std::string& strPath)
@@ -122,10 +101,7 @@ std::vector<std::string> MimeAppsFiles()
     std::vector<std::string> desktops;
     for (const std::string& strDesktop : SplitList(Env("XDG_CURRENT_DESKTOP", ""), ':'))
     {
-        std::string strLower;
-        for (char c : strDesktop)
-            strLower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        desktops.push_back(strLower);
+        desktops.push_back(ToLower(strDesktop));
     }
     std::vector<std::string> files;
     const auto addFrom = [&](const std::string& strDir)

@@ -11,9 +11,6 @@
 namespace
 {
 
-constexpr std::int32_t kBrowserAol = 2;
-constexpr std::int32_t kBrowserOther = 5;
-
 constexpr std::int32_t kConnectionNotChosen = 0;
 constexpr std::int32_t kConnectionNone = 1;
 constexpr std::int32_t kConnectionDialUp = 3;
@@ -87,8 +84,8 @@ bool CHistoryItem::IsAolBrowser(IHistoryHost& host) const
     std::string strPath;
     if (!host.Browsers().GetCurrentBrowser(nKind, strPath))
         return false;
-    return nKind == kBrowserAol ||
-           (nKind == kBrowserOther && host.Browsers().ClassifyBrowserPath(strPath) == kBrowserAol);
+    return nKind == BROWSER_AOL ||
+           (nKind == BROWSER_OTHER && host.Browsers().ClassifyBrowserPath(strPath) == BROWSER_AOL);
 }
 
 bool CHistoryItem::PassConnectionGate(IHistoryHost& host, const std::string& strUrl) const

@@ -1,13 +1,12 @@
 #include "OpenSteps.h"
 
 #include "FileIo.h"
+#include "Text.h"
 #include "drives/Drives.h"
 #include "shell/Shell.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -16,34 +15,6 @@ namespace
 
 // GetPrivateProfileString's limit of the autorun value: a 512-byte buffer.
 constexpr std::size_t kMaxAutorunValue = 511;
-
-char Lower(char ch)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-std::size_t FindNoCase(const std::string& strText, const std::string& strPart)
-{
-    const auto it = std::search(strText.begin(), strText.end(), strPart.begin(), strPart.end(),
-                                [](char x, char y) { return Lower(x) == Lower(y); });
-    return it == strText.end() && !strPart.empty() ? std::string::npos
-                                                   : static_cast<std::size_t>(it - strText.begin());
-}
-
-std::string Trim(const std::string& strText)
-{
-    const auto nFirst = strText.find_first_not_of(" \t\r\n");
-    if (nFirst == std::string::npos)
-        return std::string();
-    const auto nLast = strText.find_last_not_of(" \t\r\n");
-    return strText.substr(nFirst, nLast - nFirst + 1);
-}
 
 std::string WithSlashes(std::string strPath)
 {
@@ -99,35 +70,12 @@ bool PrefixCdDrive(std::string& strPath)
 std::string ReadIniValue(const std::string& strText, const std::string& strSection,
                          const std::string& strKey, std::size_t nMaxLength)
 {
-    std::istringstream lines(strText);
-    std::string strLine;
-    bool bInSection = false;
-    while (std::getline(lines, strLine))
-    {
-        const std::string strTrimmed = Trim(strLine);
-        if (strTrimmed.empty() || strTrimmed.front() == ';')
-            continue;
-        if (strTrimmed.front() == '[')
-        {
-            const auto nClose = strTrimmed.find(']');
-            bInSection = nClose != std::string::npos &&
-                         EqualNoCase(Trim(strTrimmed.substr(1, nClose - 1)), strSection);
-            continue;
-        }
-        if (!bInSection)
-            continue;
-        const auto nEquals = strTrimmed.find('=');
-        if (nEquals == std::string::npos ||
-            !EqualNoCase(Trim(strTrimmed.substr(0, nEquals)), strKey))
-            continue;
-        std::string strValue = Trim(strTrimmed.substr(nEquals + 1));
-        if (strValue.size() >= 2 && strValue.front() == '"' && strValue.back() == '"')
-            strValue = strValue.substr(1, strValue.size() - 2);
-        if (strValue.size() > nMaxLength)
-            strValue.resize(nMaxLength);
-        return strValue;
-    }
-    return std::string();
+    std::string strValue = FindIniValue(strText, strSection, strKey).value_or(std::string());
+    if (strValue.size() >= 2 && strValue.front() == '"' && strValue.back() == '"')
+        strValue = strValue.substr(1, strValue.size() - 2);
+    if (strValue.size() > nMaxLength)
+        strValue.resize(nMaxLength);
+    return strValue;
 }
 
 bool ReadAutorunCommand(std::string& strPath)

@@ -22,7 +22,7 @@
 namespace
 {
 
-constexpr std::int32_t kBrowserAuto = 8;
+constexpr std::int32_t kBrowserAuto = BROWSER_AUTO;
 
 // The fields after the password, in file order, with the browser choice kept aside.
 struct SUserFields

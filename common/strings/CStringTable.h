@@ -29,7 +29,6 @@ public:
 
     // The table searched before this one (not owned; null for none).
     void SetOverride(const CStringTable* pOverride) { m_pOverride = pOverride; }
-    const CStringTable* Override() const { return m_pOverride; }
 
     std::size_t Size() const { return m_texts.size(); }
 

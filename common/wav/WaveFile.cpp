@@ -1,15 +1,12 @@
 #include "WaveFile.h"
 
+#include "FileIo.h"
+
 #include <samplerate.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zephra
 {
@@ -68,11 +65,6 @@ bool CheckLayout(long long nRate, int nChannels, int nBits, std::string& strErro
     return true;
 }
 
-std::string ErrnoText(const std::string& strWhat, const std::string& strPath)
-{
-    return strWhat + " " + strPath + ": " + std::strerror(errno);
-}
-
 } // namespace
 
 std::size_t SWaveAudio::FrameCount() const
@@ -85,6 +77,68 @@ namespace
 {
 
 // Parses the header; the sound is the nDataSize bytes at nDataOffset, left where they are.
+// The format chunk's layout: PCM, or extensible with a PCM sub-format, within the limits.
+struct SFormat
+{
+    int nChannels = 0;
+    int nBits = 0;
+    int nBlockAlign = 0;
+    long long nRate = 0;
+};
+
+bool ParseFormatChunk(const std::uint8_t* f, std::uint32_t nLength, std::size_t nAvailable,
+                      SFormat& format, std::string& strError)
+{
+    if (nLength < 16 || nLength > nAvailable)
+    {
+        strError = "damaged WAV file: the format chunk is truncated";
+        return false;
+    }
+    const std::uint16_t wTag = Le16(f);
+    format.nChannels = Le16(f + 2);
+    format.nRate = Le32(f + 4);
+    format.nBlockAlign = Le16(f + 12);
+    format.nBits = Le16(f + 14);
+    if (wTag == kFormatExtensible)
+    {
+        if (nLength < 40 || Le16(f + 16) < 22)
+        {
+            strError = "damaged WAV file: the extensible format chunk is truncated";
+            return false;
+        }
+        if (Le16(f + 24) != kFormatPcm || std::memcmp(f + 26, kPcmGuidTail, 14) != 0)
+        {
+            strError = "unsupported WAV format: extensible format with a sub-format "
+                       "other than PCM";
+            return false;
+        }
+        const int nValidBits = Le16(f + 18);
+        if (nValidBits != 0 && nValidBits != format.nBits)
+        {
+            strError = "unsupported WAV format: " + std::to_string(nValidBits) + " valid bits in " +
+                       std::to_string(format.nBits) + "-bit samples";
+            return false;
+        }
+    }
+    else if (wTag != kFormatPcm)
+    {
+        char szTag[8];
+        std::snprintf(szTag, sizeof szTag, "0x%04X", wTag);
+        strError = std::string("unsupported WAV format tag ") + szTag + " (only PCM is supported)";
+        return false;
+    }
+    if (!CheckLayout(format.nRate, format.nChannels, format.nBits, strError))
+        return false;
+    if (format.nBlockAlign != format.nChannels * format.nBits / 8)
+    {
+        strError = "damaged WAV file: block alignment " + std::to_string(format.nBlockAlign) +
+                   " does not match " + std::to_string(format.nChannels) + " channels of " +
+                   std::to_string(format.nBits) + " bits";
+        return false;
+    }
+    return true;
+}
+
 bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
                  std::size_t& nDataOffset, std::size_t& nDataSize, std::string& strError)
 {
@@ -102,9 +156,7 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
     // Chunks are walked within what was read; the RIFF length is not trusted.
     bool bHaveFormat = false;
     bool bHaveData = false;
-    std::uint16_t wTag = 0;
-    int nChannels = 0, nBits = 0, nBlockAlign = 0;
-    long long nRate = 0;
+    SFormat format;
     nDataOffset = 0;
     nDataSize = 0;
     std::size_t pos = 12;
@@ -116,55 +168,8 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
         const std::size_t nAvailable = nSize - nBody;
         if (std::memcmp(pChunk, "fmt ", 4) == 0 && !bHaveFormat)
         {
-            if (nLength < 16 || nLength > nAvailable)
-            {
-                strError = "damaged WAV file: the format chunk is truncated";
+            if (!ParseFormatChunk(pData + nBody, nLength, nAvailable, format, strError))
                 return false;
-            }
-            const std::uint8_t* f = pData + nBody;
-            wTag = Le16(f);
-            nChannels = Le16(f + 2);
-            nRate = Le32(f + 4);
-            nBlockAlign = Le16(f + 12);
-            nBits = Le16(f + 14);
-            if (wTag == kFormatExtensible)
-            {
-                if (nLength < 40 || Le16(f + 16) < 22)
-                {
-                    strError = "damaged WAV file: the extensible format chunk is truncated";
-                    return false;
-                }
-                if (Le16(f + 24) != kFormatPcm || std::memcmp(f + 26, kPcmGuidTail, 14) != 0)
-                {
-                    strError = "unsupported WAV format: extensible format with a sub-format "
-                               "other than PCM";
-                    return false;
-                }
-                const int nValidBits = Le16(f + 18);
-                if (nValidBits != 0 && nValidBits != nBits)
-                {
-                    strError = "unsupported WAV format: " + std::to_string(nValidBits) +
-                               " valid bits in " + std::to_string(nBits) + "-bit samples";
-                    return false;
-                }
-            }
-            else if (wTag != kFormatPcm)
-            {
-                char szTag[8];
-                std::snprintf(szTag, sizeof szTag, "0x%04X", wTag);
-                strError =
-                    std::string("unsupported WAV format tag ") + szTag + " (only PCM is supported)";
-                return false;
-            }
-            if (!CheckLayout(nRate, nChannels, nBits, strError))
-                return false;
-            if (nBlockAlign != nChannels * nBits / 8)
-            {
-                strError = "damaged WAV file: block alignment " + std::to_string(nBlockAlign) +
-                           " does not match " + std::to_string(nChannels) + " channels of " +
-                           std::to_string(nBits) + " bits";
-                return false;
-            }
             bHaveFormat = true;
         }
         else if (std::memcmp(pChunk, "data", 4) == 0 && !bHaveData)
@@ -191,11 +196,11 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
         strError = "damaged WAV file: no data chunk";
         return false;
     }
-    out.nSampleRate = static_cast<int>(nRate); // within the checked range
-    out.nChannels = nChannels;
-    out.nBitsPerSample = nBits;
+    out.nSampleRate = static_cast<int>(format.nRate); // within the checked range
+    out.nChannels = format.nChannels;
+    out.nBitsPerSample = format.nBits;
     // Only whole frames.
-    nDataSize -= nDataSize % static_cast<std::size_t>(nBlockAlign);
+    nDataSize -= nDataSize % static_cast<std::size_t>(format.nBlockAlign);
     return true;
 }
 
@@ -212,44 +217,8 @@ bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out, st
 
 bool ReadWaveFile(const std::string& strPath, SWaveAudio& out, std::string& strError)
 {
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (!pFile)
-    {
-        strError = ErrnoText("cannot open", strPath);
-        return false;
-    }
     std::vector<std::uint8_t> bytes;
-    struct stat st
-    {
-    };
-    if (fstat(fileno(pFile), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_size) <= kMaxWaveFileSize)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t chunk[65536];
-    bool bOk = true;
-    for (;;)
-    {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, pFile);
-        if (bytes.size() + n > kMaxWaveFileSize)
-        {
-            strError = strPath + ": file too large (more than " +
-                       std::to_string(kMaxWaveFileSize >> 20) + " MiB)";
-            bOk = false;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (n < sizeof chunk)
-        {
-            if (std::ferror(pFile))
-            {
-                strError = ErrnoText("cannot read", strPath);
-                bOk = false;
-            }
-            break;
-        }
-    }
-    std::fclose(pFile);
-    if (!bOk)
+    if (!ReadWholeFile(strPath, bytes, kMaxWaveFileSize, strError))
         return false;
     // The file's bytes become the sound, so that a long file is held in memory once.
     std::size_t nOffset = 0, nLength = 0;
@@ -296,53 +265,12 @@ bool WriteWaveFile(const std::string& strPath, const SWaveAudio& audio, std::str
     std::memcpy(header + 36, "data", 4);
     Put32(header + 40, nData);
 
-    // A temporary file beside the target, renamed over it once complete.
-    std::string strTemp = strPath + ".XXXXXX";
-    const int fd = mkstemp(strTemp.data());
-    if (fd < 0)
-    {
-        strError = ErrnoText("cannot create a temporary file for", strPath);
-        return false;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool bOk = fchmod(fd, 0666 & ~mask) == 0;
-    auto writeAll = [fd](const std::uint8_t* p, std::size_t n)
-    {
-        while (n > 0)
-        {
-            const ssize_t w = write(fd, p, n);
-            if (w < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
-        return true;
-    };
-    const std::uint8_t pad = 0;
-    bOk = bOk && writeAll(header, sizeof header) &&
-          writeAll(audio.data.data(), audio.data.size()) &&
-          ((nData & 1u) == 0 || writeAll(&pad, 1));
-    bOk = bOk && fsync(fd) == 0;
-    if (!bOk)
-        strError = ErrnoText("cannot write", strTemp);
-    if (close(fd) != 0 && bOk)
-    {
-        strError = ErrnoText("cannot write", strTemp);
-        bOk = false;
-    }
-    if (bOk && std::rename(strTemp.c_str(), strPath.c_str()) != 0)
-    {
-        strError = ErrnoText("cannot replace", strPath);
-        bOk = false;
-    }
-    if (!bOk)
-        unlink(strTemp.c_str());
-    return bOk;
+    const std::uint8_t pad[1] = {0};
+    return WriteFileAtomically(strPath,
+                               {std::span<const std::uint8_t>(header),
+                                std::span<const std::uint8_t>(audio.data),
+                                std::span<const std::uint8_t>(pad, nData & 1u)},
+                               PublicFileMode(), strError);
 }
 
 bool ConvertToEngineFormat(const SWaveAudio& in, std::vector<std::uint8_t>& out,

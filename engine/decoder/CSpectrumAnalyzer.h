@@ -33,11 +33,6 @@ public:
     const int* GetTwiddleRealTable() const { return m_pnTwiddleReal.get(); }
     const int* GetTwiddleImagTable() const { return m_pnTwiddleImag.get(); }
 
-    int GetSize() const { return m_nSize; }
-    int GetFirstBin() const { return m_nFirstBin; }
-    int GetLastBin() const { return m_nLastBin; }
-    int GetBits() const { return m_nBits; }
-
     // Largest size the stack work arrays hold.
     static constexpr int kMaxSize = 1024;
 

@@ -22,10 +22,9 @@ std::uint32_t CToneDecoder::MonotonicMilliseconds()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-CToneDecoder::CToneDecoder(int nBufferLength, int nSampleRate, int nBitsPerSample,
-                           int nThreshold, MillisecondClock clock)
-    : m_nBufferLength(nBufferLength), m_nSampleRate(nSampleRate),
-      m_nBitsPerSample(nBitsPerSample),
+CToneDecoder::CToneDecoder(int nBufferLength, int nSampleRate, int nBitsPerSample, int nThreshold,
+                           MillisecondClock clock)
+    : m_nBufferLength(nBufferLength), m_nSampleRate(nSampleRate), m_nBitsPerSample(nBitsPerSample),
       m_pAnalyzer(std::make_unique<CSpectrumAnalyzer>(kBufferLength, 8, kFirstBin, kLastBin)),
       m_clock(clock ? std::move(clock) : MillisecondClock(&CToneDecoder::MonotonicMilliseconds)),
       m_dwLastBufferTime(m_clock()), m_nThreshold(nThreshold)
@@ -53,8 +52,14 @@ void CToneDecoder::ResetWindow()
 
 int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
 {
-    const int n = m_nBufferLength;
+    RemoveDcOffset(pBytes);
+    UpdateSpeedIndex();
+    return m_bInCode ? CollectSymbols(pBytes) : WatchForStart(pBytes);
+}
 
+void CToneDecoder::RemoveDcOffset(std::uint8_t* pBytes)
+{
+    const int n = m_nBufferLength;
     // DC offset: a running mean over 50 buffers, applied to every buffer.
     for (int i = 0; i < n; ++i)
         m_nSampleSum += pBytes[i];
@@ -68,7 +73,10 @@ int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
     const std::uint8_t bDc = static_cast<std::uint8_t>(m_nDcOffset & 0xFF);
     for (int i = 0; i < n; ++i)
         pBytes[i] = static_cast<std::uint8_t>(pBytes[i] - bDc);
+}
 
+void CToneDecoder::UpdateSpeedIndex()
+{
     // Speed index: the mean interval between buffers, over 20 intervals.
     const std::uint32_t t = m_clock();
     if (m_nIntervalCount == kSpeedIntervals)
@@ -83,32 +91,35 @@ int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
         m_nIntervalSum += static_cast<int>(t - m_dwLastBufferTime);
     }
     m_dwLastBufferTime = t;
+}
 
-    if (!m_bInCode)
-    {
-        AnalyseWindow(pBytes);
-        const bool present =
-            m_anSpectrum[kStartLowBin] >= m_nThreshold && m_anSpectrum[kStartHighBin] >= m_nThreshold;
-        if (m_nRingPos >= m_nRingLength)
-            m_nRingPos = 0;
-        m_abRing[m_nRingPos++] = present ? 1 : 0;
+int CToneDecoder::WatchForStart(const std::uint8_t* pBytes)
+{
+    const int n = m_nBufferLength;
+    AnalyseWindow(pBytes);
+    const bool present =
+        m_anSpectrum[kStartLowBin] >= m_nThreshold && m_anSpectrum[kStartHighBin] >= m_nThreshold;
+    if (m_nRingPos >= m_nRingLength)
+        m_nRingPos = 0;
+    m_abRing[m_nRingPos++] = present ? 1 : 0;
 
-        int ones = 0;
-        for (int i = 0; i < m_nRingLength; ++i)
-            ones += m_abRing[i];
-        if (ones > 2)
-        {
-            m_nRingPos = 0;
-            std::memset(m_abRing, 0, sizeof m_abRing);
-            m_bInCode = true;
-            m_strSymbols.clear();
-            std::memset(m_abWindow, 0, n);
-            std::memcpy(m_abWindow + n, pBytes, n);
-            return kStartRecognised;
-        }
+    int ones = 0;
+    for (int i = 0; i < m_nRingLength; ++i)
+        ones += m_abRing[i];
+    if (ones <= 2)
         return kNothing;
-    }
+    m_nRingPos = 0;
+    std::memset(m_abRing, 0, sizeof m_abRing);
+    m_bInCode = true;
+    m_strSymbols.clear();
+    std::memset(m_abWindow, 0, n);
+    std::memcpy(m_abWindow + n, pBytes, n);
+    return kStartRecognised;
+}
 
+int CToneDecoder::CollectSymbols(const std::uint8_t* pBytes)
+{
+    const int n = m_nBufferLength;
     std::memcpy(m_abWindow + n, pBytes, n);
     for (int o = 0; o < n; o += 64)
     {
@@ -139,7 +150,8 @@ int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
 
 char CToneDecoder::Classify() const
 {
-    auto strongest = [this](const int (&group)[4]) {
+    auto strongest = [this](const int(&group)[4])
+    {
         int index = 0;
         int best = 0;
         for (int i = 0; i < 4; ++i)

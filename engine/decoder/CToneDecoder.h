@@ -70,7 +70,6 @@ public:
     const int* GetSpectrum() const { return m_anSpectrum; }
     bool IsInCode() const { return m_bInCode; }
     const std::string& GetSymbolText() const { return m_strSymbols; }
-    int GetThreshold() const { return m_nThreshold; }
 
     // The character of the window just analysed (its magnitudes in the spectrum).
     char Classify() const;
@@ -81,6 +80,12 @@ public:
     static std::uint32_t MonotonicMilliseconds();
 
 private:
+    // The steps of ProcessBuffer: the running DC correction (in place), the speed index, and
+    // then either the watch for a start pair or the collection of a code's symbols.
+    void RemoveDcOffset(std::uint8_t* pBytes);
+    void UpdateSpeedIndex();
+    int WatchForStart(const std::uint8_t* pBytes);
+    int CollectSymbols(const std::uint8_t* pBytes);
     void AnalyseWindow(const std::uint8_t* pWindow);
     void ResetWindow();
 

@@ -4,34 +4,23 @@
 #include "CDBusClientDelivery.h"
 #include "CEngineApp.h"
 #include "CEngineFrame.h"
+#include "CEngineSettings.h"
 #include "CEngineUi.h"
 #include "CQtTrayIcon.h"
 #include "messages/CScreenMessageService.h"
 #include "IWizardLibrary.h"
-#include "MixerApi.h"
-#include "WaveIn.h"
+#include "audio/mixer/MixerApi.h"
+#include "audio/wavein/WaveIn.h"
 #include "messages/MessageService.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 using namespace zephra::platform;
-
-namespace
-{
-
-QString AdvancedSetting(const char* pszKey)
-{
-    QSettings settings(QStringLiteral("Zephra Inc"), QStringLiteral("Engine"));
-    return settings.value(QStringLiteral("Advanced/") + QLatin1String(pszKey)).toString();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,18 +43,20 @@ int main(int argc, char** argv)
         SetMessageService(&screenMessages);
 
     // Recording and mixer backends: ZEPHRA_AUDIO / ZEPHRA_MIXER, else the settings, else pulse.
+    const SEngineSettings backends = CEngineSettings::ReadBackends();
     std::string strError;
     std::shared_ptr<IWaveInBackend> pWaveIn = CreateWaveInBackend(
-        WaveInBackendChoice(AdvancedSetting("AudioBackend").toStdString()), strError);
+        AudioBackendChoice(EAudioLayer::WaveIn, backends.strAudioBackend), strError);
     if (pWaveIn)
         SetWaveInBackend(pWaveIn);
     else
         std::fprintf(stderr, "Engine: %s\n", strError.c_str());
     std::unique_ptr<CMixerSystem> pMixers = CMixerSystem::Create(
-        CMixerSystem::ChoiceFromEnvironment(AdvancedSetting("MixerBackend").toStdString()),
-        strError);
+        AudioBackendChoice(EAudioLayer::Mixer, backends.strMixerBackend), strError);
     if (!strError.empty())
         std::fprintf(stderr, "Engine: %s\n", strError.c_str());
+    if (!pMixers)
+        pMixers = std::make_unique<CMixerSystem>();
     SetMixerSystem(pMixers.get());
 
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -207,9 +207,8 @@ namespace
 {
 void PrepareFlagDetails(CMixerControl& control, std::vector<LONG>& buffer)
 {
-    control.GetDetails() =
-        MakeDetails(control, control.GetDescription().cMultipleItems,
-                    static_cast<DWORD>(control.GetDetailSize()), buffer.data());
+    control.GetDetails() = MakeDetails(control, control.GetDescription().cMultipleItems,
+                                       static_cast<DWORD>(control.GetDetailSize()), buffer.data());
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "CControlFlags.h"
 #include "CControlItems.h"
 #include "CControlValue.h"
-#include "MixerApi.h"
+#include "audio/mixer/MixerApi.h"
 
 #include <memory>
 #include <vector>

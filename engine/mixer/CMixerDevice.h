@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CMixerDestination.h"
-#include "MixerApi.h"
+#include "audio/mixer/MixerApi.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 #include "CRecordingLines.h"
 
+#include "EngineStringIds.h"
 #include "EngineStrings.h"
 #include "messages/MessageService.h"
 
@@ -9,9 +10,6 @@ using namespace zephra::platform;
 
 namespace
 {
-constexpr unsigned kIdsCannotSelect = 165;
-constexpr unsigned kIdsCannotAdjust = 166;
-constexpr unsigned kIdsInternalRadio = 169;
 
 bool InRange(int nSlot, std::size_t nSize)
 {
@@ -241,7 +239,7 @@ std::string CRecordingLines::GetLineName(int nSlot) const
     if (!pSource)
         return std::string();
     if (m_bLockedToCD && pSource->GetComponentType() == MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC)
-        return EngineStrings().Get(kIdsInternalRadio);
+        return EngineStrings().Get(IDS_INTERNAL_RADIO);
     return pSource->GetName();
 }
 
@@ -287,12 +285,12 @@ bool CRecordingLines::WarnIfLimited() const
                            [](CMixerControl* p) { return p == nullptr; });
     };
     if (missing(m_arrSelectionControls))
-        strText = EngineStrings().Get(kIdsCannotSelect);
+        strText = EngineStrings().Get(IDS_CANNOT_SELECT_LINES);
     if (missing(m_arrVolumeControls))
     {
         if (!strText.empty())
             strText += "\r\r";
-        strText += EngineStrings().Get(kIdsCannotAdjust);
+        strText += EngineStrings().Get(IDS_CANNOT_ADJUST_VOLUMES);
     }
     if (strText.empty())
         return false;

@@ -15,7 +15,6 @@ public:
     // pDelivery is not owned and may be null (codes are then dropped).
     explicit CClientRegistry(IClientDelivery* pDelivery = nullptr) : m_pDelivery(pDelivery) {}
 
-    void SetDelivery(IClientDelivery* pDelivery) { m_pDelivery = pDelivery; }
     // The handle sent as the sender of every code message (the engine frame's window).
     void SetSenderWindow(std::uint32_t hWnd) { m_hSenderWindow = hWnd; }
 

@@ -10,7 +10,6 @@ class CDisplayBuffers
 public:
     static constexpr int kDisplayLength = 256;
 
-    int m_nDisplayLength = kDisplayLength;
     std::uint8_t m_abRaw[kDisplayLength] = {}; // the latest buffer after DC correction
     int m_anSpectrum[kDisplayLength] = {};     // the decoder's spectrum (bins 15 ... 46)
     std::atomic<int> m_nDcOffset{0};

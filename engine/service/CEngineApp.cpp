@@ -7,8 +7,10 @@
 #include "CLevelMonitor.h"
 #include "CRecordingLines.h"
 #include "CServiceRegistration.h"
+#include "EngineStringIds.h"
 #include "EngineStrings.h"
 #include "ITrayIcon.h"
+#include "diagnostics/Diagnostics.h"
 #include "messages/MessageService.h"
 
 #include <QDBusConnectionInterface>
@@ -27,17 +29,6 @@ using namespace zephra::platform;
 
 namespace
 {
-
-// Tray icons: the normal branding's group icons and the alternate branding's small icons.
-enum : int
-{
-    IDI_TRAY_IDLE = 31236,
-    IDI_TRAY_LOCKED = 31237,
-    IDI_TRAY_BUSY = 31238,
-    IDI_ALT_IDLE = 179,
-    IDI_ALT_BUSY = 180,
-    IDI_ALT_LOCKED = 181,
-};
 
 // The optional resource library's string table, searched before the built-in one.
 CStringTable& ResourceLibraryStrings()
@@ -129,7 +120,8 @@ bool CEngineApp::InitInstance(const std::vector<std::string>& args)
     {
         m_pFactory = std::make_unique<CEngineClassFactory>(this, *pBus);
         QString strError;
-        m_pFactory->RegisterObject(strError);
+        if (!m_pFactory->RegisterObject(strError))
+            qCWarning(lcBus, "the class factory is not on the bus: %s", qPrintable(strError));
     }
 
     m_commandLine = SEngineCommandLine::Parse(args);
@@ -137,9 +129,12 @@ bool CEngineApp::InitInstance(const std::vector<std::string>& args)
     if (bInteractive || m_commandLine.bRegister)
     {
         QString strError;
-        if (!CServiceRegistration::Register(m_services.strProgram, strError, pBus) &&
-            m_commandLine.bRegister)
-            AfxMessageBox(strError.toStdString());
+        if (!CServiceRegistration::Register(m_services.strProgram, strError, pBus))
+        {
+            qCWarning(lcBus, "registration failed: %s", qPrintable(strError));
+            if (m_commandLine.bRegister)
+                AfxMessageBox(strError.toStdString());
+        }
     }
     m_bRegister = m_commandLine.bRegister;
     if (!m_commandLine.bShowSplash)
@@ -158,7 +153,10 @@ bool CEngineApp::InitInstance(const std::vector<std::string>& args)
         m_bServiceNameOwned = CEngineClassFactory::RegisterServiceName(*pBus, strError);
         // Another engine answers on this bus; this one has nothing to do.
         if (!m_bServiceNameOwned)
+        {
+            qCWarning(lcBus, "the bus name was refused: %s", qPrintable(strError));
             return false;
+        }
     }
 
     if (bInteractive)
@@ -204,7 +202,7 @@ bool CEngineApp::InitializeSteps()
     if (m_bShowSplash)
         Ui().CreateStartupWindow();
 
-    Status(162);
+    Status(IDS_STATUS_SETTINGS);
     m_settings = CEngineSettings::ReadAtStart();
     m_nHasSeenWizard = m_settings.nHasSeenWizard;
     m_bAutoAdjust = m_settings.nAutoAdjustVolume != 0;
@@ -215,17 +213,17 @@ bool CEngineApp::InitializeSteps()
     if (!Pump())
         return false;
 
-    Status(125);
-    m_strIdleTip = LoadString(155);
-    m_strBusyTip = LoadString(156);
-    m_strLockedTip = LoadString(157);
+    Status(IDS_STATUS_ICONS);
+    m_strIdleTip = LoadString(IDS_TIP_IDLE);
+    m_strBusyTip = LoadString(IDS_TIP_BUSY);
+    m_strLockedTip = LoadString(IDS_TIP_LOCKED);
     m_nIdleIcon = IDI_TRAY_IDLE;
     m_nLockedIcon = IDI_TRAY_LOCKED;
     m_nBusyIcon = IDI_TRAY_BUSY;
     if (!Pump())
         return false;
 
-    Status(163);
+    Status(IDS_STATUS_WORKSPACE);
     m_pFrame = std::make_unique<CEngineFrame>(*this);
     m_bFrameDestroyed = false;
     m_pFrame->GetAudioInput()->Connect(&m_dispatcher, this, &DisplayBuffers());
@@ -233,7 +231,7 @@ bool CEngineApp::InitializeSteps()
     if (!Pump())
         return false;
 
-    Status(164);
+    Status(IDS_STATUS_AUDIO);
     if (!m_pFrame->InitAudio())
         return false;
 
@@ -255,7 +253,8 @@ bool CEngineApp::InitializeSteps()
     const bool bLocked = m_pFrame->IsLocked();
     m_nCurrentIcon = bLocked ? m_nLockedIcon : m_nIdleIcon;
     if (m_services.pTray)
-        m_services.pTray->Add(m_nCurrentIcon, bLocked ? TrimmedTip(157) : TrimmedTip(155));
+        m_services.pTray->Add(m_nCurrentIcon,
+                              bLocked ? TrimmedTip(IDS_TIP_LOCKED) : TrimmedTip(IDS_TIP_IDLE));
 
     if (m_nHasSeenWizard == 0)
         SendFrameCommand(ID_APP_WIZARD);
@@ -419,10 +418,9 @@ bool CEngineApp::LockInputToCD()
     m_nLockedIcon = IDI_ALT_LOCKED;
     m_nIdleIcon = IDI_ALT_IDLE;
     m_nBusyIcon = IDI_ALT_BUSY;
-    m_strIdleTip = LoadString(159);
-    m_strBusyTip = LoadString(161);
-    m_strLockedTip = LoadString(160);
-    m_bAlternateBranding = true;
+    m_strIdleTip = LoadString(IDS_ALT_TIP_IDLE);
+    m_strBusyTip = LoadString(IDS_ALT_TIP_BUSY);
+    m_strLockedTip = LoadString(IDS_ALT_TIP_LOCKED);
     CRecordingLines* pLines = m_pFrame->GetAudioInput()->GetRecordingLines();
     return pLines && pLines->LockToCompactDisc();
 }

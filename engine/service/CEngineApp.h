@@ -73,7 +73,6 @@ public:
     void SetTrayBusy() override;
     void SetTrayLocked() override;
     int GetCurrentTrayIcon() const { return m_nCurrentIcon; }
-    bool IsAlternateBranding() const { return m_bAlternateBranding; }
 
     // Client list.
     void AddClient(std::uint32_t hWnd, const std::string& strName,
@@ -106,9 +105,6 @@ public:
     std::vector<STrayMenuItem> TrayMenuResource() const;
     CEngineFrame* GetFrame() const { return m_pFrame.get(); }
     const SEngineSettings& Settings() const { return m_settings; }
-    bool IsShowSplash() const { return m_bShowSplash; }
-    bool IsStartLocked() const { return m_bStartLocked; }
-    bool IsStartedByBroker() const { return m_commandLine.bStartedByBroker; }
 
 private:
     bool InitializeSteps();
@@ -126,7 +122,6 @@ private:
     bool m_bInitialized = false;
     int m_nHasSeenWizard = 0;
     std::string m_strBusyTip, m_strIdleTip, m_strLockedTip;
-    bool m_bAlternateBranding = false;
     CInstanceLock m_instanceLock{kInstanceLockName};
     bool m_bShowSplash = true;
     bool m_bStartLocked = false;

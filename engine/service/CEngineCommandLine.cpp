@@ -1,7 +1,7 @@
 #include "CEngineCommandLine.h"
 
-#include <algorithm>
-#include <cctype>
+#include "Text.h"
+
 #include <sstream>
 
 SEngineCommandLine SEngineCommandLine::Parse(const std::vector<std::string>& args)
@@ -13,9 +13,7 @@ SEngineCommandLine SEngineCommandLine::Parse(const std::vector<std::string>& arg
         std::string strWord;
         while (words >> strWord)
         {
-            std::string strLower = strWord;
-            std::transform(strLower.begin(), strLower.end(), strLower.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const std::string strLower = ToLower(strWord);
             if (strLower == "-embedding" || strLower == "/embedding" || strLower == "-automation" ||
                 strLower == "/automation")
             {

@@ -1,12 +1,14 @@
 #include "CEngineFrame.h"
+#include "EngineStringIds.h"
+#include "ITrayIcon.h"
 
 #include "AutomationNames.h"
 #include "CAudioInput.h"
 #include "CEngineApp.h"
-#include "CMixerNotifyEvent.h"
 #include "CRecordingLines.h"
 #include "IEngineUi.h"
 #include "IWizardLibrary.h"
+#include "audio/mixer/CMixerNotifyEvent.h"
 #include "messages/MessageService.h"
 #include "shell/Shell.h"
 
@@ -24,7 +26,7 @@ const char kDeviceInUse[] = "Unable to record from the soundcard. Please close a
                             "that is using the soundcard and try again";
 
 // The message for a device result, or null for one that has none.
-const char* DeviceResultText(unsigned nResult)
+const char* DeviceResultText(MMRESULT nResult)
 {
     switch (nResult)
     {
@@ -46,9 +48,9 @@ const char* DeviceResultText(unsigned nResult)
 }
 
 // Shows the text for one of the results in the list and tells whether it was one.
-bool ReportIfListed(unsigned nResult, std::initializer_list<unsigned> listed)
+bool ReportIfListed(MMRESULT nResult, std::initializer_list<MMRESULT> listed)
 {
-    for (unsigned n : listed)
+    for (MMRESULT n : listed)
         if (n == nResult)
         {
             AfxMessageBox(DeviceResultText(nResult));
@@ -84,8 +86,8 @@ void CEngineFrame::Close()
     // The device must not outlive its owner, nor keep our buffers.
     if (m_hWaveIn != 0)
     {
-        WaveInReset(m_hWaveIn);
-        WaveInClose(m_hWaveIn);
+        waveInReset(m_hWaveIn);
+        waveInClose(m_hWaveIn);
         m_hWaveIn = 0;
     }
     m_nListening = 0;
@@ -101,14 +103,14 @@ bool CEngineFrame::StartCapture()
 {
     if (m_nListening)
         return false;
-    SWaveFormat format;
+    WAVEFORMATEX format;
     format.cbSize = 18;
-    unsigned nResult = WaveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
+    MMRESULT nResult = waveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
     while (nResult == MMSYSERR_ALLOCATED)
     {
         if (Messages().MessageBox(kDeviceInUse, "Error", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
             return false;
-        nResult = WaveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
+        nResult = waveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
     }
     if (nResult == MMSYSERR_NOERROR)
         return true;
@@ -123,19 +125,19 @@ bool CEngineFrame::StartCapture()
 
 void CEngineFrame::OnWimOpen()
 {
-    for (SWaveHeader& header : m_arrHeaders)
+    for (WAVEHDR& header : m_arrHeaders)
     {
         header.dwFlags = 0;
         header.dwBytesRecorded = 0;
-        WaveInPrepareHeader(m_hWaveIn, &header);
-        WaveInAddBuffer(m_hWaveIn, &header);
+        waveInPrepareHeader(m_hWaveIn, &header);
+        waveInAddBuffer(m_hWaveIn, &header);
     }
-    const unsigned nResult = WaveInStart(m_hWaveIn);
+    const MMRESULT nResult = waveInStart(m_hWaveIn);
     if (ReportIfListed(nResult, {MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM}))
     {
         // Not listening: give the device up rather than keep it open and unusable.
-        WaveInReset(m_hWaveIn);
-        WaveInClose(m_hWaveIn);
+        waveInReset(m_hWaveIn);
+        waveInClose(m_hWaveIn);
         m_hWaveIn = 0;
         return;
     }
@@ -143,21 +145,21 @@ void CEngineFrame::OnWimOpen()
     m_nListening = 1;
 }
 
-void CEngineFrame::OnWimData(HWAVEIN hWaveIn, SWaveHeader* pHeader)
+void CEngineFrame::OnWimData(HWAVEIN hWaveIn, WAVEHDR* pHeader)
 {
     // Buffers handed back by a reset arrive after the device has closed: they are neither
     // processed nor queued again.
     if (!pHeader || hWaveIn == 0 || hWaveIn != m_hWaveIn || !m_nListening)
         return;
-    WaveInUnprepareHeader(hWaveIn, pHeader);
+    waveInUnprepareHeader(hWaveIn, pHeader);
     m_pAudioInput->OnBuffer(pHeader->lpData);
     // The dispatch may have run a dialog whose loop stopped or restarted capture meanwhile.
     if (hWaveIn != m_hWaveIn || !m_nListening)
         return;
     pHeader->dwFlags = 0;
     pHeader->dwBytesRecorded = 0;
-    WaveInPrepareHeader(hWaveIn, pHeader);
-    WaveInAddBuffer(hWaveIn, pHeader);
+    waveInPrepareHeader(hWaveIn, pHeader);
+    waveInAddBuffer(hWaveIn, pHeader);
 }
 
 void CEngineFrame::OnWimClose(HWAVEIN hWaveIn)
@@ -174,10 +176,10 @@ bool CEngineFrame::StopCapture()
 {
     if (!m_nListening)
         return false;
-    unsigned nResult = WaveInReset(m_hWaveIn);
+    MMRESULT nResult = waveInReset(m_hWaveIn);
     if (ReportIfListed(nResult, {MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM}))
         return false;
-    nResult = WaveInClose(m_hWaveIn);
+    nResult = waveInClose(m_hWaveIn);
     if (ReportIfListed(nResult, {MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM,
                                  WAVERR_STILLPLAYING}))
         return false;
@@ -304,7 +306,7 @@ void CEngineFrame::OnSettings()
         ui.RaiseSettings();
         return;
     }
-    ui.RunSettings(*this, m_app.LoadString(158));
+    ui.RunSettings(*this, m_app.LoadString(IDS_SETTINGS_TITLE));
     if (m_nShutdownPending)
         m_app.Quit();
 }
@@ -386,7 +388,7 @@ std::vector<STrayMenuItem> CEngineFrame::TrayMenu() const
             continue;
         }
         if (it->nCommand == ID_APP_LOCK)
-            it->strLabel = m_app.LoadString(m_nListening ? 16 : 17);
+            it->strLabel = m_app.LoadString(m_nListening ? IDS_LOCK : IDS_UNLOCK);
         ++it;
     }
     return items;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <QObject>
 
@@ -24,14 +24,8 @@ class CEngineFrame : public QObject
 public:
     static constexpr int kBufferCount = 20;
     static constexpr int kBufferLength = 256;
-    // Tray callback: icon identifier and mouse messages.
+    // Tray callback: the icon identifier (the mouse messages are in ITrayIcon.h).
     static constexpr int kTrayIconId = 1;
-    enum : int
-    {
-        WM_LBUTTONDOWN = 0x201,
-        WM_LBUTTONDBLCLK = 0x203,
-        WM_RBUTTONUP = 0x205,
-    };
     // The title of the wizard's window, raised while it runs.
     static constexpr char kWizardTitle[] = "Zephra Configuration Wizard";
 
@@ -54,7 +48,6 @@ public:
     CAudioInput* GetAudioInput() const { return m_pAudioInput.get(); }
     CEngineApp& App() const { return m_app; }
     unsigned GetDeviceId() const { return m_nDeviceId; }
-    bool IsWizardRunning() const { return m_nWizardRunning != 0; }
     bool IsShutdownPending() const { return m_nShutdownPending != 0; }
     // The handle that code messages carry as their sender.
     std::uint32_t WindowHandle() const;
@@ -67,7 +60,7 @@ protected:
 
 private:
     void OnWimOpen();
-    void OnWimData(zephra::platform::HWAVEIN hWaveIn, zephra::platform::SWaveHeader* pHeader);
+    void OnWimData(zephra::platform::HWAVEIN hWaveIn, zephra::platform::WAVEHDR* pHeader);
     void OnWimClose(zephra::platform::HWAVEIN hWaveIn);
     void OnMixerLineChange();
     void OnMixerControlChange();
@@ -83,7 +76,7 @@ private:
     // Capture, in the order of the design: processing chain, device, buffers, state, device id.
     std::unique_ptr<CAudioInput> m_pAudioInput;
     zephra::platform::HWAVEIN m_hWaveIn = 0;
-    std::array<zephra::platform::SWaveHeader, kBufferCount> m_arrHeaders{};
+    std::array<zephra::platform::WAVEHDR, kBufferCount> m_arrHeaders{};
     std::array<std::array<std::uint8_t, kBufferLength>, kBufferCount> m_arrBuffers{};
     int m_nListening = 0;
     unsigned m_nDeviceId = zephra::platform::WAVE_MAPPER;

@@ -54,6 +54,21 @@ int CEngineSettings::Atoi(const std::string& strText)
     return static_cast<int>(nValue);
 }
 
+void CEngineSettings::ReadBackends(QSettings& settings, SEngineSettings& s)
+{
+    s.strAudioBackend = ReadString(settings, "AudioBackend", s.strAudioBackend);
+    s.strMixerBackend = ReadString(settings, "MixerBackend", s.strMixerBackend);
+}
+
+SEngineSettings CEngineSettings::ReadBackends()
+{
+    SEngineSettings s;
+    QSettings settings(QString::fromLatin1(kCompany), QString::fromLatin1(kProgram));
+    settings.beginGroup(QStringLiteral("Advanced"));
+    ReadBackends(settings, s);
+    return s;
+}
+
 SEngineSettings CEngineSettings::ReadAtStart()
 {
     SEngineSettings s;
@@ -72,8 +87,7 @@ SEngineSettings CEngineSettings::ReadAtStart()
     s.nAdjustInterval = ReadInt(settings, "AdjustInterval", s.nAdjustInterval);
     if (s.nAdjustInterval < 1)
         s.nAdjustInterval = 1;
-    s.strAudioBackend = ReadString(settings, "AudioBackend", s.strAudioBackend);
-    s.strMixerBackend = ReadString(settings, "MixerBackend", s.strMixerBackend);
+    ReadBackends(settings, s);
 
     settings.setValue(QStringLiteral("Threshold"), s.nThreshold);
     settings.setValue(QStringLiteral("LowdB"), QString::fromStdString(s.strLowDb));

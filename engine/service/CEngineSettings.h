@@ -2,6 +2,8 @@
 
 #include <string>
 
+class QSettings;
+
 // The engine's settings: QSettings of "Zephra Inc" / "Engine", sections "Settings" and
 // "Advanced" (~/.config/Zephra Inc/Engine.conf; XDG_CONFIG_HOME moves it).
 struct SEngineSettings
@@ -26,9 +28,15 @@ public:
     // Reads every value with its default, and writes back Threshold, LowdB, HighdB and
     // AdjustInterval (an interval below 1 is read and written as 1).
     static SEngineSettings ReadAtStart();
+    // Only the backends (strAudioBackend, strMixerBackend; the rest keeps its defaults), read
+    // before the application object exists and without writing anything back.
+    static SEngineSettings ReadBackends();
     static void WriteHasSeenWizard(int nValue);
     static void WriteAutoAdjustVolume(int nValue);
 
     // atoi: optional blanks and sign, then digits up to the first non-digit; 0 for none.
     static int Atoi(const std::string& strText);
+
+private:
+    static void ReadBackends(QSettings& settings, SEngineSettings& s);
 };

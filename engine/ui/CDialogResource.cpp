@@ -25,11 +25,11 @@ bool CDialogResource::Load(QWidget* pDialog, int nId, std::initializer_list<SCon
     }
     for (const SControl& control : required)
     {
-        QWidget* pControl = pForm->findChild<QWidget*>(QLatin1String(control.pszName));
+        QWidget* pControl = pForm->findChild<QWidget*>(control.strName);
         if (!pControl || !pControl->metaObject()->inherits(control.pType))
         {
             qWarning("engine_l.rcc: dialog %d lacks control %s (%s); its own layout is used", nId,
-                     control.pszName, control.pType->className());
+                     qPrintable(control.strName), control.pType->className());
             delete pForm;
             return false;
         }

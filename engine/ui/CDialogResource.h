@@ -14,10 +14,20 @@ class QWidget;
 class CDialogResource
 {
 public:
+    // A control a form must have: its number (EngineControlIds.h, or as text) and the class
+    // it must be or derive from.
     struct SControl
     {
-        const char* pszName;      // the control's number
-        const QMetaObject* pType; // the class it must be or derive from
+        SControl(int nId, const QMetaObject* pControlType)
+            : strName(QString::number(nId)), pType(pControlType)
+        {
+        }
+        SControl(const char* pszName, const QMetaObject* pControlType)
+            : strName(QLatin1String(pszName)), pType(pControlType)
+        {
+        }
+        QString strName;
+        const QMetaObject* pType;
     };
 
     static QString Path(int nId);

@@ -3,6 +3,8 @@
 #include "CDialogResource.h"
 #include "CEngineArtwork.h"
 #include "DialogUnits.h"
+#include "EngineControlIds.h"
+#include "EngineStringIds.h"
 #include "EngineStrings.h"
 
 #include <QFontMetrics>
@@ -45,33 +47,33 @@ CEngineAboutDlg::CEngineAboutDlg(const std::string& strWebAddress,
     setPalette(palette);
 
     if (!CDialogResource::Load(this, 104,
-                               {{"1114", &QWidget::staticMetaObject},
-                                {"1113", &QWidget::staticMetaObject},
-                                {"1070", &QLabel::staticMetaObject},
-                                {"1152", &QLabel::staticMetaObject},
-                                {"1", &QAbstractButton::staticMetaObject}}))
+                               {{IDC_LOGO_FRAME, &QWidget::staticMetaObject},
+                                {IDC_CREDITS_FRAME, &QWidget::staticMetaObject},
+                                {IDC_VERSION, &QLabel::staticMetaObject},
+                                {IDC_BUILD, &QLabel::staticMetaObject},
+                                {IDOK, &QAbstractButton::staticMetaObject}}))
         BuildLayout();
 
     // The logo and the credits are drawn into the places of the frames 1114 and 1113.
-    const auto place = [this](const char* pszName)
+    const auto place = [this](int nId)
     {
-        const QWidget* pFrame = findChild<QWidget*>(QLatin1String(pszName));
+        const QWidget* pFrame = findChild<QWidget*>(ControlName(nId));
         return QRect(pFrame->mapTo(this, QPoint(0, 0)), pFrame->size());
     };
-    m_rcLogo = place("1114");
-    m_rcCredits = place("1113");
-    m_pVersion = findChild<QLabel*>(QStringLiteral("1070"));
-    m_pBuild = findChild<QLabel*>(QStringLiteral("1152"));
-    auto* pOk = findChild<QAbstractButton*>(QStringLiteral("1"));
+    m_rcLogo = place(IDC_LOGO_FRAME);
+    m_rcCredits = place(IDC_CREDITS_FRAME);
+    m_pVersion = findChild<QLabel*>(ControlName(IDC_VERSION));
+    m_pBuild = findChild<QLabel*>(ControlName(IDC_BUILD));
+    auto* pOk = findChild<QAbstractButton*>(ControlName(IDOK));
     if (auto* pPush = qobject_cast<QPushButton*>(pOk))
         pPush->setDefault(true);
     connect(pOk, &QAbstractButton::clicked, this, &CEngineAboutDlg::OnOk);
 
     // Credit lines: three from the string table, the rest fixed.
-    m_arrCredits[0] = Line(EngineStrings().Get(21));
+    m_arrCredits[0] = Line(EngineStrings().Get(IDS_ABOUT_WELCOME));
     m_arrCredits[1] = Line("          Zephra");
-    m_arrCredits[2] = Line(EngineStrings().Get(22));
-    m_arrCredits[8] = Line(EngineStrings().Get(23));
+    m_arrCredits[2] = Line(EngineStrings().Get(IDS_ABOUT_HIT_MAKER));
+    m_arrCredits[8] = Line(EngineStrings().Get(IDS_ABOUT_SUPPORT));
     m_arrCredits[10] = Line("       Zephra Inc.");
     m_arrCredits[11] = Line("       " + strWebAddress);
     m_arrCredits[12] = Line("       " + strSupportEmail);
@@ -89,30 +91,31 @@ CEngineAboutDlg::CEngineAboutDlg(const std::string& strWebAddress,
 void CEngineAboutDlg::BuildLayout()
 {
     setFixedSize(DluSize(266, 115));
-    for (const auto& [pszName, rect] :
-         {std::pair{"1114", DluRect(6, 4, 85, 59)}, std::pair{"1113", DluRect(133, 34, 119, 55)}})
+    for (const auto& [nId, rect] : {std::pair{int(IDC_LOGO_FRAME), DluRect(6, 4, 85, 59)},
+                                    std::pair{int(IDC_CREDITS_FRAME), DluRect(133, 34, 119, 55)}})
     {
         auto* pFrame = new QWidget(this);
-        pFrame->setObjectName(QLatin1String(pszName));
+        pFrame->setObjectName(ControlName(nId));
         pFrame->setGeometry(rect);
         pFrame->hide();
     }
     auto* pVersion = new QLabel(this);
-    pVersion->setObjectName(QStringLiteral("1070"));
+    pVersion->setObjectName(ControlName(IDC_VERSION));
     pVersion->setGeometry(DluRect(94, 9, 168, 8));
     pVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto* pBuild = new QLabel(this);
-    pBuild->setObjectName(QStringLiteral("1152"));
+    pBuild->setObjectName(ControlName(IDC_BUILD));
     pBuild->setGeometry(DluRect(5, 90, 193, 8));
     auto* pOk = new QPushButton(QStringLiteral("OK"), this);
-    pOk->setObjectName(QStringLiteral("1"));
+    pOk->setObjectName(ControlName(IDOK));
     pOk->setGeometry(DluRect(209, 94, 50, 14));
 }
 
 QString CEngineAboutDlg::BuildText() const
 {
     // __DATE__ is "Mmm dd yyyy" with the day padded by a blank, __TIME__ "hh:mm:ss".
-    return QString::fromStdString(EngineStrings().Get(24)) + QStringLiteral(__DATE__ " " __TIME__);
+    return QString::fromStdString(EngineStrings().Get(IDS_ABOUT_LAST_BUILD)) +
+           QStringLiteral(__DATE__ " " __TIME__);
 }
 
 void CEngineAboutDlg::showEvent(QShowEvent* pEvent)

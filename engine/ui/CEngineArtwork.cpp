@@ -1,5 +1,7 @@
 #include "CEngineArtwork.h"
 
+#include "ITrayIcon.h"
+
 #include <QFile>
 #include <QFont>
 #include <QLinearGradient>
@@ -97,18 +99,18 @@ QPixmap DrawIcon(int nId, int nSize)
     const QRectF r(0, 0, nSize, nSize);
     switch (nId)
     {
-    case 31236: // idle
+    case IDI_TRAY_IDLE:
         DrawMark(p, r, QColor(40, 170, 60), false, false);
         break;
-    case 31237: // locked
+    case IDI_TRAY_LOCKED:
         DrawMark(p, r, QColor(150, 150, 150), true, false);
         break;
-    case 31238: // busy
+    case IDI_TRAY_BUSY:
         DrawMark(p, r, QColor(245, 140, 20), false, true);
         break;
-    case 179: // alternate branding: a radio instead of a screen
-    case 180:
-    case 181:
+    case IDI_ALT_IDLE: // alternate branding: a radio instead of a screen
+    case IDI_ALT_BUSY:
+    case IDI_ALT_LOCKED:
     {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(60, 30, 10), qMax(1.0, nSize * 0.06)));
@@ -116,9 +118,9 @@ QPixmap DrawIcon(int nId, int nSize)
         p.drawRoundedRect(QRectF(nSize * 0.08, nSize * 0.3, nSize * 0.84, nSize * 0.58), 2, 2);
         p.setBrush(QColor(230, 210, 160));
         p.drawEllipse(QRectF(nSize * 0.16, nSize * 0.4, nSize * 0.36, nSize * 0.36));
-        const QColor light = nId == 179   ? QColor(40, 200, 60)
-                             : nId == 180 ? QColor(255, 160, 20)
-                                          : QColor(200, 20, 20);
+        const QColor light = nId == IDI_ALT_IDLE   ? QColor(40, 200, 60)
+                             : nId == IDI_ALT_BUSY ? QColor(255, 160, 20)
+                                                   : QColor(200, 20, 20);
         p.setBrush(light);
         p.drawEllipse(QRectF(nSize * 0.62, nSize * 0.45, nSize * 0.2, nSize * 0.2));
         p.drawLine(QPointF(nSize * 0.3, nSize * 0.3), QPointF(nSize * 0.7, nSize * 0.05));

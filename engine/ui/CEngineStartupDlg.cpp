@@ -3,6 +3,7 @@
 #include "CDialogResource.h"
 #include "CEngineArtwork.h"
 #include "DialogUnits.h"
+#include "EngineControlIds.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,12 +23,13 @@ CEngineStartupDlg::CEngineStartupDlg(QWidget* pParent)
     setPalette(palette);
     setAutoFillBackground(true);
 
-    if (!CDialogResource::Load(
-            this, 106, {{"1111", &QWidget::staticMetaObject}, {"1112", &QLabel::staticMetaObject}}))
+    if (!CDialogResource::Load(this, 106,
+                               {{IDC_STARTUP_LOGO_FRAME, &QWidget::staticMetaObject},
+                                {IDC_STARTUP_STATUS, &QLabel::staticMetaObject}}))
         BuildLayout();
-    const QWidget* pFrame = findChild<QWidget*>(QStringLiteral("1111"));
+    const QWidget* pFrame = findChild<QWidget*>(ControlName(IDC_STARTUP_LOGO_FRAME));
     m_rcLogo = QRect(pFrame->mapTo(this, QPoint(0, 0)), pFrame->size());
-    m_pStatus = findChild<QLabel*>(QStringLiteral("1112"));
+    m_pStatus = findChild<QLabel*>(ControlName(IDC_STARTUP_STATUS));
 
     // Without its logo the window has nothing more to set up.
     m_logo = CEngineArtwork::Bitmap(CEngineArtwork::IDB_LOGO);
@@ -37,7 +39,7 @@ void CEngineStartupDlg::BuildLayout()
 {
     setFixedSize(DluSize(224, 167));
     auto* pFrame = new QWidget(this);
-    pFrame->setObjectName(QStringLiteral("1111"));
+    pFrame->setObjectName(ControlName(IDC_STARTUP_LOGO_FRAME));
     pFrame->setGeometry(DluRect(5, 0, 213, 146));
     pFrame->hide();
     auto* pText =
@@ -45,7 +47,7 @@ void CEngineStartupDlg::BuildLayout()
     pText->setGeometry(DluRect(5, 146, 213, 9));
     pText->setAlignment(Qt::AlignCenter);
     auto* pStatus = new QLabel(this);
-    pStatus->setObjectName(QStringLiteral("1112"));
+    pStatus->setObjectName(ControlName(IDC_STARTUP_STATUS));
     pStatus->setGeometry(DluRect(5, 156, 213, 9));
     pStatus->setAlignment(Qt::AlignCenter);
 }

@@ -3,12 +3,13 @@
 #include "CDialogResource.h"
 #include "CDisplayBuffers.h"
 #include "DialogUnits.h"
+#include "EngineControlIds.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -44,8 +45,8 @@ int CFrequencyPageLogic::Deviation(std::uint8_t bCorrected, int nDcOffset)
     return nRecorded - 128 - nDcOffset;
 }
 
-QImage CFrequencyPageLogic::DrawRaw(QSize size, const std::uint8_t* pRaw, int nDcOffset,
-                                    bool bShow, QColor face)
+QImage CFrequencyPageLogic::DrawRaw(QSize size, const std::uint8_t* pRaw, int nDcOffset, bool bShow,
+                                    QColor face)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(face);
@@ -116,15 +117,15 @@ CPropFrequency::CPropFrequency(CDisplayBuffers& buffers, int nThreshold, QWidget
     // The page paints all of itself, so nothing is erased before the frequent redraws.
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (CDialogResource::Load(this, IDD,
-                              {{"1119", &QCheckBox::staticMetaObject},
-                               {"1118", &QCheckBox::staticMetaObject},
-                               {"1120", &QCheckBox::staticMetaObject},
-                               {"1117", &QLabel::staticMetaObject},
-                               {"1018", &QWidget::staticMetaObject},
-                               {"1115", &QWidget::staticMetaObject}}))
+                              {{IDC_SHOW_RAW, &QCheckBox::staticMetaObject},
+                               {IDC_SHOW_SPECTRUM, &QCheckBox::staticMetaObject},
+                               {IDC_SHOW_SPEED, &QCheckBox::staticMetaObject},
+                               {IDC_SPEED_INDEX, &QLabel::staticMetaObject},
+                               {IDC_SPECTRUM_FRAME, &QWidget::staticMetaObject},
+                               {IDC_RAW_FRAME, &QWidget::staticMetaObject}}))
     {
-        CDialogResource::HideFrame(findChild<QWidget*>(QStringLiteral("1018")));
-        CDialogResource::HideFrame(findChild<QWidget*>(QStringLiteral("1115")));
+        CDialogResource::HideFrame(findChild<QWidget*>(ControlName(IDC_SPECTRUM_FRAME)));
+        CDialogResource::HideFrame(findChild<QWidget*>(ControlName(IDC_RAW_FRAME)));
     }
     else
         BuildLayout();
@@ -166,7 +167,7 @@ void CPropFrequency::BuildLayout()
     };
 
     label("Audio Spectrum", DluRect(24, 4, 120, 10));
-    frame(1018, DluRect(24, 15, 235, 40));
+    frame(IDC_SPECTRUM_FRAME, DluRect(24, 15, 235, 40));
     // Beneath the bars at their frequencies: bar i is bin 15 + i, bin k is k x 11025/256 Hz.
     const auto xOf = [](int nHz) { return 24 + 235 * (nHz * 256 / 11025 - 15) / 32; };
     label("600", DluRect(xOf(600) - 6, 56, 16, 9), Qt::AlignHCenter);
@@ -175,32 +176,33 @@ void CPropFrequency::BuildLayout()
     label("Hz", DluRect(266, 56, 14, 9));
 
     label("Raw Audio Stream", DluRect(7, 73, 120, 10));
-    frame(1115, DluRect(7, 84, 133, 70));
+    frame(IDC_RAW_FRAME, DluRect(7, 84, 133, 70));
 
     label("Speed-Index:", DluRect(152, 86, 52, 10));
     auto* pSpeed = new QLabel(this);
-    pSpeed->setObjectName(QStringLiteral("1117"));
+    pSpeed->setObjectName(ControlName(IDC_SPEED_INDEX));
     pSpeed->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pSpeed->setAlignment(Qt::AlignCenter);
     pSpeed->setGeometry(DluRect(206, 85, 50, 12));
 
-    box(1118, "Show Audio Spectrum", DluRect(152, 110, 125, 11));
-    box(1119, "Show Raw Audio Stream", DluRect(152, 124, 125, 11));
-    box(1120, "Show Speed-Index", DluRect(152, 138, 125, 11));
+    box(IDC_SHOW_SPECTRUM, "Show Audio Spectrum", DluRect(152, 110, 125, 11));
+    box(IDC_SHOW_RAW, "Show Raw Audio Stream", DluRect(152, 124, 125, 11));
+    box(IDC_SHOW_SPEED, "Show Speed-Index", DluRect(152, 138, 125, 11));
 }
 
 void CPropFrequency::DoDataExchange()
 {
-    m_pShowRaw = findChild<QCheckBox*>(QStringLiteral("1119"));
-    m_pShowSpectrum = findChild<QCheckBox*>(QStringLiteral("1118"));
-    m_pShowSpeed = findChild<QCheckBox*>(QStringLiteral("1120"));
-    m_pSpeedIndex = findChild<QLabel*>(QStringLiteral("1117"));
-    m_pSpectrumFrame = findChild<QWidget*>(QStringLiteral("1018"));
+    m_pShowRaw = findChild<QCheckBox*>(ControlName(IDC_SHOW_RAW));
+    m_pShowSpectrum = findChild<QCheckBox*>(ControlName(IDC_SHOW_SPECTRUM));
+    m_pShowSpeed = findChild<QCheckBox*>(ControlName(IDC_SHOW_SPEED));
+    m_pSpeedIndex = findChild<QLabel*>(ControlName(IDC_SPEED_INDEX));
+    m_pSpectrumFrame = findChild<QWidget*>(ControlName(IDC_SPECTRUM_FRAME));
 }
 
 void CPropFrequency::OnInitDialog()
 {
-    const QRect frame = CDialogResource::Place(this, findChild<QWidget*>(QStringLiteral("1115")));
+    const QRect frame =
+        CDialogResource::Place(this, findChild<QWidget*>(ControlName(IDC_RAW_FRAME)));
     m_rawRect = QRect(frame.left(), frame.top(), CFrequencyPageLogic::kRawWidth, frame.height());
     m_pShowRaw->setChecked(m_logic.m_bShowRaw);
     m_pShowSpectrum->setChecked(m_logic.m_bShowSpectrum);

@@ -87,7 +87,7 @@ private:
     QCheckBox* m_pShowSpectrum = nullptr; // 1118
     QCheckBox* m_pShowSpeed = nullptr;    // 1120
     QLabel* m_pSpeedIndex = nullptr;      // 1117
-    QWidget* m_pSpectrumFrame = nullptr; // 1018
+    QWidget* m_pSpectrumFrame = nullptr;  // 1018
     QRect m_rawRect;
     QRect m_spectrumRect;
     int m_nSpectrumUnmeasured = 1;

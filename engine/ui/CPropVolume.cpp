@@ -8,16 +8,18 @@
 #include "CLevelMonitor.h"
 #include "CRecordingLines.h"
 #include "DialogUnits.h"
+#include "EngineControlIds.h"
+#include "EngineStringIds.h"
 #include "EngineStrings.h"
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 #include "messages/MessageService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QSlider>
 
 #include <algorithm>
@@ -27,8 +29,6 @@ using namespace zephra::platform;
 
 namespace
 {
-
-constexpr unsigned kIdsMultipleLines = 45;
 
 QString Text(const std::string& str)
 {
@@ -133,10 +133,10 @@ void CEngineVolumeLink::SetAutoAdjust(bool bOn)
 
 std::string CEngineVolumeLink::WaveInProductName()
 {
-    SWaveInCaps caps;
-    if (WaveInGetDevCaps(m_frame.GetDeviceId(), caps) != 0)
+    WAVEINCAPS caps;
+    if (waveInGetDevCapsA(m_frame.GetDeviceId(), caps) != 0)
         return std::string();
-    return caps.strProductName;
+    return caps.szPname;
 }
 
 bool CEngineVolumeLink::IsCapturing()
@@ -206,7 +206,7 @@ void CVolumePageLogic::OnInitDialog()
 
     if (!m_link.WarnIfLimited() && m_link.IsMultipleSelected())
     {
-        AfxMessageBox(EngineStrings().Get(kIdsMultipleLines), MB_OK);
+        AfxMessageBox(EngineStrings().Get(IDS_MULTIPLE_LINES), MB_OK);
         m_link.SelectOnly(0);
     }
 
@@ -316,13 +316,13 @@ CPropVolume::CPropVolume(IVolumePageLink& link, QWidget* pParent) : QWidget(pPar
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Source"));
     if (CDialogResource::Load(this, IDD,
-                              {{"1109", &QLabel::staticMetaObject},
-                               {"1110", &QLabel::staticMetaObject},
-                               {"4000", &QComboBox::staticMetaObject},
-                               {"1093", &QCheckBox::staticMetaObject},
-                               {"1069", &QWidget::staticMetaObject},
-                               {"1088", &QSlider::staticMetaObject}}))
-        CDialogResource::HideFrame(findChild<QWidget*>(QStringLiteral("1069")));
+                              {{IDC_AUDIO_DEVICE, &QLabel::staticMetaObject},
+                               {IDC_MIXER_DEVICE, &QLabel::staticMetaObject},
+                               {IDC_LINES, &QComboBox::staticMetaObject},
+                               {IDC_AUTOMATIC, &QCheckBox::staticMetaObject},
+                               {IDC_METER_FRAME, &QWidget::staticMetaObject},
+                               {IDC_VOLUME, &QSlider::staticMetaObject}}))
+        CDialogResource::HideFrame(findChild<QWidget*>(ControlName(IDC_METER_FRAME)));
     else
         BuildLayout();
 
@@ -330,20 +330,26 @@ CPropVolume::CPropVolume(IVolumePageLink& link, QWidget* pParent) : QWidget(pPar
 
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CPropVolume::OnTimer);
-    connect(m_pLines, qOverload<int>(&QComboBox::activated), this, [this](int nEntry) {
-        m_logic.OnLineChosen(nEntry);
-        ShowView();
-    });
+    connect(m_pLines, qOverload<int>(&QComboBox::activated), this,
+            [this](int nEntry)
+            {
+                m_logic.OnLineChosen(nEntry);
+                ShowView();
+            });
     connect(m_pVolume, &QSlider::actionTriggered, this, &CPropVolume::OnSliderAction);
-    connect(m_pVolume, &QSlider::sliderReleased, this, [this] {
-        if (m_logic.OnHScroll(CVolumePageLogic::SB_THUMBPOSITION, m_pVolume->sliderPosition(),
-                              m_pVolume->value()))
-            ShowView();
-    });
-    connect(m_pAutomatic, &QCheckBox::clicked, this, [this](bool bChecked) {
-        m_logic.OnAutomaticClicked(bChecked);
-        ShowView();
-    });
+    connect(m_pVolume, &QSlider::sliderReleased, this,
+            [this]
+            {
+                if (m_logic.OnHScroll(CVolumePageLogic::SB_THUMBPOSITION,
+                                      m_pVolume->sliderPosition(), m_pVolume->value()))
+                    ShowView();
+            });
+    connect(m_pAutomatic, &QCheckBox::clicked, this,
+            [this](bool bChecked)
+            {
+                m_logic.OnAutomaticClicked(bChecked);
+                ShowView();
+            });
 }
 
 void CPropVolume::BuildLayout()
@@ -368,30 +374,30 @@ void CPropVolume::BuildLayout()
     };
 
     label("Audio Device:", DluRect(7, 8, 62, 10));
-    sunken(1109, DluRect(70, 7, 207, 12));
+    sunken(IDC_AUDIO_DEVICE, DluRect(70, 7, 207, 12));
     label("Mixer Device:", DluRect(7, 24, 62, 10));
-    sunken(1110, DluRect(70, 23, 207, 12));
+    sunken(IDC_MIXER_DEVICE, DluRect(70, 23, 207, 12));
 
     label("Line:", DluRect(7, 45, 62, 10));
     auto* pLines = new QComboBox(this);
-    pLines->setObjectName(QStringLiteral("4000"));
+    pLines->setObjectName(ControlName(IDC_LINES));
     pLines->setGeometry(DluRect(70, 43, 207, 14));
 
     label("Line Volume:", DluRect(7, 72, 62, 10));
     label("min.", DluRect(70, 72, 18, 10));
     auto* pSlider = new QSlider(Qt::Horizontal, this);
-    pSlider->setObjectName(QStringLiteral("1088"));
+    pSlider->setObjectName(ControlName(IDC_VOLUME));
     pSlider->setGeometry(DluRect(89, 68, 104, 18));
     pSlider->setTickPosition(QSlider::TicksBelow);
     pSlider->setTickInterval(1);
     label("max.", DluRect(195, 72, 20, 10));
     auto* pAutomatic = new QCheckBox(QStringLiteral("Automatic"), this);
-    pAutomatic->setObjectName(QStringLiteral("1093"));
+    pAutomatic->setObjectName(ControlName(IDC_AUTOMATIC));
     pAutomatic->setGeometry(DluRect(219, 71, 62, 12));
 
     label("Line VU-Meter", DluRect(7, 106, 80, 10));
     auto* pMeterFrame = new QGroupBox(this);
-    pMeterFrame->setObjectName(QStringLiteral("1069"));
+    pMeterFrame->setObjectName(ControlName(IDC_METER_FRAME));
     pMeterFrame->setGeometry(DluRect(7, 118, 270, 9));
     pMeterFrame->hide();
     // The scale beneath the meter: 2 units per 10 dB left of 0 dB at the right edge.
@@ -407,12 +413,12 @@ void CPropVolume::BuildLayout()
 
 void CPropVolume::DoDataExchange()
 {
-    m_pAudioDevice = findChild<QLabel*>(QStringLiteral("1109"));
-    m_pMixerDevice = findChild<QLabel*>(QStringLiteral("1110"));
-    m_pLines = findChild<QComboBox*>(QStringLiteral("4000"));
-    m_pAutomatic = findChild<QCheckBox*>(QStringLiteral("1093"));
-    m_pMeterFrame = findChild<QWidget*>(QStringLiteral("1069"));
-    m_pVolume = findChild<QSlider*>(QStringLiteral("1088"));
+    m_pAudioDevice = findChild<QLabel*>(ControlName(IDC_AUDIO_DEVICE));
+    m_pMixerDevice = findChild<QLabel*>(ControlName(IDC_MIXER_DEVICE));
+    m_pLines = findChild<QComboBox*>(ControlName(IDC_LINES));
+    m_pAutomatic = findChild<QCheckBox*>(ControlName(IDC_AUTOMATIC));
+    m_pMeterFrame = findChild<QWidget*>(ControlName(IDC_METER_FRAME));
+    m_pVolume = findChild<QSlider*>(ControlName(IDC_VOLUME));
 }
 
 void CPropVolume::OnInitDialog()

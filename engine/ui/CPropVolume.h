@@ -93,14 +93,14 @@ public:
     // What the controls show.
     struct SView
     {
-        std::string strAudioDevice; // 1109
-        std::string strMixerDevice; // 1110
+        std::string strAudioDevice;     // 1109
+        std::string strMixerDevice;     // 1110
         std::vector<std::string> lines; // 4000
         int nListSelection = -1;
         bool bListEnabled = true;
-        bool bAutomatic = false;        // 1093
+        bool bAutomatic = false; // 1093
         bool bAutomaticEnabled = true;
-        int nSliderPosition = 0;        // 1088
+        int nSliderPosition = 0; // 1088
         bool bSliderEnabled = true;
     };
 

@@ -4,16 +4,6 @@
 
 #include <QSystemTrayIcon>
 
-namespace
-{
-enum : int
-{
-    WM_LBUTTONDOWN = 0x201,
-    WM_LBUTTONDBLCLK = 0x203,
-    WM_RBUTTONUP = 0x205,
-};
-}
-
 CQtTrayIcon::CQtTrayIcon(std::function<void(int, int)> fnNotify)
     : m_fnNotify(std::move(fnNotify)), m_pRetry(new QTimer(this))
 {

@@ -1,9 +1,12 @@
 #include "CSettings.h"
 
+#include "EngineControlIds.h"
+
 #include "CDisplayBuffers.h"
 #include "CEngineApp.h"
 #include "CEngineFrame.h"
 #include "CPropFrequency.h"
+#include "EngineStringIds.h"
 #include "EngineStrings.h"
 
 #include <QDialogButtonBox>
@@ -14,7 +17,6 @@
 
 namespace
 {
-constexpr unsigned kIdsClose = 48;
 }
 
 CSettings::CSettings(const QString& strTitle, CEngineFrame& frame, QWidget* pParent)
@@ -24,21 +26,21 @@ CSettings::CSettings(const QString& strTitle, CEngineFrame& frame, QWidget* pPar
     auto* pLayout = new QVBoxLayout(this);
     m_pPages = new QTabWidget(this);
     m_pVolume = new CPropVolume(m_link, m_pPages);
-    m_pFrequency = new CPropFrequency(DisplayBuffers(), frame.App().Settings().nThreshold * 65536,
-                                      m_pPages);
+    m_pFrequency =
+        new CPropFrequency(DisplayBuffers(), frame.App().Settings().nThreshold * 65536, m_pPages);
     m_pPages->addTab(m_pVolume, m_pVolume->windowTitle());
     m_pPages->addTab(m_pFrequency, m_pFrequency->windowTitle());
     pLayout->addWidget(m_pPages);
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pOk = pButtons->button(QDialogButtonBox::Ok);
-    m_pOk->setObjectName(QStringLiteral("1"));
+    m_pOk->setObjectName(ControlName(IDOK));
     QPushButton* pCancel = pButtons->button(QDialogButtonBox::Cancel);
     pCancel->setObjectName(QStringLiteral("2"));
     if (m_pOk && pCancel)
     {
         m_pOk->hide();
-        pCancel->setText(QString::fromStdString(EngineStrings().Get(kIdsClose)));
+        pCancel->setText(QString::fromStdString(EngineStrings().Get(IDS_CLOSE)));
     }
     connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);

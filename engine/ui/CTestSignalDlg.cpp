@@ -1,5 +1,7 @@
 #include "CTestSignalDlg.h"
 
+#include "EngineControlIds.h"
+
 #include "CDialogResource.h"
 #include "CEngineArtwork.h"
 #include "DialogUnits.h"
@@ -16,14 +18,14 @@ CTestSignalDlg::CTestSignalDlg(QWidget* pParent) : QDialog(pParent)
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
     setFont(font);
-    if (!CDialogResource::Load(this, 138, {{"1", &QAbstractButton::staticMetaObject}}))
+    if (!CDialogResource::Load(this, 138, {{IDOK, &QAbstractButton::staticMetaObject}}))
         BuildLayout();
     // The picture is the program's (or the resource library's) bitmap 139 unless the form
     // brings its own.
     if (auto* pPicture = findChild<QLabel*>(QStringLiteral("139"));
         pPicture && pPicture->pixmap().isNull())
         pPicture->setPixmap(CEngineArtwork::Bitmap(CEngineArtwork::IDB_TEST_SIGNAL));
-    auto* pOk = findChild<QAbstractButton*>(QStringLiteral("1"));
+    auto* pOk = findChild<QAbstractButton*>(ControlName(IDOK));
     if (auto* pPush = qobject_cast<QPushButton*>(pOk))
         pPush->setDefault(true);
     connect(pOk, &QAbstractButton::clicked, this, &QDialog::accept);
@@ -40,7 +42,7 @@ void CTestSignalDlg::BuildLayout()
     pText->setGeometry(DluRect(7, 82, 198, 20));
     pText->setAlignment(Qt::AlignCenter);
     auto* pOk = new QPushButton(QStringLiteral("OK"), this);
-    pOk->setObjectName(QStringLiteral("1"));
+    pOk->setObjectName(ControlName(IDOK));
     pOk->setGeometry(DluRect(81, 110, 50, 14));
 }
 

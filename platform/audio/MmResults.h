@@ -1,12 +1,29 @@
 #pragma once
 
-// The result numbers of winmm that both audio layers (wave-in and mixer) return, because the
-// programs branch on them. Each layer adds its own (WAVERR_*, MIXERR_*) in its header.
+// The types and result numbers of winmm that both audio layers (wave-in and mixer) share: every
+// call of either layer returns an MMRESULT, because the programs branch on those numbers. Each
+// layer adds its own (WAVERR_*, MIXERR_*) in its header. Beside the number, the layer keeps the
+// host's words for the last failure (see audio/AudioError.h).
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace zephra::platform
 {
 
-enum : unsigned
+using UINT = std::uint32_t;
+using DWORD = std::uint32_t;
+using WORD = std::uint16_t;
+using LONG = std::int32_t;
+using MMRESULT = std::uint32_t;
+
+// The longest product name with its terminating 0, as the capability records keep it.
+inline constexpr int MAXPNAMELEN = 32;
+
+enum : MMRESULT
 {
     MMSYSERR_NOERROR = 0,
     MMSYSERR_ERROR = 1,
@@ -20,5 +37,15 @@ enum : unsigned
     MMSYSERR_INVALFLAG = 10,
     MMSYSERR_INVALPARAM = 11,
 };
+
+// Copies a text into a fixed record field, cut to fit and always terminated.
+inline void CopyName(char* pDest, std::size_t nSize, const std::string& strText)
+{
+    if (nSize == 0)
+        return;
+    const std::size_t nCount = std::min(nSize - 1, strText.size());
+    std::memcpy(pDest, strText.data(), nCount);
+    std::memset(pDest + nCount, 0, nSize - nCount);
+}
 
 } // namespace zephra::platform

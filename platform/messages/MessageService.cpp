@@ -16,8 +16,8 @@ int DefaultAnswer(unsigned nType)
 {
     const unsigned def = (nType & MB_DEFMASK) >> 8;
     static const int kButtons[6][3] = {
-        {IDOK, IDOK, IDOK},          {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},     {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
+        {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
     };
     const unsigned kind = nType & MB_TYPEMASK;
     if (kind > 5)
@@ -57,8 +57,8 @@ int CConsoleMessageService::MessageBox(const std::string& strText, const std::st
     return DefaultAnswer(nType);
 }
 
-int CRecordingMessageService::MessageBox(const std::string& strText,
-                                         const std::string& strCaption, unsigned nType)
+int CRecordingMessageService::MessageBox(const std::string& strText, const std::string& strCaption,
+                                         unsigned nType)
 {
     m_entries.push_back({strText, strCaption, nType});
     if (m_answers.empty())

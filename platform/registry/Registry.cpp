@@ -1,6 +1,6 @@
 #include "Registry.h"
 
-#include <cctype>
+#include "Text.h"
 
 namespace zephra::platform
 {
@@ -9,25 +9,17 @@ namespace
 {
 IRegistry* g_pRegistry = nullptr;
 
-std::string Fold(const std::string& strText)
-{
-    std::string strFolded = strText;
-    for (char& c : strFolded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return strFolded;
-}
-
 // The default value is stored under a name no real value can have.
 std::string ValueKey(const char* pszValueName)
 {
-    return pszValueName ? Fold(pszValueName) : std::string(1, '\0');
+    return pszValueName ? ToLower(pszValueName) : std::string(1, '\0');
 }
 } // namespace
 
 void CScriptedRegistry::SetString(ERegRoot nRoot, const std::string& strSubKey,
                                   const char* pszValueName, const std::string& strValue)
 {
-    m_values[{nRoot, Fold(strSubKey), ValueKey(pszValueName)}] = strValue;
+    m_values[{nRoot, ToLower(strSubKey), ValueKey(pszValueName)}] = strValue;
 }
 
 void CScriptedRegistry::SetDword(ERegRoot nRoot, const std::string& strSubKey,
@@ -39,14 +31,14 @@ void CScriptedRegistry::SetDword(ERegRoot nRoot, const std::string& strSubKey,
 void CScriptedRegistry::SetProfileString(const std::string& strSection, const std::string& strKey,
                                          const std::string& strValue)
 {
-    m_profile[{Fold(strSection), Fold(strKey)}] = strValue;
+    m_profile[{ToLower(strSection), ToLower(strKey)}] = strValue;
 }
 
 std::optional<std::string> CScriptedRegistry::QueryString(ERegRoot nRoot,
                                                           const std::string& strSubKey,
                                                           const char* pszValueName)
 {
-    const auto it = m_values.find({nRoot, Fold(strSubKey), ValueKey(pszValueName)});
+    const auto it = m_values.find({nRoot, ToLower(strSubKey), ValueKey(pszValueName)});
     if (it == m_values.end())
         return std::nullopt;
     return it->second;
@@ -66,7 +58,7 @@ std::string CScriptedRegistry::GetProfileString(const std::string& strSection,
                                                 const std::string& strKey,
                                                 const std::string& strDefault)
 {
-    const auto it = m_profile.find({Fold(strSection), Fold(strKey)});
+    const auto it = m_profile.find({ToLower(strSection), ToLower(strKey)});
     return it == m_profile.end() ? strDefault : it->second;
 }
 

@@ -1,6 +1,7 @@
 // zephra-decode: prints the codes in a WAV file, one line each: the time at which the code
 // completed, a tab, the code text.
 #include "COfflineDecoder.h"
+#include "ToolOptions.h"
 #include "WaveFile.h"
 
 #include <cerrno>
@@ -26,19 +27,7 @@ const char kUsage[] =
 
 int UsageError(const std::string& strMessage)
 {
-    std::fprintf(stderr, "zephra-decode: %s\n%s", strMessage.c_str(), kUsage);
-    return 2;
-}
-
-bool ParseInt(const char* psz, long nMin, long nMax, int& nOut)
-{
-    errno = 0;
-    char* pEnd = nullptr;
-    const long n = std::strtol(psz, &pEnd, 10);
-    if (errno != 0 || pEnd == psz || *pEnd != '\0' || n < nMin || n > nMax)
-        return false;
-    nOut = static_cast<int>(n);
-    return true;
+    return ::UsageError("zephra-decode", strMessage, kUsage);
 }
 
 void PutLine(const std::string& line)
@@ -55,46 +44,40 @@ int main(int argc, char** argv)
     bool bTrace = false;
     std::string strPath;
     bool bHavePath = false;
-    bool bOptionsDone = false;
-    for (int i = 1; i < argc; ++i)
+    CToolOptions args(argc, argv);
+    while (args.Next())
     {
-        const std::string arg = argv[i];
-        if (!bOptionsDone && (arg == "-h" || arg == "--help"))
+        if (!args.IsOption())
+        {
+            if (bHavePath)
+                return UsageError("only one file can be decoded at a time");
+            strPath = args.Arg();
+            bHavePath = true;
+            continue;
+        }
+        if (args.IsFlag("-h", "--help"))
         {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (!bOptionsDone &&
-            (arg == "-t" || arg == "--threshold" || arg.rfind("--threshold=", 0) == 0))
+        if (args.Is("-t", "--threshold"))
         {
-            const char* pszValue = nullptr;
-            if (arg.size() > 11 && arg[11] == '=')
-                pszValue = argv[i] + 12;
-            else if (i + 1 < argc)
-                pszValue = argv[++i];
-            else
-                return UsageError("option " + arg + " needs a value");
-            if (!ParseInt(pszValue, 0, zephra::COfflineDecoder::kMaxThreshold, nThreshold))
-                return UsageError(std::string("invalid threshold \"") + pszValue +
+            std::string strValue;
+            long long nValue = 0;
+            if (!args.TakeValue(strValue))
+                return UsageError("option " + args.Arg() + " needs a value");
+            if (!ParseWholeNumber(strValue, 0, zephra::COfflineDecoder::kMaxThreshold, nValue))
+                return UsageError("invalid threshold \"" + strValue +
                                   "\": expected a whole number from 0 to 32767");
+            nThreshold = static_cast<int>(nValue);
             continue;
         }
-        if (!bOptionsDone && arg == "--trace")
+        if (args.IsFlag("--trace"))
         {
             bTrace = true;
             continue;
         }
-        if (!bOptionsDone && arg == "--")
-        {
-            bOptionsDone = true;
-            continue;
-        }
-        if (!bOptionsDone && arg.size() > 1 && arg[0] == '-')
-            return UsageError("unknown option " + arg);
-        if (bHavePath)
-            return UsageError("only one file can be decoded at a time");
-        strPath = arg;
-        bHavePath = true;
+        return UsageError("unknown option " + args.Arg());
     }
     if (!bHavePath)
         return UsageError("no input file");

@@ -1,8 +1,8 @@
 // zephra-encode: writes broadcast codes as tone symbols into a WAV file.
 #include "CSignalEncoder.h"
 #include "CToneDecoder.h"
+#include "ToolOptions.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,20 +39,7 @@ const char kUsage[] =
 
 int UsageError(const std::string& strMessage)
 {
-    std::fprintf(stderr, "zephra-encode: %s\n%s", strMessage.c_str(), kUsage);
-    return 2;
-}
-
-bool ParseNumber(const std::string& str, double dMin, double dMax, double& dOut)
-{
-    errno = 0;
-    char* pEnd = nullptr;
-    const double d = std::strtod(str.c_str(), &pEnd);
-    if (errno != 0 || pEnd == str.c_str() || *pEnd != '\0' || !std::isfinite(d) || d < dMin ||
-        d > dMax)
-        return false;
-    dOut = d;
-    return true;
+    return ::UsageError("zephra-encode", strMessage, kUsage);
 }
 
 constexpr double kMaxLevelDb = -1;
@@ -65,9 +52,8 @@ struct SNumericOption
     double* pValue;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// What the command line asks for; the durations in milliseconds as given.
+struct SRequest
 {
     zephra::SSignalTiming timing;
     double dStart = timing.dStart * 1000, dSymbol = timing.dSymbol * 1000,
@@ -77,63 +63,45 @@ int main(int argc, char** argv)
     bool bNoise = false, bRaw = false;
     std::string strOutput;
     std::vector<std::string> codes;
+};
 
+// Reads the arguments into r: -1 to go on, else the exit code (help shown, or a usage error).
+int ReadArguments(int argc, char** argv, SRequest& r)
+{
     const SNumericOption options[] = {
-        {"--rate", 8000, 192000, true, &dRate},  {"--bits", 8, 16, true, &dBits},
-        {"--channels", 1, 2, true, &dChannels},  {"--symbol", 1, 10000, false, &dSymbol},
-        {"--start", 1, 10000, false, &dStart},   {"--end", 1, 10000, false, &dEnd},
-        {"--pause", 0, 3600000, false, &dPause}, {"--lead", 0, 3600000, false, &dLead},
-        {"--trail", 0, 3600000, false, &dTrail}, {"--level", -90, kMaxLevelDb, false, &dLevel},
-        {"--noise", -90, 0, false, &dNoise},     {"--seed", 0, 4294967295.0, true, &dSeed},
+        {"--rate", 8000, 192000, true, &r.dRate},  {"--bits", 8, 16, true, &r.dBits},
+        {"--channels", 1, 2, true, &r.dChannels},  {"--symbol", 1, 10000, false, &r.dSymbol},
+        {"--start", 1, 10000, false, &r.dStart},   {"--end", 1, 10000, false, &r.dEnd},
+        {"--pause", 0, 3600000, false, &r.dPause}, {"--lead", 0, 3600000, false, &r.dLead},
+        {"--trail", 0, 3600000, false, &r.dTrail}, {"--level", -90, kMaxLevelDb, false, &r.dLevel},
+        {"--noise", -90, 0, false, &r.dNoise},     {"--seed", 0, 4294967295.0, true, &r.dSeed},
     };
 
-    bool bOptionsDone = false;
-    for (int i = 1; i < argc; ++i)
+    CToolOptions args(argc, argv);
+    while (args.Next())
     {
-        std::string arg = argv[i];
-        if (bOptionsDone || arg.empty() || arg[0] != '-' || arg == "-")
+        if (!args.IsOption())
         {
-            codes.push_back(arg);
+            r.codes.push_back(args.Arg());
             continue;
         }
-        if (arg == "--")
-        {
-            bOptionsDone = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help")
+        if (args.IsFlag("-h", "--help"))
         {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--raw")
+        if (args.IsFlag("--raw"))
         {
-            bRaw = true;
+            r.bRaw = true;
             continue;
         }
-        // Values come as "--name value" or "--name=value".
+        const std::string& arg = args.Name();
         std::string strValue;
-        bool bInline = false;
-        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos)
+        if (args.Is("-o", "--output"))
         {
-            strValue = arg.substr(eq + 1);
-            arg.resize(eq);
-            bInline = true;
-        }
-        auto takeValue = [&]()
-        {
-            if (bInline)
-                return true;
-            if (i + 1 >= argc)
-                return false;
-            strValue = argv[++i];
-            return true;
-        };
-        if (arg == "-o" || arg == "--output")
-        {
-            if (!takeValue() || strValue.empty())
+            if (!args.TakeValue(strValue) || strValue.empty())
                 return UsageError("option " + arg + " needs a file name");
-            strOutput = strValue;
+            r.strOutput = strValue;
             continue;
         }
         const SNumericOption* pOption = nullptr;
@@ -144,11 +112,11 @@ int main(int argc, char** argv)
         }
         if (!pOption)
             return UsageError("unknown option " + arg);
-        if (!takeValue())
+        if (!args.TakeValue(strValue))
             return UsageError("option " + arg + " needs a value");
         double d = 0;
         // Within 1 dB of full scale the 8-bit sound clips and the decoder misreads the symbols.
-        if (pOption->pValue == &dLevel && ParseNumber(strValue, kMaxLevelDb, 1e9, d) &&
+        if (pOption->pValue == &r.dLevel && ParseNumber(strValue, kMaxLevelDb, 1e9, d) &&
             d > kMaxLevelDb)
             return UsageError("level " + strValue +
                               " dB is too loud: above -1 dB full scale the tones clip and the "
@@ -164,31 +132,41 @@ int main(int argc, char** argv)
                               szRange);
         }
         *pOption->pValue = d;
-        if (pOption->pValue == &dNoise)
-            bNoise = true;
+        if (pOption->pValue == &r.dNoise)
+            r.bNoise = true;
     }
 
-    if (strOutput.empty())
+    if (r.strOutput.empty())
         return UsageError("no output file (-o OUT.wav)");
-    if (codes.empty())
+    if (r.codes.empty())
         return UsageError("no code given");
-    if (dBits != 8 && dBits != 16)
+    if (r.dBits != 8 && r.dBits != 16)
         return UsageError("invalid value for --bits: expected 8 or 16");
+    return -1;
+}
 
-    timing.dStart = dStart / 1000;
-    timing.dSymbol = dSymbol / 1000;
-    timing.dEnd = dEnd / 1000;
-    timing.dPause = dPause / 1000;
-    timing.dLead = dLead / 1000;
-    timing.dTrail = dTrail / 1000;
-    const int nRate = static_cast<int>(dRate);
-    const zephra::CSignalEncoder encoder(timing, nRate, std::pow(10.0, dLevel / 20));
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SRequest r;
+    if (const int nExit = ReadArguments(argc, argv, r); nExit >= 0)
+        return nExit;
+    zephra::SSignalTiming& timing = r.timing;
+    timing.dStart = r.dStart / 1000;
+    timing.dSymbol = r.dSymbol / 1000;
+    timing.dEnd = r.dEnd / 1000;
+    timing.dPause = r.dPause / 1000;
+    timing.dLead = r.dLead / 1000;
+    timing.dTrail = r.dTrail / 1000;
+    const int nRate = static_cast<int>(r.dRate);
+    const zephra::CSignalEncoder encoder(timing, nRate, std::pow(10.0, r.dLevel / 20));
 
     std::vector<std::string> symbolTexts;
-    for (const std::string& strCode : codes)
+    for (const std::string& strCode : r.codes)
     {
         std::string strSymbols, strError;
-        if (!zephra::CSignalEncoder::CodeToSymbols(strCode, bRaw, strSymbols, strError))
+        if (!zephra::CSignalEncoder::CodeToSymbols(strCode, r.bRaw, strSymbols, strError))
         {
             std::fprintf(stderr, "zephra-encode: %s\n", strError.c_str());
             return 2;
@@ -199,7 +177,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "zephra-encode: code \"%s\" is too long: at %g ms per symbol the "
                          "decoder abandons it before its end\n",
-                         strCode.c_str(), dSymbol);
+                         strCode.c_str(), r.dSymbol);
             return 2;
         }
         symbolTexts.push_back(strSymbols);
@@ -207,7 +185,7 @@ int main(int argc, char** argv)
 
     // The sound is rendered in memory as floating point; the cap keeps that near a gigabyte.
     constexpr double kMaxFrames = double(1 << 28);
-    double dSeconds = timing.dLead + timing.dTrail + timing.dPause * double(codes.size() - 1);
+    double dSeconds = timing.dLead + timing.dTrail + timing.dPause * double(r.codes.size() - 1);
     for (const std::string& s : symbolTexts)
         dSeconds +=
             timing.dStart + timing.dEnd +
@@ -222,14 +200,14 @@ int main(int argc, char** argv)
 
     std::vector<float> sound;
     encoder.AppendBroadcast(symbolTexts, sound);
-    if (bNoise)
-        zephra::CSignalEncoder::AddNoise(sound, std::pow(10.0, dNoise / 20),
-                                         static_cast<std::uint64_t>(dSeed));
+    if (r.bNoise)
+        zephra::CSignalEncoder::AddNoise(sound, std::pow(10.0, r.dNoise / 20),
+                                         static_cast<std::uint64_t>(r.dSeed));
 
     const zephra::SWaveAudio audio = zephra::CSignalEncoder::ToWave(
-        sound, nRate, static_cast<int>(dBits), static_cast<int>(dChannels));
+        sound, nRate, static_cast<int>(r.dBits), static_cast<int>(r.dChannels));
     std::string strError;
-    if (!zephra::WriteWaveFile(strOutput, audio, strError))
+    if (!zephra::WriteWaveFile(r.strOutput, audio, strError))
     {
         std::fprintf(stderr, "zephra-encode: %s\n", strError.c_str());
         return 1;

@@ -35,7 +35,6 @@ public:
     void Start(std::function<void(bool, const QString&)> fnDone);
     // Releases the engine object (which ends the engine).
     void Release();
-    const QString& ObjectPath() const { return m_strObjectPath; }
     // Called when the engine leaves the bus after the registration.
     void SetEngineGoneHandler(std::function<void()> fnGone) { m_fnEngineGone = std::move(fnGone); }
     quint32 Window() const { return m_hWindow; }

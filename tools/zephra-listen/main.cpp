@@ -3,12 +3,14 @@
 // arrives, and can start a program for each code with the code as its last argument.
 
 #include "CEngineListener.h"
+#include "ToolOptions.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QProcess>
 #include <QSocketNotifier>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -44,10 +46,9 @@ void OnSignal(int)
     [[maybe_unused]] const ssize_t n = write(g_anSignalPipe[1], &c, 1);
 }
 
-int UsageError(const char* pszMessage)
+int UsageError(const std::string& strMessage)
 {
-    std::fprintf(stderr, "zephra-listen: %s\n%s", pszMessage, kUsage);
-    return 2;
+    return ::UsageError("zephra-listen", strMessage, kUsage);
 }
 
 } // namespace
@@ -58,56 +59,51 @@ int main(int argc, char** argv)
     long nCount = -1;
     QString strProgram;
     QStringList programArgs;
-    for (int i = 1; i < argc; ++i)
+    CToolOptions args(argc, argv);
+    while (args.Next())
     {
-        const std::string strArg = argv[i];
-        auto value = [&](const char* pszName) -> const char*
+        std::string strValue;
+        auto value = [&](const char* pszName)
         {
-            if (i + 1 >= argc)
-            {
-                std::fprintf(stderr, "zephra-listen: %s needs a value\n", pszName);
-                return nullptr;
-            }
-            return argv[++i];
+            if (args.TakeValue(strValue))
+                return true;
+            std::fprintf(stderr, "zephra-listen: %s needs a value\n", pszName);
+            return false;
         };
-        if (strArg == "-h" || strArg == "--help")
+        long long nValue = 0;
+        if (args.IsFlag("-h", "--help"))
         {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (strArg == "--count")
+        if (args.Is("--count"))
         {
-            const char* psz = value("--count");
-            char* pEnd = nullptr;
-            nCount = psz ? std::strtol(psz, &pEnd, 10) : -1;
-            if (!psz || *pEnd || nCount < 1)
+            if (!value("--count") || !ParseWholeNumber(strValue, 1, LLONG_MAX, nValue))
                 return UsageError("--count needs a number of at least 1");
+            nCount = static_cast<long>(nValue);
         }
-        else if (strArg == "--window")
+        else if (args.Is("--window"))
         {
-            const char* psz = value("--window");
-            char* pEnd = nullptr;
-            const unsigned long n = psz ? std::strtoul(psz, &pEnd, 10) : 0;
-            if (!psz || *pEnd || n == 0 || n > 0x7FFFFFFFul)
+            if (!value("--window") || !ParseWholeNumber(strValue, 1, 0x7FFFFFFF, nValue))
                 return UsageError("--window needs a number from 1 to 2147483647");
-            options.hWindow = static_cast<quint32>(n);
+            options.hWindow = static_cast<quint32>(nValue);
         }
-        else if (strArg == "--lock")
+        else if (args.IsFlag("--lock"))
             options.bStartLocked = true;
-        else if (strArg == "--splash")
+        else if (args.IsFlag("--splash"))
             options.bShowSplash = true;
-        else if (strArg == "--exec")
+        else if (args.IsFlag("--exec"))
         {
-            if (i + 1 >= argc)
+            const std::vector<std::string> rest = args.TakeRest();
+            if (rest.empty())
                 return UsageError("--exec needs a program");
-            strProgram = QString::fromLocal8Bit(argv[++i]);
-            while (++i < argc)
-                programArgs << QString::fromLocal8Bit(argv[i]);
+            strProgram = QString::fromLocal8Bit(rest.front().c_str());
+            for (std::size_t i = 1; i < rest.size(); ++i)
+                programArgs << QString::fromLocal8Bit(rest[i].c_str());
         }
         else
-            return UsageError(("unknown option " + strArg).c_str());
+            return UsageError("unknown option " + args.Arg());
     }
-
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

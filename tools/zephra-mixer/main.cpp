@@ -2,7 +2,8 @@
 
 #include "CMixerSet.h"
 #include "CRecordingLines.h"
-#include "MixerApi.h"
+#include "ToolOptions.h"
+#include "audio/mixer/MixerApi.h"
 
 #include <QCoreApplication>
 
@@ -68,8 +69,8 @@ void PrintControls(const char* pszIndent, const TLine& line, const CMixerDestina
         CMixerControl* pControl = line.GetControlAt(c);
         const MIXERCONTROL& mxc = pControl->GetDescription();
         std::printf("%scontrol %d: %s (kind %d, type %s", pszIndent, c,
-                    Printable(mxc.szName).c_str(),
-                    pControl->GetKind(), Hex(mxc.dwControlType, 8).c_str());
+                    Printable(mxc.szName).c_str(), pControl->GetKind(),
+                    Hex(mxc.dwControlType, 8).c_str());
         if (mxc.cMultipleItems)
             std::printf(", %u items", static_cast<unsigned>(mxc.cMultipleItems));
         std::printf(")\n");
@@ -138,13 +139,14 @@ int Fail(int nCode, const std::string& strText)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // An optional "--mixer CHOICE", then the command and its operands.
+    CToolOptions options(argc, argv);
+    std::vector<std::string> args;
     std::string strChoice;
-    if (args.size() >= 2 && args[0] == "--mixer")
-    {
-        strChoice = args[1];
-        args.erase(args.begin(), args.begin() + 2);
-    }
+    if (options.Next() && !(options.Is("--mixer") && options.TakeValue(strChoice)))
+        args.push_back(options.Arg());
+    for (std::string& strArg : options.TakeRest())
+        args.push_back(std::move(strArg));
     if (args.empty() || args[0] == "--help" || args[0] == "-h")
     {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
@@ -161,11 +163,11 @@ int main(int argc, char** argv)
     }
 
     if (strChoice.empty())
-        strChoice = CMixerSystem::ChoiceFromEnvironment();
+        strChoice = AudioBackendChoice(EAudioLayer::Mixer);
     std::string strError;
     std::unique_ptr<CMixerSystem> pSystem = CMixerSystem::Create(strChoice, strError);
     CScopedMixerSystem scope(pSystem.get());
-    if (pSystem->DeviceCount() == 0)
+    if (!pSystem || pSystem->DeviceCount() == 0)
         return Fail(EXIT_NO_MIXER, "no mixer device (mixer \"" + strChoice + "\")" +
                                        (strError.empty() ? "" : ": " + strError));
 

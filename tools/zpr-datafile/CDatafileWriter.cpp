@@ -5,13 +5,9 @@
 
 #include <zlib.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -81,46 +77,5 @@ bool CDatafileWriter::Compose(const std::vector<std::uint8_t>& image, std::uint3
     file.reserve(kDatafileVersionSize + body.size());
     PutWord(file, nVersion);
     file.insert(file.end(), body.begin(), body.end());
-    return true;
-}
-
-bool CDatafileWriter::WriteFileAtomically(const std::string& strPath,
-                                          const std::vector<std::uint8_t>& bytes,
-                                          std::string& strError)
-{
-    std::string strTemp = strPath + ".XXXXXX";
-    const int fd = mkstemp(strTemp.data());
-    if (fd < 0)
-    {
-        strError = "cannot create a file beside " + strPath + ": " + std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; a datafile is as readable as any file the user creates.
-    const mode_t nMask = umask(0);
-    umask(nMask);
-    int nError = 0;
-    if (fchmod(fd, 0666 & ~nMask) != 0)
-        nError = errno;
-    std::size_t nDone = 0;
-    while (nError == 0 && nDone < bytes.size())
-    {
-        const ssize_t nWritten = write(fd, bytes.data() + nDone, bytes.size() - nDone);
-        if (nWritten > 0)
-            nDone += static_cast<std::size_t>(nWritten);
-        else if (nWritten == 0 || errno != EINTR)
-            nError = nWritten == 0 ? EIO : errno;
-    }
-    if (nError == 0 && fsync(fd) != 0)
-        nError = errno;
-    if (close(fd) != 0 && nError == 0)
-        nError = errno;
-    if (nError == 0 && std::rename(strTemp.c_str(), strPath.c_str()) != 0)
-        nError = errno;
-    if (nError != 0)
-    {
-        strError = "cannot write " + strPath + ": " + std::strerror(nError);
-        unlink(strTemp.c_str());
-        return false;
-    }
     return true;
 }

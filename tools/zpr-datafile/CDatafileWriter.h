@@ -21,9 +21,4 @@ public:
     // The whole file for an image: version word, then the scrambled zlib stream of the image.
     static bool Compose(const std::vector<std::uint8_t>& image, std::uint32_t nVersion,
                         std::vector<std::uint8_t>& file, std::string& strError);
-
-    // Replaces strPath with the bytes: a temporary file beside it, flushed, then renamed.
-    // Nothing is left behind on failure.
-    static bool WriteFileAtomically(const std::string& strPath,
-                                    const std::vector<std::uint8_t>& bytes, std::string& strError);
 };

@@ -4,12 +4,11 @@
 #include "CTableText.h"
 #include "CUrlTable.h"
 #include "DatafileFormat.h"
+#include "FileIo.h"
 #include "messages/MessageService.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,15 +34,6 @@ void PrintUsage()
                  "check   loads a datafile as the client does; fails when the client would\n"
                  "        show a message\n",
                  kDatafileVersionCurrent, kDatafileVersionEarlier);
-}
-
-bool ReadWholeFile(const std::string& strPath, std::string& strOut)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in)
-        return false;
-    strOut.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // A message text as one line of output.
@@ -73,12 +63,14 @@ int Build(const std::vector<std::string>& args)
     const std::string& strTable = paths[0];
     const std::string& strOut = paths[1];
 
-    std::string strText, strError;
-    if (!ReadWholeFile(strTable, strText))
+    std::vector<std::uint8_t> table;
+    std::string strError;
+    if (!ReadWholeFile(strTable, table))
     {
         std::fprintf(stderr, "zpr-datafile: cannot read %s\n", strTable.c_str());
         return kExitFailed;
     }
+    const std::string strText(table.begin(), table.end());
     std::vector<CUrlEntry> entries;
     if (!CTableText::Parse(strText, entries, strError))
     {
@@ -89,7 +81,8 @@ int Build(const std::vector<std::string>& args)
     std::vector<std::uint8_t> file;
     const std::uint32_t nVersion = bEarlier ? kDatafileVersionEarlier : kDatafileVersionCurrent;
     if (!CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), nVersion, file, strError) ||
-        !CDatafileWriter::WriteFileAtomically(strOut, file, strError))
+        !WriteFileAtomically(strOut, {std::span<const std::uint8_t>(file)}, PublicFileMode(),
+                             strError))
     {
         std::fprintf(stderr, "zpr-datafile: %s\n", strError.c_str());
         return kExitFailed;
@@ -100,13 +93,12 @@ int Build(const std::vector<std::string>& args)
 
 int Dump(const std::string& strPath)
 {
-    std::string strFile;
-    if (!ReadWholeFile(strPath, strFile))
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(strPath, bytes))
     {
         std::fprintf(stderr, "zpr-datafile: %s could not be opened.\n", strPath.c_str());
         return kExitFailed;
     }
-    std::vector<std::uint8_t> bytes(strFile.begin(), strFile.end());
     std::uint32_t nVersion = 0;
     if (bytes.size() >= kDatafileVersionSize)
         nVersion =

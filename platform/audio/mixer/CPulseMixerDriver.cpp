@@ -1,4 +1,6 @@
-#include "CPulseMixerDriver.h"
+#include "audio/mixer/CPulseMixerDriver.h"
+
+#include "Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,18 +11,11 @@ namespace zephra::platform
 namespace
 {
 
-std::string Lower(std::string str)
-{
-    for (char& ch : str)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return str;
-}
-
 std::vector<std::string> Words(const std::string& strText)
 {
     std::vector<std::string> words;
     std::string strWord;
-    for (char ch : Lower(strText) + " ")
+    for (char ch : ToLower(strText) + " ")
     {
         if (std::isalnum(static_cast<unsigned char>(ch)))
             strWord += ch;
@@ -136,7 +131,7 @@ DWORD CPulseMixerDriver::ComponentTypeOf(const SSourceFacts& facts)
     }
     static const char* const kMicForms[] = {"microphone", "webcam", "headset", "handset",
                                             "hands-free"};
-    const std::string strForm = Lower(facts.strFormFactor);
+    const std::string strForm = ToLower(facts.strFormFactor);
     for (const char* psz : kMicForms)
         if (strForm == psz)
             return MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;

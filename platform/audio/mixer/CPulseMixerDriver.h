@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MixerDriver.h"
+#include "audio/mixer/MixerDriver.h"
 #include "audio/pulse/CPulseConnection.h"
 
 #include <memory>
@@ -91,7 +91,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<SSource> m_sources;
     std::string m_strDefault;
-    std::string m_strServerName;
     ChangeHandler m_fnChange;
 };
 

@@ -1,4 +1,4 @@
-#include "CSimMixerDriver.h"
+#include "audio/mixer/CSimMixerDriver.h"
 
 #include <QFile>
 #include <QJsonArray>

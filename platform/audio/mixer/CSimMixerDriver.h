@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MixerDriver.h"
+#include "audio/mixer/MixerDriver.h"
 
 #include <map>
 #include <memory>

@@ -1,14 +1,15 @@
-#include "MixerApi.h"
+#include "audio/mixer/MixerApi.h"
 
-#include "CMixerNotifyEvent.h"
-#include "CPulseMixerDriver.h"
-#include "CSimMixerDriver.h"
-#include "MixerDriver.h"
+#include "audio/AudioError.h"
+#include "audio/mixer/CMixerNotifyEvent.h"
+#include "audio/mixer/CPulseMixerDriver.h"
+#include "audio/mixer/CSimMixerDriver.h"
+#include "audio/mixer/MixerDriver.h"
+#include "thread/HandOver.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -20,15 +21,6 @@ QEvent::Type CMixerNotifyEvent::EventType()
 {
     static const QEvent::Type s_type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return s_type;
-}
-
-void CopyName(char* pDest, std::size_t nSize, const std::string& strText)
-{
-    if (nSize == 0)
-        return;
-    const std::size_t nCount = std::min(nSize - 1, strText.size());
-    std::memcpy(pDest, strText.data(), nCount);
-    std::memset(pDest + nCount, 0, nSize - nCount);
 }
 
 void NormalizeTopology(SMixerTopology& topology)
@@ -89,8 +81,11 @@ struct CMixerSystem::SImpl
         std::lock_guard<std::mutex> guard(mutexHandles);
         for (const auto& [hMixer, handle] : handles)
             if (handle.uMxId == uMxId && handle.pOwner)
-                QCoreApplication::postEvent(handle.pOwner,
-                                            new CMixerNotifyEvent(nMessage, hMixer, dwId));
+            {
+                auto* pEvent = new CMixerNotifyEvent(nMessage, hMixer, dwId);
+                HandOver(pEvent);
+                QCoreApplication::postEvent(handle.pOwner, pEvent);
+            }
     }
 
     // The device that hmxobj names; nullptr when there is none.
@@ -170,40 +165,53 @@ std::unique_ptr<CMixerSystem> CMixerSystem::Create(const std::string& strChoice,
         auto pDriver = CPulseMixerDriver::Connect(strError);
         if (pDriver)
             pSystem->AddDevice(std::move(pDriver));
+        else
+            SetLastHostError(EAudioLayer::Mixer, 0, strError);
         return pSystem;
     }
     if (strChoice.rfind("sim:", 0) == 0)
     {
         std::vector<std::unique_ptr<CSimMixerDriver>> devices;
-        if (CSimMixerDriver::LoadFile(strChoice.substr(4), devices, strError))
-            for (auto& pDevice : devices)
-                pSystem->AddDevice(std::move(pDevice));
+        if (!CSimMixerDriver::LoadFile(strChoice.substr(4), devices, strError))
+        {
+            SetLastHostError(EAudioLayer::Mixer, 0, strError);
+            return nullptr;
+        }
+        for (auto& pDevice : devices)
+            pSystem->AddDevice(std::move(pDevice));
         return pSystem;
     }
     strError = "unknown mixer backend \"" + strChoice + "\" (use pulse, sim:PATH or none)";
-    return pSystem;
+    SetLastHostError(EAudioLayer::Mixer, 0, strError);
+    return nullptr;
 }
 
-std::string CMixerSystem::ChoiceFromEnvironment(const std::string& strSetting)
+// The one way from the mixer functions into a system's private state.
+struct SMixerSystemAccess
 {
-    const char* pszEnv = std::getenv("ZEPHRA_MIXER");
-    if (pszEnv && *pszEnv)
-        return pszEnv;
-    return strSetting.empty() ? std::string("pulse") : strSetting;
-}
+    static CMixerSystem::SImpl& Of(CMixerSystem& system) { return *system.m_pImpl; }
+};
 
 namespace
 {
 CMixerSystem* g_pSystem = nullptr;
 
+// A choice that fails leaves the functions with a system without devices ("not available").
 CMixerSystem& EnvironmentSystem()
 {
     static std::unique_ptr<CMixerSystem> s_pSystem = []
     {
         std::string strError;
-        return CMixerSystem::Create(CMixerSystem::ChoiceFromEnvironment(), strError);
+        std::unique_ptr<CMixerSystem> pSystem =
+            CMixerSystem::Create(AudioBackendChoice(EAudioLayer::Mixer), strError);
+        return pSystem ? std::move(pSystem) : std::make_unique<CMixerSystem>();
     }();
     return *s_pSystem;
+}
+
+auto& SystemImpl()
+{
+    return SMixerSystemAccess::Of(MixerSystem());
 }
 
 const SMixerLineDesc* FindLine(const SMixerTopology& topology, DWORD dwLineID)
@@ -324,7 +332,7 @@ MMRESULT mixerGetDevCapsA(UINT uMxId, MIXERCAPS* pmxcaps, UINT cbmxcaps)
 
 MMRESULT mixerOpen(HMIXER* phmx, UINT uMxId, QObject* pOwner, DWORD /*dwInstance*/, DWORD fdwOpen)
 {
-    CMixerSystem::SImpl& impl = MixerSystem().Impl();
+    auto& impl = SystemImpl();
     if (uMxId >= impl.drivers.size())
         return MMSYSERR_BADDEVICEID;
     if (!phmx)
@@ -341,14 +349,14 @@ MMRESULT mixerOpen(HMIXER* phmx, UINT uMxId, QObject* pOwner, DWORD /*dwInstance
 
 MMRESULT mixerClose(HMIXER hmx)
 {
-    CMixerSystem::SImpl& impl = MixerSystem().Impl();
+    auto& impl = SystemImpl();
     std::lock_guard<std::mutex> guard(impl.mutexHandles);
     return impl.handles.erase(hmx) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT mixerGetID(HMIXEROBJ hmxobj, UINT* puMxId, DWORD fdwId)
 {
-    CMixerSystem::SImpl& impl = MixerSystem().Impl();
+    auto& impl = SystemImpl();
     MMRESULT nResult = MMSYSERR_NOERROR;
     IMixerDriver* pDriver = impl.Resolve(hmxobj, fdwId, nResult);
     if (!pDriver)
@@ -364,7 +372,7 @@ MMRESULT mixerGetID(HMIXEROBJ hmxobj, UINT* puMxId, DWORD fdwId)
 MMRESULT mixerGetLineInfoA(HMIXEROBJ hmxobj, MIXERLINE* pmxl, DWORD fdwInfo)
 {
     MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = MixerSystem().Impl().Resolve(hmxobj, fdwInfo, nResult);
+    IMixerDriver* pDriver = SystemImpl().Resolve(hmxobj, fdwInfo, nResult);
     if (!pDriver)
         return nResult;
     if (!pmxl || pmxl->cbStruct < sizeof(MIXERLINE))
@@ -419,7 +427,7 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ hmxobj, MIXERLINE* pmxl, DWORD fdwInfo)
 MMRESULT mixerGetLineControlsA(HMIXEROBJ hmxobj, MIXERLINECONTROLS* pmxlc, DWORD fdwControls)
 {
     MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = MixerSystem().Impl().Resolve(hmxobj, fdwControls, nResult);
+    IMixerDriver* pDriver = SystemImpl().Resolve(hmxobj, fdwControls, nResult);
     if (!pDriver)
         return nResult;
     if (!pmxlc || pmxlc->cbStruct < sizeof(MIXERLINECONTROLS) ||
@@ -472,18 +480,45 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ hmxobj, MIXERLINECONTROLS* pmxlc, DWORD
     }
 }
 
-MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails)
+namespace
+{
+
+// What a details call addresses: the device, its topology and the control in it.
+struct SDetailsTarget
+{
+    IMixerDriver* pDriver = nullptr;
+    SMixerTopology topology;
+    const SMixerControlDesc* pControl = nullptr; // within topology
+};
+
+// Checks a details call in the order the mixer functions answer: the device, the record, the
+// query (nQueryResult, MMSYSERR_NOERROR when it is one the call supports), the control.
+MMRESULT FindDetailsTarget(HMIXEROBJ hmxobj, const MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails,
+                           MMRESULT nQueryResult, SDetailsTarget& target)
 {
     MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = MixerSystem().Impl().Resolve(hmxobj, fdwDetails, nResult);
-    if (!pDriver)
+    target.pDriver = SystemImpl().Resolve(hmxobj, fdwDetails, nResult);
+    if (!target.pDriver)
         return nResult;
     if (!pmxcd || pmxcd->cbStruct < sizeof(MIXERCONTROLDETAILS))
         return MMSYSERR_INVALPARAM;
-    const SMixerTopology topology = NormalizedTopology(*pDriver);
-    const SMixerControlDesc* pControl = FindControl(topology, pmxcd->dwControlID);
-    if (!pControl)
-        return MIXERR_INVALCONTROL;
+    if (nQueryResult != MMSYSERR_NOERROR)
+        return nQueryResult;
+    target.topology = NormalizedTopology(*target.pDriver);
+    target.pControl = FindControl(target.topology, pmxcd->dwControlID);
+    return target.pControl ? MMSYSERR_NOERROR : MIXERR_INVALCONTROL;
+}
+
+} // namespace
+
+MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails)
+{
+    SDetailsTarget target;
+    MMRESULT nResult = FindDetailsTarget(hmxobj, pmxcd, fdwDetails, MMSYSERR_NOERROR, target);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    IMixerDriver* pDriver = target.pDriver;
+    const SMixerControlDesc* pControl = target.pControl;
     auto* pOut = static_cast<unsigned char*>(pmxcd->paDetails);
     DWORD nItems = 0;
     switch (fdwDetails & MIXER_GETCONTROLDETAILSF_QUERYMASK)
@@ -524,18 +559,14 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, D
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DWORD fdwDetails)
 {
-    MMRESULT nResult = MMSYSERR_NOERROR;
-    IMixerDriver* pDriver = MixerSystem().Impl().Resolve(hmxobj, fdwDetails, nResult);
-    if (!pDriver)
+    const bool bValue =
+        (fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) == MIXER_SETCONTROLDETAILSF_VALUE;
+    SDetailsTarget target;
+    MMRESULT nResult = FindDetailsTarget(hmxobj, pmxcd, fdwDetails,
+                                         bValue ? MMSYSERR_NOERROR : MMSYSERR_NOTSUPPORTED, target);
+    if (nResult != MMSYSERR_NOERROR)
         return nResult;
-    if (!pmxcd || pmxcd->cbStruct < sizeof(MIXERCONTROLDETAILS))
-        return MMSYSERR_INVALPARAM;
-    if ((fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE)
-        return MMSYSERR_NOTSUPPORTED;
-    const SMixerTopology topology = NormalizedTopology(*pDriver);
-    const SMixerControlDesc* pControl = FindControl(topology, pmxcd->dwControlID);
-    if (!pControl)
-        return MIXERR_INVALCONTROL;
+    const SMixerControlDesc* pControl = target.pControl;
     DWORD nItems = 0;
     nResult = CheckDetails(*pmxcd, pControl->mxc, sizeof(LONG), nItems);
     if (nResult != MMSYSERR_NOERROR)
@@ -546,7 +577,7 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DW
     std::vector<LONG> values(std::max<DWORD>(nItems, pControl->mxc.cMultipleItems), 0);
     for (DWORD i = 0; i < nItems; ++i)
         std::memcpy(&values[i], pIn + i * pmxcd->cbDetails, sizeof(LONG));
-    return pDriver->SetValues(pmxcd->dwControlID, values);
+    return target.pDriver->SetValues(pmxcd->dwControlID, values);
 }
 
 } // namespace zephra::platform

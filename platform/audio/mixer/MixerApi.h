@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioError.h"
 #include "audio/MmResults.h"
 
 #include <cstdint>
@@ -28,11 +29,6 @@ class QObject;
 namespace zephra::platform
 {
 
-using UINT = std::uint32_t;
-using DWORD = std::uint32_t;
-using WORD = std::uint16_t;
-using LONG = std::int32_t;
-using MMRESULT = std::uint32_t;
 using MMVERSION = std::uint32_t;
 using HMIXER = std::uintptr_t;
 using HMIXEROBJ = std::uintptr_t;
@@ -159,7 +155,6 @@ inline constexpr DWORD MIXERCONTROL_CONTROLTYPE_MIXER = 0x71010001;
 inline constexpr DWORD MIXERCONTROL_CONTROLTYPE_MICROTIME = 0x60030000;
 inline constexpr DWORD MIXERCONTROL_CONTROLTYPE_MILLITIME = 0x61030000;
 
-inline constexpr int MAXPNAMELEN = 32;
 inline constexpr int MIXER_SHORT_NAME_CHARS = 16;
 inline constexpr int MIXER_LONG_NAME_CHARS = 64;
 
@@ -280,9 +275,6 @@ static_assert(sizeof(MIXERLINE) == 168);
 static_assert(sizeof(MIXERCONTROL) == 148);
 static_assert(sizeof(MIXERCONTROLDETAILS_LISTTEXT) == 72);
 
-// Copies a text into a fixed record field, cut to fit and always terminated.
-void CopyName(char* pDest, std::size_t nSize, const std::string& strText);
-
 // The mixer functions. hmxobj is a device identifier or, with MIXER_OBJECTF_HMIXER in the flags,
 // a handle from mixerOpen.
 UINT mixerGetNumDevs();
@@ -312,25 +304,25 @@ public:
     IMixerDriver* Device(UINT uMxId) const;
 
     // Builds the system a backend choice names:
-    //   "pulse"      the PulseAudio server of PULSE_SERVER or the default (none when absent);
+    //   "pulse"      the PulseAudio server of PULSE_SERVER or the default (no device when no
+    //                server answers: "not available", with the reason in strError);
     //   "sim:PATH"   the simulated mixers of a description file;
     //   "none"       no mixer at all.
-    // An unknown choice or an unreadable description gives no device and an explanation in
-    // strError (empty when all went well).
+    // An unknown choice or an unreadable description gives null and the reason in strError, as
+    // CreateWaveInBackend does; strError is empty when all went well. Every reason is also the
+    // layer's last host error. The choice in force is AudioBackendChoice(EAudioLayer::Mixer,
+    // setting "MixerBackend" of section "Advanced").
     static std::unique_ptr<CMixerSystem> Create(const std::string& strChoice,
                                                 std::string& strError);
-    // The backend choice in force: ZEPHRA_MIXER when set, else strSetting, else "pulse".
-    static std::string ChoiceFromEnvironment(const std::string& strSetting = std::string());
-
-    struct SImpl;
-    SImpl& Impl() { return *m_pImpl; }
 
 private:
+    struct SImpl;
+    friend struct SMixerSystemAccess;
     std::unique_ptr<SImpl> m_pImpl;
 };
 
-// The system the mixer functions use; never null (built from ChoiceFromEnvironment() on first
-// use until one is set).
+// The system the mixer functions use; never null (built from AudioBackendChoice(Mixer) on first
+// use until one is set; a choice that fails gives a system without devices).
 CMixerSystem& MixerSystem();
 // Installs a system (not owned); null goes back to the one built from the environment.
 void SetMixerSystem(CMixerSystem* pSystem);

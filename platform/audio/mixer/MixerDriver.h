@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MixerApi.h"
+#include "audio/mixer/MixerApi.h"
 
 #include <functional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "CPulseConnection.h"
+#include "audio/pulse/CPulseConnection.h"
 
 #include <pulse/rtclock.h>
 

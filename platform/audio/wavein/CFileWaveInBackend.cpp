@@ -1,12 +1,11 @@
-#include "CFileWaveInBackend.h"
+#include "audio/wavein/CFileWaveInBackend.h"
 
+#include "FileIo.h"
 #include "WaveFile.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -19,15 +18,6 @@ namespace
 constexpr std::size_t kPieceBytes = 256;
 constexpr int kBytesPerSecond = 11025;
 constexpr int kRoomWaitMs = 50;
-
-bool ReadWholeFile(const std::string& strPath, std::vector<std::uint8_t>& bytes)
-{
-    std::ifstream file(strPath, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
 
 bool LooksLikeWave(const std::vector<std::uint8_t>& bytes)
 {
@@ -49,7 +39,7 @@ public:
 
     ~CFileWaveInStream() override { Stop(); }
 
-    unsigned Start() override
+    MMRESULT Start() override
     {
         if (m_thread.joinable())
             return MMSYSERR_NOERROR;
@@ -195,7 +185,7 @@ CFileWaveInBackend::CFileWaveInBackend(SFileSourceOptions options) : m_options(s
 bool CFileWaveInBackend::LoadSound(std::vector<std::uint8_t>& sound, std::string& strError) const
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(m_options.strPath, bytes))
+    if (!ReadWholeFile(m_options.strPath, bytes, kMaxWaveFileSize))
     {
         strError = "cannot read " + m_options.strPath;
         return false;
@@ -211,27 +201,28 @@ bool CFileWaveInBackend::LoadSound(std::vector<std::uint8_t>& sound, std::string
     return zephra::ConvertToEngineFormat(audio, sound, strError);
 }
 
-unsigned CFileWaveInBackend::DeviceCount()
+UINT CFileWaveInBackend::DeviceCount()
 {
     std::vector<std::uint8_t> sound;
     std::string strError;
     return LoadSound(sound, strError) ? 1 : 0;
 }
 
-unsigned CFileWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
+MMRESULT CFileWaveInBackend::GetCaps(UINT nDeviceId, WAVEINCAPS& caps)
 {
     if (nDeviceId != 0 && nDeviceId != WAVE_MAPPER)
         return MMSYSERR_BADDEVICEID;
     if (DeviceCount() == 0)
         return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
     const std::size_t nSlash = m_options.strPath.find_last_of('/');
-    caps.strProductName =
-        nSlash == std::string::npos ? m_options.strPath : m_options.strPath.substr(nSlash + 1);
+    CopyName(caps.szPname, sizeof caps.szPname,
+             nSlash == std::string::npos ? m_options.strPath
+                                         : m_options.strPath.substr(nSlash + 1));
     caps.wChannels = 1;
     return MMSYSERR_NOERROR;
 }
 
-unsigned CFileWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format,
+MMRESULT CFileWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format,
                                   IWaveInIngest* pIngest, std::unique_ptr<IWaveInStream>& pStream)
 {
     if (nDeviceId != 0 && nDeviceId != WAVE_MAPPER)

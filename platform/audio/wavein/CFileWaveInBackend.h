@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 
 namespace zephra::platform
 {
@@ -45,9 +45,9 @@ public:
     explicit CFileWaveInBackend(SFileSourceOptions options);
 
     std::string Name() const override { return "file"; }
-    unsigned DeviceCount() override;
-    unsigned GetCaps(unsigned nDeviceId, SWaveInCaps& caps) override;
-    unsigned Open(unsigned nDeviceId, const SWaveFormat& format, IWaveInIngest* pIngest,
+    UINT DeviceCount() override;
+    MMRESULT GetCaps(UINT nDeviceId, WAVEINCAPS& caps) override;
+    MMRESULT Open(UINT nDeviceId, const WAVEFORMATEX& format, IWaveInIngest* pIngest,
                   std::unique_ptr<IWaveInStream>& pStream) override;
 
     // The engine-format bytes of the file, or false and a reason.

@@ -1,5 +1,6 @@
-#include "CPulseWaveInBackend.h"
+#include "audio/wavein/CPulseWaveInBackend.h"
 
+#include "audio/AudioError.h"
 #include "audio/pulse/CPulseConnection.h"
 
 #include <algorithm>
@@ -38,6 +39,22 @@ bool ListSources(CPulseConnection& connection, std::vector<SSource>& sources)
         { return pa_context_get_source_info_list(pContext, &OnSourceInfo, &sources); });
 }
 
+// A connection that failed: its reason becomes the last host error; the result is "not
+// available" for the default device and "no such device" for a numbered one.
+MMRESULT NoServer(const CPulseConnection& connection, UINT nDeviceId = WAVE_MAPPER)
+{
+    SetLastHostError(EAudioLayer::WaveIn, connection.LastError(),
+                     "no PulseAudio server: " + connection.LastErrorText());
+    return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+}
+
+MMRESULT NotListed(const CPulseConnection& connection)
+{
+    SetLastHostError(EAudioLayer::WaveIn, connection.LastError(),
+                     "PulseAudio did not list its sources: " + connection.LastErrorText());
+    return MMSYSERR_NODRIVER;
+}
+
 // A record stream on its own connection. Its read callback runs on the connection's mainloop
 // thread and hands the bytes to the ingest while m_bDelivering is set (under the mainloop lock).
 class CPulseWaveInStream : public IWaveInStream
@@ -66,14 +83,14 @@ public:
         m_pConnection->Disconnect();
     }
 
-    unsigned Connect(const char* pSource, const pa_sample_spec& sampleFormat)
+    MMRESULT Connect(const char* pSource, const pa_sample_spec& sampleFormat)
     {
         CPulseConnection::CLock lock(*m_pConnection);
         m_pStream =
             pa_stream_new(m_pConnection->Context(), "Zephra recording", &sampleFormat, nullptr);
         if (!m_pStream)
             return CPulseWaveInBackend::ResultFromPulseError(
-                pa_context_errno(m_pConnection->Context()));
+                pa_context_errno(m_pConnection->Context()), "PulseAudio refused the recording");
         pa_stream_set_state_callback(m_pStream, &CPulseWaveInStream::OnState, this);
         pa_stream_set_read_callback(m_pStream, &CPulseWaveInStream::OnRead, this);
 
@@ -87,7 +104,7 @@ public:
             static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(m_pStream, pSource, &attr, nFlags) < 0)
             return CPulseWaveInBackend::ResultFromPulseError(
-                pa_context_errno(m_pConnection->Context()));
+                pa_context_errno(m_pConnection->Context()), "PulseAudio refused the recording");
         const bool bSettled = m_pConnection->WaitUntil(
             [this]
             {
@@ -98,11 +115,13 @@ public:
         if (bSettled && pa_stream_get_state(m_pStream) == PA_STREAM_READY)
             return MMSYSERR_NOERROR;
         return bSettled ? CPulseWaveInBackend::ResultFromPulseError(
-                              pa_context_errno(m_pConnection->Context()))
-                        : MMSYSERR_NODRIVER;
+                              pa_context_errno(m_pConnection->Context()),
+                              "PulseAudio refused the recording")
+                        : CPulseWaveInBackend::ResultFromPulseError(
+                              PA_ERR_TIMEOUT, "PulseAudio did not start the recording");
     }
 
-    unsigned Start() override
+    MMRESULT Start() override
     {
         RunOnStream([this](pa_stream_success_cb_t fnDone, void* pUser)
                     { return pa_stream_flush(m_pStream, fnDone, pUser); });
@@ -198,7 +217,13 @@ private:
 
 } // namespace
 
-unsigned CPulseWaveInBackend::ResultFromPulseError(int nError)
+MMRESULT CPulseWaveInBackend::ResultFromPulseError(int nError, const std::string& strWhat)
+{
+    SetLastHostError(EAudioLayer::WaveIn, nError, strWhat + ": " + pa_strerror(nError));
+    return ResultFromPulseError(nError);
+}
+
+MMRESULT CPulseWaveInBackend::ResultFromPulseError(int nError)
 {
     switch (nError)
     {
@@ -226,23 +251,26 @@ unsigned CPulseWaveInBackend::ResultFromPulseError(int nError)
     }
 }
 
-unsigned CPulseWaveInBackend::DeviceCount()
+UINT CPulseWaveInBackend::DeviceCount()
 {
     CPulseConnection connection;
     if (!connection.Connect("Zephra", kConnectTimeoutMs))
+    {
+        NoServer(connection);
         return 0;
+    }
     std::vector<SSource> sources;
-    return ListSources(connection, sources) ? static_cast<unsigned>(sources.size()) : 0;
+    return ListSources(connection, sources) ? static_cast<UINT>(sources.size()) : 0;
 }
 
-unsigned CPulseWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
+MMRESULT CPulseWaveInBackend::GetCaps(UINT nDeviceId, WAVEINCAPS& caps)
 {
     CPulseConnection connection;
     if (!connection.Connect("Zephra", kConnectTimeoutMs))
-        return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+        return NoServer(connection, nDeviceId);
     std::vector<SSource> sources;
     if (!ListSources(connection, sources))
-        return MMSYSERR_NODRIVER;
+        return NotListed(connection);
     std::string strName;
     if (nDeviceId == WAVE_MAPPER)
     {
@@ -250,20 +278,20 @@ unsigned CPulseWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
             return MMSYSERR_NODRIVER;
         connection.Run([&](pa_context* pContext)
                        { return pa_context_get_server_info(pContext, &OnServerInfo, &strName); });
-        caps.strProductName = sources.front().strDescription;
+        CopyName(caps.szPname, sizeof caps.szPname, sources.front().strDescription);
         for (const SSource& source : sources)
             if (source.strName == strName)
-                caps.strProductName = source.strDescription;
+                CopyName(caps.szPname, sizeof caps.szPname, source.strDescription);
     }
     else if (nDeviceId < sources.size())
-        caps.strProductName = sources[nDeviceId].strDescription;
+        CopyName(caps.szPname, sizeof caps.szPname, sources[nDeviceId].strDescription);
     else
         return MMSYSERR_BADDEVICEID;
     caps.wChannels = 2;
     return MMSYSERR_NOERROR;
 }
 
-unsigned CPulseWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format,
+MMRESULT CPulseWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format,
                                    IWaveInIngest* pIngest, std::unique_ptr<IWaveInStream>& pStream)
 {
     if (!format.IsValidPcm())
@@ -277,20 +305,20 @@ unsigned CPulseWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format
 
     auto pConnection = std::make_unique<CPulseConnection>();
     if (!pConnection->Connect("Zephra", kConnectTimeoutMs))
-        return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+        return NoServer(*pConnection, nDeviceId);
     std::string strSource;
     if (nDeviceId != WAVE_MAPPER)
     {
         std::vector<SSource> sources;
         if (!ListSources(*pConnection, sources))
-            return MMSYSERR_NODRIVER;
+            return NotListed(*pConnection);
         if (nDeviceId >= sources.size())
             return MMSYSERR_BADDEVICEID;
         strSource = sources[nDeviceId].strName;
     }
     auto pPulseStream = std::make_unique<CPulseWaveInStream>(std::move(pConnection), pIngest,
                                                              format.wBitsPerSample == 8 ? 128 : 0);
-    const unsigned nResult =
+    const MMRESULT nResult =
         pPulseStream->Connect(strSource.empty() ? nullptr : strSource.c_str(), sampleFormat);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 
 namespace zephra::platform
 {
@@ -25,13 +25,15 @@ public:
     static constexpr std::uint32_t kFragmentBytes = 256;
 
     std::string Name() const override { return "pulse"; }
-    unsigned DeviceCount() override;
-    unsigned GetCaps(unsigned nDeviceId, SWaveInCaps& caps) override;
-    unsigned Open(unsigned nDeviceId, const SWaveFormat& format, IWaveInIngest* pIngest,
+    UINT DeviceCount() override;
+    MMRESULT GetCaps(UINT nDeviceId, WAVEINCAPS& caps) override;
+    MMRESULT Open(UINT nDeviceId, const WAVEFORMATEX& format, IWaveInIngest* pIngest,
                   std::unique_ptr<IWaveInStream>& pStream) override;
 
     // The mapping of a libpulse error (PA_ERR_*) to a result number, as described above.
-    static unsigned ResultFromPulseError(int nError);
+    static MMRESULT ResultFromPulseError(int nError);
+    // The same, keeping what failed and libpulse's text as the layer's last host error.
+    static MMRESULT ResultFromPulseError(int nError, const std::string& strWhat);
 };
 
 } // namespace zephra::platform

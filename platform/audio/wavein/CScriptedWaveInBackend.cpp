@@ -1,4 +1,4 @@
-#include "CScriptedWaveInBackend.h"
+#include "audio/wavein/CScriptedWaveInBackend.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ public:
         streams.erase(std::remove(streams.begin(), streams.end(), this), streams.end());
     }
 
-    unsigned Start() override
+    MMRESULT Start() override
     {
         std::lock_guard<std::mutex> lock(m_pBackend->m_mutex);
         m_bStarted = true;
@@ -44,12 +44,12 @@ CScriptedWaveInBackend::CScriptedWaveInBackend(std::vector<std::string> deviceNa
 {
 }
 
-unsigned CScriptedWaveInBackend::DeviceCount()
+UINT CScriptedWaveInBackend::DeviceCount()
 {
-    return static_cast<unsigned>(m_deviceNames.size());
+    return static_cast<UINT>(m_deviceNames.size());
 }
 
-unsigned CScriptedWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
+MMRESULT CScriptedWaveInBackend::GetCaps(UINT nDeviceId, WAVEINCAPS& caps)
 {
     if (m_deviceNames.empty())
         return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
@@ -57,19 +57,19 @@ unsigned CScriptedWaveInBackend::GetCaps(unsigned nDeviceId, SWaveInCaps& caps)
         nDeviceId = 0;
     if (nDeviceId >= m_deviceNames.size())
         return MMSYSERR_BADDEVICEID;
-    caps.strProductName = m_deviceNames[nDeviceId];
+    CopyName(caps.szPname, sizeof caps.szPname, m_deviceNames[nDeviceId]);
     caps.wChannels = 1;
     return MMSYSERR_NOERROR;
 }
 
-unsigned CScriptedWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& format,
+MMRESULT CScriptedWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format,
                                       IWaveInIngest* pIngest,
                                       std::unique_ptr<IWaveInStream>& pStream)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_nextResults.empty())
     {
-        const unsigned nResult = m_nextResults.front();
+        const MMRESULT nResult = m_nextResults.front();
         m_nextResults.pop_front();
         if (nResult != MMSYSERR_NOERROR)
             return nResult;
@@ -87,7 +87,7 @@ unsigned CScriptedWaveInBackend::Open(unsigned nDeviceId, const SWaveFormat& for
     return MMSYSERR_NOERROR;
 }
 
-void CScriptedWaveInBackend::SetNextOpenResult(unsigned nResult)
+void CScriptedWaveInBackend::SetNextOpenResult(MMRESULT nResult)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_nextResults.push_back(nResult);

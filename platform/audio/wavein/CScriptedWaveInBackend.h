@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <deque>
 #include <mutex>
@@ -17,13 +17,13 @@ public:
     explicit CScriptedWaveInBackend(std::vector<std::string> deviceNames = {"Scripted input"});
 
     std::string Name() const override { return "scripted"; }
-    unsigned DeviceCount() override;
-    unsigned GetCaps(unsigned nDeviceId, SWaveInCaps& caps) override;
-    unsigned Open(unsigned nDeviceId, const SWaveFormat& format, IWaveInIngest* pIngest,
+    UINT DeviceCount() override;
+    MMRESULT GetCaps(UINT nDeviceId, WAVEINCAPS& caps) override;
+    MMRESULT Open(UINT nDeviceId, const WAVEFORMATEX& format, IWaveInIngest* pIngest,
                   std::unique_ptr<IWaveInStream>& pStream) override;
 
     // The next opens answer these results (in order) instead of opening.
-    void SetNextOpenResult(unsigned nResult);
+    void SetNextOpenResult(MMRESULT nResult);
     // Formats other than 8-bit mono 11025 Hz answer WAVERR_BADFORMAT unless this is set.
     void SetAcceptAnyFormat(bool bAccept);
 
@@ -41,7 +41,7 @@ private:
 
     std::vector<std::string> m_deviceNames;
     mutable std::mutex m_mutex;
-    std::deque<unsigned> m_nextResults;
+    std::deque<MMRESULT> m_nextResults;
     bool m_bAcceptAnyFormat = false;
     std::vector<CStream*> m_streams;
     int m_nOpenCount = 0;

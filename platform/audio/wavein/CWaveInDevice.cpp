@@ -1,4 +1,6 @@
-#include "CWaveInDevice.h"
+#include "audio/wavein/CWaveInDevice.h"
+
+#include "thread/HandOver.h"
 
 #include <QCoreApplication>
 
@@ -22,14 +24,16 @@ CWaveInDevice::~CWaveInDevice()
     m_pStream.reset();
 }
 
-void CWaveInDevice::Post(unsigned nMessage, SWaveHeader* pHeader)
+void CWaveInDevice::Post(UINT nMessage, WAVEHDR* pHeader)
 {
-    if (m_pOwner)
-        QCoreApplication::postEvent(m_pOwner.data(),
-                                    new CWaveInMessage(nMessage, m_hWaveIn, pHeader));
+    if (!m_pOwner)
+        return;
+    auto* pMessage = new CWaveInMessage(nMessage, m_hWaveIn, pHeader);
+    HandOver(pMessage);
+    QCoreApplication::postEvent(m_pOwner.data(), pMessage);
 }
 
-unsigned CWaveInDevice::Prepare(SWaveHeader* pHeader)
+MMRESULT CWaveInDevice::Prepare(WAVEHDR* pHeader)
 {
     if (!pHeader || !pHeader->lpData || pHeader->dwBufferLength == 0)
         return MMSYSERR_INVALPARAM;
@@ -40,7 +44,7 @@ unsigned CWaveInDevice::Prepare(SWaveHeader* pHeader)
     return MMSYSERR_NOERROR;
 }
 
-unsigned CWaveInDevice::Unprepare(SWaveHeader* pHeader)
+MMRESULT CWaveInDevice::Unprepare(WAVEHDR* pHeader)
 {
     if (!pHeader)
         return MMSYSERR_INVALPARAM;
@@ -51,7 +55,7 @@ unsigned CWaveInDevice::Unprepare(SWaveHeader* pHeader)
     return MMSYSERR_NOERROR;
 }
 
-unsigned CWaveInDevice::AddBuffer(SWaveHeader* pHeader)
+MMRESULT CWaveInDevice::AddBuffer(WAVEHDR* pHeader)
 {
     if (!pHeader || !pHeader->lpData || pHeader->dwBufferLength == 0)
         return MMSYSERR_INVALPARAM;
@@ -67,19 +71,19 @@ unsigned CWaveInDevice::AddBuffer(SWaveHeader* pHeader)
     return MMSYSERR_NOERROR;
 }
 
-unsigned CWaveInDevice::Start()
+MMRESULT CWaveInDevice::Start()
 {
     return m_pStream ? m_pStream->Start() : MMSYSERR_INVALHANDLE;
 }
 
-unsigned CWaveInDevice::Reset()
+MMRESULT CWaveInDevice::Reset()
 {
     // The stream must be quiet before the queue is handed back; Stop is called without our lock
     // because the backend's thread may be inside Deliver, waiting for it.
     if (m_pStream)
         m_pStream->Stop();
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (SWaveHeader* pHeader : m_queue)
+    for (WAVEHDR* pHeader : m_queue)
     {
         pHeader->dwFlags = (pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
         Post(MM_WIM_DATA, pHeader);
@@ -88,7 +92,7 @@ unsigned CWaveInDevice::Reset()
     return MMSYSERR_NOERROR;
 }
 
-unsigned CWaveInDevice::Close()
+MMRESULT CWaveInDevice::Close()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -105,7 +109,7 @@ unsigned CWaveInDevice::Close()
 std::size_t CWaveInDevice::RoomLocked() const
 {
     std::size_t nRoom = 0;
-    for (const SWaveHeader* pHeader : m_queue)
+    for (const WAVEHDR* pHeader : m_queue)
         nRoom += pHeader->dwBufferLength - pHeader->dwBytesRecorded;
     return nRoom;
 }
@@ -115,7 +119,7 @@ void CWaveInDevice::Deliver(const std::uint8_t* pBytes, std::size_t nCount)
     std::lock_guard<std::mutex> lock(m_mutex);
     while (nCount > 0 && !m_queue.empty())
     {
-        SWaveHeader* pHeader = m_queue.front();
+        WAVEHDR* pHeader = m_queue.front();
         const std::size_t nTake =
             std::min<std::size_t>(nCount, pHeader->dwBufferLength - pHeader->dwBytesRecorded);
         std::memcpy(pHeader->lpData + pHeader->dwBytesRecorded, pBytes, nTake);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <QPointer>
 
@@ -21,15 +21,15 @@ public:
 
     void SetStream(std::unique_ptr<IWaveInStream> pStream) { m_pStream = std::move(pStream); }
 
-    unsigned Prepare(SWaveHeader* pHeader);
-    unsigned Unprepare(SWaveHeader* pHeader);
-    unsigned AddBuffer(SWaveHeader* pHeader);
-    unsigned Start();
-    unsigned Reset();
+    MMRESULT Prepare(WAVEHDR* pHeader);
+    MMRESULT Unprepare(WAVEHDR* pHeader);
+    MMRESULT AddBuffer(WAVEHDR* pHeader);
+    MMRESULT Start();
+    MMRESULT Reset();
     // Stops and drops the stream; WAVERR_STILLPLAYING while buffers are queued.
-    unsigned Close();
+    MMRESULT Close();
 
-    void Post(unsigned nMessage, SWaveHeader* pHeader);
+    void Post(UINT nMessage, WAVEHDR* pHeader);
 
     void Deliver(const std::uint8_t* pBytes, std::size_t nCount) override;
     std::size_t WaitForRoom(int nTimeoutMs) override;
@@ -44,7 +44,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_condRoom;
-    std::deque<SWaveHeader*> m_queue;
+    std::deque<WAVEHDR*> m_queue;
 };
 
 } // namespace zephra::platform

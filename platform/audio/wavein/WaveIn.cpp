@@ -1,10 +1,10 @@
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 
-#include "CFileWaveInBackend.h"
-#include "CPulseWaveInBackend.h"
-#include "CWaveInDevice.h"
+#include "audio/AudioError.h"
+#include "audio/wavein/CFileWaveInBackend.h"
+#include "audio/wavein/CPulseWaveInBackend.h"
+#include "audio/wavein/CWaveInDevice.h"
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -19,12 +19,12 @@ class CNoWaveInBackend : public IWaveInBackend
 {
 public:
     std::string Name() const override { return "none"; }
-    unsigned DeviceCount() override { return 0; }
-    unsigned GetCaps(unsigned nDeviceId, SWaveInCaps&) override
+    UINT DeviceCount() override { return 0; }
+    MMRESULT GetCaps(UINT nDeviceId, WAVEINCAPS&) override
     {
         return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
     }
-    unsigned Open(unsigned nDeviceId, const SWaveFormat&, IWaveInIngest*,
+    MMRESULT Open(UINT nDeviceId, const WAVEFORMATEX&, IWaveInIngest*,
                   std::unique_ptr<IWaveInStream>&) override
     {
         return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
@@ -49,7 +49,7 @@ std::shared_ptr<CWaveInDevice> FindDevice(HWAVEIN hWaveIn)
 
 } // namespace
 
-bool SWaveFormat::IsValidPcm() const
+bool WAVEFORMATEX::IsValidPcm() const
 {
     if (wFormatTag != WAVE_FORMAT_PCM || (wBitsPerSample != 8 && wBitsPerSample != 16))
         return false;
@@ -59,12 +59,12 @@ bool SWaveFormat::IsValidPcm() const
            nAvgBytesPerSec == nSamplesPerSec * nBlockAlign;
 }
 
-bool SWaveFormat::IsEngineFormat() const
+bool WAVEFORMATEX::IsEngineFormat() const
 {
     return IsValidPcm() && nChannels == 1 && wBitsPerSample == 8 && nSamplesPerSec == 11025;
 }
 
-CWaveInMessage::CWaveInMessage(unsigned nMessage, HWAVEIN hWaveIn, SWaveHeader* pHeader)
+CWaveInMessage::CWaveInMessage(UINT nMessage, HWAVEIN hWaveIn, WAVEHDR* pHeader)
     : QEvent(EventType()), m_nMessage(nMessage), m_hWaveIn(hWaveIn), m_pHeader(pHeader)
 {
 }
@@ -87,21 +87,11 @@ std::shared_ptr<IWaveInBackend> WaveInBackend()
     if (!g_pBackend)
     {
         std::string strError;
-        g_pBackend = CreateWaveInBackend(WaveInBackendChoice(), strError);
+        g_pBackend = CreateWaveInBackend(AudioBackendChoice(EAudioLayer::WaveIn), strError);
         if (!g_pBackend)
             g_pBackend = std::make_shared<CNoWaveInBackend>();
     }
     return g_pBackend;
-}
-
-std::string WaveInBackendChoice(const std::string& strSetting)
-{
-    const char* pEnv = std::getenv("ZEPHRA_AUDIO");
-    if (pEnv && *pEnv)
-        return pEnv;
-    if (!strSetting.empty())
-        return strSetting;
-    return "pulse";
 }
 
 std::shared_ptr<IWaveInBackend> CreateWaveInBackend(const std::string& strChoice,
@@ -117,24 +107,22 @@ std::shared_ptr<IWaveInBackend> CreateWaveInBackend(const std::string& strChoice
     if (strError.empty())
         strError =
             "unknown audio backend \"" + strChoice + "\" (use pulse, none, file:PATH or raw:PATH)";
+    SetLastHostError(EAudioLayer::WaveIn, 0, strError);
     return nullptr;
 }
 
-unsigned WaveInGetNumDevs()
+UINT waveInGetNumDevs()
 {
     return WaveInBackend()->DeviceCount();
 }
 
-unsigned WaveInGetDevCaps(unsigned nDeviceId, SWaveInCaps& caps)
+MMRESULT waveInGetDevCapsA(UINT nDeviceId, WAVEINCAPS& caps)
 {
-    const unsigned nResult = WaveInBackend()->GetCaps(nDeviceId, caps);
-    if (caps.strProductName.size() > 31)
-        caps.strProductName.resize(31);
-    return nResult;
+    caps = WAVEINCAPS();
+    return WaveInBackend()->GetCaps(nDeviceId, caps);
 }
 
-unsigned WaveInOpen(HWAVEIN* phWaveIn, unsigned nDeviceId, const SWaveFormat& format,
-                    QObject* pOwner)
+MMRESULT waveInOpen(HWAVEIN* phWaveIn, UINT nDeviceId, const WAVEFORMATEX& format, QObject* pOwner)
 {
     if (!phWaveIn)
         return MMSYSERR_INVALPARAM;
@@ -151,7 +139,7 @@ unsigned WaveInOpen(HWAVEIN* phWaveIn, unsigned nDeviceId, const SWaveFormat& fo
     }
     auto pDevice = std::make_shared<CWaveInDevice>(hWaveIn, pOwner, pBackend);
     std::unique_ptr<IWaveInStream> pStream;
-    const unsigned nResult = pBackend->Open(nDeviceId, format, pDevice.get(), pStream);
+    const MMRESULT nResult = pBackend->Open(nDeviceId, format, pDevice.get(), pStream);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     if (!pStream)
@@ -166,42 +154,42 @@ unsigned WaveInOpen(HWAVEIN* phWaveIn, unsigned nDeviceId, const SWaveFormat& fo
     return MMSYSERR_NOERROR;
 }
 
-unsigned WaveInPrepareHeader(HWAVEIN hWaveIn, SWaveHeader* pHeader)
+MMRESULT waveInPrepareHeader(HWAVEIN hWaveIn, WAVEHDR* pHeader)
 {
     const auto pDevice = FindDevice(hWaveIn);
     return pDevice ? pDevice->Prepare(pHeader) : MMSYSERR_INVALHANDLE;
 }
 
-unsigned WaveInUnprepareHeader(HWAVEIN hWaveIn, SWaveHeader* pHeader)
+MMRESULT waveInUnprepareHeader(HWAVEIN hWaveIn, WAVEHDR* pHeader)
 {
     const auto pDevice = FindDevice(hWaveIn);
     return pDevice ? pDevice->Unprepare(pHeader) : MMSYSERR_INVALHANDLE;
 }
 
-unsigned WaveInAddBuffer(HWAVEIN hWaveIn, SWaveHeader* pHeader)
+MMRESULT waveInAddBuffer(HWAVEIN hWaveIn, WAVEHDR* pHeader)
 {
     const auto pDevice = FindDevice(hWaveIn);
     return pDevice ? pDevice->AddBuffer(pHeader) : MMSYSERR_INVALHANDLE;
 }
 
-unsigned WaveInStart(HWAVEIN hWaveIn)
+MMRESULT waveInStart(HWAVEIN hWaveIn)
 {
     const auto pDevice = FindDevice(hWaveIn);
     return pDevice ? pDevice->Start() : MMSYSERR_INVALHANDLE;
 }
 
-unsigned WaveInReset(HWAVEIN hWaveIn)
+MMRESULT waveInReset(HWAVEIN hWaveIn)
 {
     const auto pDevice = FindDevice(hWaveIn);
     return pDevice ? pDevice->Reset() : MMSYSERR_INVALHANDLE;
 }
 
-unsigned WaveInClose(HWAVEIN hWaveIn)
+MMRESULT waveInClose(HWAVEIN hWaveIn)
 {
     const auto pDevice = FindDevice(hWaveIn);
     if (!pDevice)
         return MMSYSERR_INVALHANDLE;
-    const unsigned nResult = pDevice->Close();
+    const MMRESULT nResult = pDevice->Close();
     if (nResult == MMSYSERR_NOERROR)
     {
         std::lock_guard<std::mutex> lock(g_mutexDevices);

@@ -4,8 +4,8 @@
 // result numbers they branch on, over one installed backend.
 //
 // Contract
-// - Calls: WaveInOpen ... WaveInClose are made from the owner's thread (the thread of the QObject
-//   given to WaveInOpen; one thread per device). They never block for long: an open waits for
+// - Calls: waveInOpen ... waveInClose are made from the owner's thread (the thread of the QObject
+//   given to waveInOpen; one thread per device). They never block for long: an open waits for
 //   the backend to connect (bounded by its timeout), reset and close wait only for the backend's
 //   thread to stop delivering.
 // - Notifications: MM_WIM_OPEN after a successful open, MM_WIM_DATA for every buffer that the
@@ -13,11 +13,11 @@
 //   are posted as CWaveInMessage events to the owner, so they arrive on its thread, in this order,
 //   when its event loop runs; an owner of null gets none. The owner closes its device before it
 //   is destroyed.
-// - Buffers: a header and its bytes belong to the device from WaveInAddBuffer until the device
+// - Buffers: a header and its bytes belong to the device from waveInAddBuffer until the device
 //   marks it WHDR_DONE and posts its MM_WIM_DATA; meanwhile the owner neither changes nor frees
 //   them. A queued buffer is returned only when it is full (dwBytesRecorded == dwBufferLength),
-//   or by WaveInReset with what it holds. After that the device never touches it again, and after
-//   WaveInClose no buffer at all; a handle that was closed answers MMSYSERR_INVALHANDLE.
+//   or by waveInReset with what it holds. After that the device never touches it again, and after
+//   waveInClose no buffer at all; a handle that was closed answers MMSYSERR_INVALHANDLE.
 // - Close: WAVERR_STILLPLAYING while buffers are queued (reset first, as winmm requires).
 // - Sound that arrives while no buffer is queued is dropped, as a sound card drops it.
 // - Backends (IWaveInBackend) are thin: they connect to their source, push the bytes they get to
@@ -26,6 +26,7 @@
 //   (no server, no file) reports no devices, and opening answers MMSYSERR_NODRIVER; that is a
 //   state, not an error of the program.
 
+#include "audio/AudioError.h"
 #include "audio/MmResults.h"
 
 #include <QEvent>
@@ -42,7 +43,7 @@ namespace zephra::platform
 {
 
 // Result numbers of wave-in, as winmm gives them (MMSYSERR_* in audio/MmResults.h).
-enum : unsigned
+enum : MMRESULT
 {
     WAVERR_BADFORMAT = 32,
     WAVERR_STILLPLAYING = 33,
@@ -50,14 +51,14 @@ enum : unsigned
 };
 
 // Notification messages.
-enum : unsigned
+enum : UINT
 {
     MM_WIM_OPEN = 0x3BE,
     MM_WIM_CLOSE = 0x3BF,
     MM_WIM_DATA = 0x3C0,
 };
 
-constexpr unsigned WAVE_MAPPER = 0xFFFFFFFFu;
+constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
 constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 
 // Header flags.
@@ -69,7 +70,7 @@ enum : std::uint32_t
 };
 
 // The recording format (WAVEFORMATEX).
-struct SWaveFormat
+struct WAVEFORMATEX
 {
     std::uint16_t wFormatTag = WAVE_FORMAT_PCM;
     std::uint16_t nChannels = 1;
@@ -87,7 +88,7 @@ struct SWaveFormat
 };
 
 // One buffer (WAVEHDR). The owner allocates the bytes and the header and keeps both alive.
-struct SWaveHeader
+struct WAVEHDR
 {
     std::uint8_t* lpData = nullptr;
     std::uint32_t dwBufferLength = 0;
@@ -96,11 +97,11 @@ struct SWaveHeader
     std::uint32_t dwFlags = 0;
 };
 
-// Capabilities (WAVEINCAPS): the product name, at most 31 characters as winmm keeps it.
-struct SWaveInCaps
+// Capabilities: the product name, at most 31 characters and its 0, as winmm keeps it.
+struct WAVEINCAPS
 {
-    std::string strProductName;
-    std::uint16_t wChannels = 1;
+    char szPname[MAXPNAMELEN] = {};
+    WORD wChannels = 1;
 };
 
 using HWAVEIN = std::uint32_t; // 0 is no device
@@ -109,31 +110,30 @@ using HWAVEIN = std::uint32_t; // 0 is no device
 class CWaveInMessage : public QEvent
 {
 public:
-    CWaveInMessage(unsigned nMessage, HWAVEIN hWaveIn, SWaveHeader* pHeader);
+    CWaveInMessage(UINT nMessage, HWAVEIN hWaveIn, WAVEHDR* pHeader);
     static QEvent::Type EventType();
 
-    unsigned Message() const { return m_nMessage; }
+    UINT Message() const { return m_nMessage; }
     HWAVEIN WaveIn() const { return m_hWaveIn; }
     // The returned buffer for MM_WIM_DATA, else null.
-    SWaveHeader* Header() const { return m_pHeader; }
+    WAVEHDR* Header() const { return m_pHeader; }
 
 private:
-    unsigned m_nMessage;
+    UINT m_nMessage;
     HWAVEIN m_hWaveIn;
-    SWaveHeader* m_pHeader;
+    WAVEHDR* m_pHeader;
 };
 
 // The device operations (winmm's waveIn functions).
-unsigned WaveInGetNumDevs();
-unsigned WaveInGetDevCaps(unsigned nDeviceId, SWaveInCaps& caps);
-unsigned WaveInOpen(HWAVEIN* phWaveIn, unsigned nDeviceId, const SWaveFormat& format,
-                    QObject* pOwner);
-unsigned WaveInPrepareHeader(HWAVEIN hWaveIn, SWaveHeader* pHeader);
-unsigned WaveInUnprepareHeader(HWAVEIN hWaveIn, SWaveHeader* pHeader);
-unsigned WaveInAddBuffer(HWAVEIN hWaveIn, SWaveHeader* pHeader);
-unsigned WaveInStart(HWAVEIN hWaveIn);
-unsigned WaveInReset(HWAVEIN hWaveIn);
-unsigned WaveInClose(HWAVEIN hWaveIn);
+UINT waveInGetNumDevs();
+MMRESULT waveInGetDevCapsA(UINT nDeviceId, WAVEINCAPS& caps);
+MMRESULT waveInOpen(HWAVEIN* phWaveIn, UINT nDeviceId, const WAVEFORMATEX& format, QObject* pOwner);
+MMRESULT waveInPrepareHeader(HWAVEIN hWaveIn, WAVEHDR* pHeader);
+MMRESULT waveInUnprepareHeader(HWAVEIN hWaveIn, WAVEHDR* pHeader);
+MMRESULT waveInAddBuffer(HWAVEIN hWaveIn, WAVEHDR* pHeader);
+MMRESULT waveInStart(HWAVEIN hWaveIn);
+MMRESULT waveInReset(HWAVEIN hWaveIn);
+MMRESULT waveInClose(HWAVEIN hWaveIn);
 
 // ---- Backends ----
 
@@ -156,7 +156,7 @@ class IWaveInStream
 public:
     virtual ~IWaveInStream() = default;
     // Begins (or resumes) pushing sound to the ingest; MMSYSERR_* on failure.
-    virtual unsigned Start() = 0;
+    virtual MMRESULT Start() = 0;
     // Stops pushing; when it returns, the ingest is not called again until the next Start.
     virtual void Stop() = 0;
 };
@@ -168,11 +168,11 @@ public:
     // Short name for logs and documentation ("pulse", "file", "scripted", "none").
     virtual std::string Name() const = 0;
     // 0 when the backend is not available.
-    virtual unsigned DeviceCount() = 0;
-    virtual unsigned GetCaps(unsigned nDeviceId, SWaveInCaps& caps) = 0;
+    virtual UINT DeviceCount() = 0;
+    virtual MMRESULT GetCaps(UINT nDeviceId, WAVEINCAPS& caps) = 0;
     // Opens device nDeviceId (or WAVE_MAPPER, the default source) for format, stopped; the
     // stream pushes to pIngest, which outlives it. MMSYSERR_* or WAVERR_BADFORMAT on failure.
-    virtual unsigned Open(unsigned nDeviceId, const SWaveFormat& format, IWaveInIngest* pIngest,
+    virtual MMRESULT Open(UINT nDeviceId, const WAVEFORMATEX& format, IWaveInIngest* pIngest,
                           std::unique_ptr<IWaveInStream>& pStream) = 0;
 };
 
@@ -183,13 +183,9 @@ std::shared_ptr<IWaveInBackend> WaveInBackend();
 
 // Makes the backend a choice names: "pulse", "none", "file[,OPTIONS]:PATH" or
 // "raw[,OPTIONS]:PATH" (see CFileWaveInBackend). Returns null and a reason for a choice it
-// does not know.
+// does not know (also its last host error). The choice in force is
+// AudioBackendChoice(EAudioLayer::WaveIn, setting "AudioBackend" of section "Advanced").
 std::shared_ptr<IWaveInBackend> CreateWaveInBackend(const std::string& strChoice,
                                                     std::string& strError);
-
-// The choice in force: the environment variable ZEPHRA_AUDIO when set and not empty, else the
-// program's setting (strSetting, e.g. the value "AudioBackend" of section "Advanced"), else
-// "pulse".
-std::string WaveInBackendChoice(const std::string& strSetting = std::string());
 
 } // namespace zephra::platform

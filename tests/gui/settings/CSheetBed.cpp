@@ -6,7 +6,7 @@
 #include "CRecordingLines.h"
 #include "CSettings.h"
 #include "CSignalEncoder.h"
-#include "WaveIn.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

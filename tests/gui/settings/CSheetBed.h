@@ -2,11 +2,11 @@
 
 #include "CEngineApp.h"
 #include "CEngineUi.h"
-#include "CScriptedWaveInBackend.h"
 #include "IClientDelivery.h"
 #include "ITrayIcon.h"
 #include "IWizardLibrary.h"
-#include "MixerApi.h"
+#include "audio/mixer/MixerApi.h"
+#include "audio/wavein/CScriptedWaveInBackend.h"
 #include "messages/MessageService.h"
 
 #include <QTemporaryDir>

@@ -256,3 +256,31 @@ TEST_F(EngineProcess, ZephraListenPrintsCodesAndStartsProgramsWithoutAShell)
 }
 
 } // namespace
+
+// Another program owns the engine's bus name: the engine ends, and says why on the diagnostics
+// channel.
+TEST_F(EngineProcess, RefusedBusNameIsSaidOnTheDiagnosticsChannel)
+{
+    QDBusConnection squatter =
+        QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("squatter"));
+    ASSERT_TRUE(squatter.isConnected());
+    ASSERT_EQ(
+        squatter.interface()->registerService(QStringLiteral("QX7REngine.Application")).value(),
+        QDBusConnectionInterface::ServiceRegistered);
+
+    QProcess engine;
+    QProcessEnvironment env = m_bed.Environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zephra.bus=true"));
+    engine.setProcessEnvironment(env);
+    engine.start(QStringLiteral(ZEPHRA_ENGINE_PROGRAM), QStringList());
+    ASSERT_TRUE(engine.waitForFinished(30000));
+    const std::string strErr = engine.readAllStandardError().toStdString();
+    EXPECT_NE(strErr.find("zephra.bus: the bus name was refused: QX7REngine.Application is owned "
+                          "by another program"),
+              std::string::npos)
+        << strErr;
+
+    squatter = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("squatter"));
+}

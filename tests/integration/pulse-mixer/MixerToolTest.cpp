@@ -1,10 +1,9 @@
 #include "CPulseTestDaemon.h"
+#include "ChildProcess.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,33 +12,21 @@ using zephra::test::CPulseTestDaemon;
 namespace
 {
 
-struct SRun
-{
-    int nExit = -1;
-    std::string strOut;
-    std::string strErr;
-};
+using SRun = zephra::test::SProcessRun;
 
-SRun RunTool(const QStringList& args, const QString& strMixer, const QString& strServer = QString())
+SRun RunTool(const QStringList& args, const QString& strMixer, const QString& strServer = QString(),
+             const QString& strLoggingRules = QString())
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZEPHRA_MIXER", strMixer);
+    std::vector<std::string> argv = {ZEPHRA_MIXER_TOOL};
+    for (const QString& strArg : args)
+        argv.push_back(strArg.toStdString());
+    zephra::test::EnvironmentChanges env = {{"ZEPHRA_MIXER", strMixer.toStdString()},
+                                            {"QT_LOGGING_RULES", std::nullopt}};
     if (!strServer.isEmpty())
-        env.insert("PULSE_SERVER", strServer);
-    process.setProcessEnvironment(env);
-    process.start(ZEPHRA_MIXER_TOOL, args);
-    SRun run;
-    if (!process.waitForFinished(60000))
-    {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.nExit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.strOut = process.readAllStandardOutput().toStdString();
-    run.strErr = process.readAllStandardError().toStdString();
-    return run;
+        env["PULSE_SERVER"] = strServer.toStdString();
+    if (!strLoggingRules.isEmpty())
+        env["QT_LOGGING_RULES"] = strLoggingRules.toStdString();
+    return zephra::test::RunProcess(argv, env, 60000);
 }
 
 QString Fixture(const char* pszName)
@@ -176,4 +163,24 @@ TEST(MixerTool, NamesWithControlCharactersStayOnOneLine)
     ASSERT_EQ(run.nExit, 0) << run.strErr;
     EXPECT_NE(run.strOut.find("device 0: Card Two\n"), std::string::npos) << run.strOut;
     EXPECT_EQ(run.strOut.find("\t"), std::string::npos) << run.strOut;
+}
+
+// "No mixer device" alone does not say why; the diagnostics channel does, when it is asked.
+TEST(MixerTool, ReasonsOnTheDiagnosticsChannel)
+{
+    const QString strRules = QStringLiteral("zephra.*=true");
+    SRun run = RunTool({"lines"}, "pulse", "unix:/nonexistent/zephra-test/native", strRules);
+    EXPECT_EQ(run.nExit, 2);
+    EXPECT_NE(run.strErr.find("zephra.mixer: no PulseAudio server: "), std::string::npos)
+        << run.strErr;
+
+    run = RunTool({"lines"}, "oss", QString(), strRules);
+    EXPECT_EQ(run.nExit, 2);
+    EXPECT_NE(run.strErr.find("zephra.mixer: unknown mixer backend \"oss\""), std::string::npos)
+        << run.strErr;
+
+    // Off unless asked for.
+    run = RunTool({"lines"}, "oss");
+    EXPECT_EQ(run.nExit, 2);
+    EXPECT_EQ(run.strErr.find("zephra.mixer:"), std::string::npos) << run.strErr;
 }

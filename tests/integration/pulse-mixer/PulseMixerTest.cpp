@@ -1,10 +1,10 @@
-#include "CMixerNotifyEvent.h"
-#include "CPulseMixerDriver.h"
 #include "CPulseTestDaemon.h"
-#include "CPulseWaveInBackend.h"
 #include "CRecordingLines.h"
-#include "WaveIn.h"
 #include "WaveInOwner.h"
+#include "audio/mixer/CMixerNotifyEvent.h"
+#include "audio/mixer/CPulseMixerDriver.h"
+#include "audio/wavein/CPulseWaveInBackend.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +96,8 @@ protected:
         if (m_hWaveIn)
         {
             m_waveOwner.m_bRequeue = false;
-            WaveInReset(m_hWaveIn);
-            WaveInClose(m_hWaveIn);
+            waveInReset(m_hWaveIn);
+            waveInClose(m_hWaveIn);
             m_waveOwner.Pump();
         }
         SetWaveInBackend(nullptr);
@@ -200,11 +200,11 @@ TEST_F(PulseMixerTest, LinesAppearWithTheirComponentTypes)
 TEST_F(PulseMixerTest, SelectingALineMakesItTheDefaultSourceThatTheRecordingCarries)
 {
     SetWaveInBackend(std::make_shared<CPulseWaveInBackend>());
-    ASSERT_EQ(WaveInOpen(&m_hWaveIn, WAVE_MAPPER, zephra::test::EngineFormat(), &m_waveOwner),
+    ASSERT_EQ(waveInOpen(&m_hWaveIn, WAVE_MAPPER, zephra::test::EngineFormat(), &m_waveOwner),
               MMSYSERR_NOERROR);
     ASSERT_TRUE(m_buffers.QueueAll(m_hWaveIn));
     m_waveOwner.m_bRequeue = true;
-    ASSERT_EQ(WaveInStart(m_hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(m_hWaveIn), MMSYSERR_NOERROR);
 
     struct SStep
     {

@@ -1,7 +1,8 @@
+#include "CLogCapture.h"
 #include "CPulseTestDaemon.h"
-#include "CPulseWaveInBackend.h"
-#include "WaveIn.h"
 #include "WaveInOwner.h"
+#include "audio/wavein/CPulseWaveInBackend.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,8 @@ protected:
     {
         if (m_hWaveIn)
         {
-            WaveInReset(m_hWaveIn);
-            WaveInClose(m_hWaveIn);
+            waveInReset(m_hWaveIn);
+            waveInClose(m_hWaveIn);
             m_owner.Pump();
         }
         SetWaveInBackend(nullptr);
@@ -66,10 +67,10 @@ protected:
     // returns.
     void StartRecording(unsigned nDeviceId = WAVE_MAPPER)
     {
-        ASSERT_EQ(WaveInOpen(&m_hWaveIn, nDeviceId, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInOpen(&m_hWaveIn, nDeviceId, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
         ASSERT_TRUE(m_buffers.QueueAll(m_hWaveIn));
         m_owner.m_bRequeue = true;
-        ASSERT_EQ(WaveInStart(m_hWaveIn), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInStart(m_hWaveIn), MMSYSERR_NOERROR);
     }
 
     // Writes into a line in real time, as a broadcast arrives, from another thread while the
@@ -95,11 +96,10 @@ protected:
 
     unsigned DeviceOf(const std::string& strDescription)
     {
-        for (unsigned i = 0; i < WaveInGetNumDevs(); ++i)
+        for (unsigned i = 0; i < waveInGetNumDevs(); ++i)
         {
-            SWaveInCaps caps;
-            if (WaveInGetDevCaps(i, caps) == MMSYSERR_NOERROR &&
-                caps.strProductName == strDescription)
+            WAVEINCAPS caps;
+            if (waveInGetDevCapsA(i, caps) == MMSYSERR_NOERROR && caps.szPname == strDescription)
                 return i;
         }
         return WAVE_MAPPER;
@@ -113,17 +113,17 @@ protected:
 
 TEST_F(PulseWaveInTest, DevicesAreTheSourcesAndTheMapperIsTheDefault)
 {
-    EXPECT_EQ(WaveInGetNumDevs(), 4u) << "three lines and the null sink's monitor";
+    EXPECT_EQ(waveInGetNumDevs(), 4u) << "three lines and the null sink's monitor";
     EXPECT_NE(DeviceOf("Line In"), WAVE_MAPPER);
     EXPECT_NE(DeviceOf("Microphone"), WAVE_MAPPER);
     EXPECT_NE(DeviceOf("CD Audio"), WAVE_MAPPER);
-    SWaveInCaps caps;
+    WAVEINCAPS caps;
     ASSERT_EQ(m_daemon.Pactl({"set-default-source", "microphone"}), 0);
-    ASSERT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NOERROR);
-    EXPECT_EQ(caps.strProductName, "Microphone");
-    EXPECT_EQ(WaveInGetDevCaps(4, caps), MMSYSERR_BADDEVICEID);
+    ASSERT_EQ(waveInGetDevCapsA(WAVE_MAPPER, caps), MMSYSERR_NOERROR);
+    EXPECT_STREQ(caps.szPname, "Microphone");
+    EXPECT_EQ(waveInGetDevCapsA(4, caps), MMSYSERR_BADDEVICEID);
     HWAVEIN hWaveIn = 0;
-    EXPECT_EQ(WaveInOpen(&hWaveIn, 4, EngineFormat(), &m_owner), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInOpen(&hWaveIn, 4, EngineFormat(), &m_owner), MMSYSERR_BADDEVICEID);
 }
 
 TEST_F(PulseWaveInTest, DefaultSourceCarriesTheBytesWrittenIntoItsLine)
@@ -180,9 +180,9 @@ TEST_F(PulseWaveInTest, ResetReturnsEveryBufferAndCloseFollows)
     StartRecording();
     ASSERT_TRUE(WriteAndHear("line_in", Marker(2048, 61)));
     m_owner.m_bRequeue = false;
-    EXPECT_EQ(WaveInClose(m_hWaveIn), WAVERR_STILLPLAYING);
-    ASSERT_EQ(WaveInReset(m_hWaveIn), MMSYSERR_NOERROR);
-    ASSERT_EQ(WaveInClose(m_hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(m_hWaveIn), WAVERR_STILLPLAYING);
+    ASSERT_EQ(waveInReset(m_hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(m_hWaveIn), MMSYSERR_NOERROR);
     m_hWaveIn = 0;
     m_owner.Pump();
     ASSERT_EQ(m_owner.m_notes.back().nMessage, MM_WIM_CLOSE);
@@ -201,8 +201,8 @@ TEST_F(PulseWaveInTest, ServerGoingAwayLeavesAQuietDeviceThatStillCloses)
     m_daemon.Stop();
     m_owner.Pump();
     m_owner.m_bRequeue = false;
-    EXPECT_EQ(WaveInReset(m_hWaveIn), MMSYSERR_NOERROR);
-    EXPECT_EQ(WaveInClose(m_hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInReset(m_hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(m_hWaveIn), MMSYSERR_NOERROR);
     m_hWaveIn = 0;
 }
 
@@ -214,13 +214,22 @@ TEST(PulseWaveInWithoutServer, NotAvailable)
     setenv("PULSE_SERVER", "unix:/nonexistent/zephra/native", 1);
     SetWaveInBackend(std::make_shared<CPulseWaveInBackend>());
 
-    EXPECT_EQ(WaveInGetNumDevs(), 0u);
-    SWaveInCaps caps;
-    EXPECT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NODRIVER);
+    EXPECT_EQ(waveInGetNumDevs(), 0u);
+    WAVEINCAPS caps;
+    EXPECT_EQ(waveInGetDevCapsA(WAVE_MAPPER, caps), MMSYSERR_NODRIVER);
     CWaveInOwner owner;
     HWAVEIN hWaveIn = 0;
-    EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &owner), MMSYSERR_NODRIVER);
-    EXPECT_EQ(WaveInOpen(&hWaveIn, 0, EngineFormat(), &owner), MMSYSERR_BADDEVICEID);
+    {
+        // The number says "no driver"; the reason is kept beside it and said on the channel.
+        zephra::test::CLogCapture log;
+        EXPECT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &owner), MMSYSERR_NODRIVER);
+        const SHostErrorInfo info = LastHostError(EAudioLayer::WaveIn);
+        EXPECT_NE(info.nErrorCode, 0);
+        EXPECT_EQ(info.strErrorText.rfind("no PulseAudio server: ", 0), 0u) << info.strErrorText;
+        EXPECT_GT(info.strErrorText.size(), std::string("no PulseAudio server: ").size());
+        EXPECT_TRUE(log.Has("zephra.audio: " + info.strErrorText));
+    }
+    EXPECT_EQ(waveInOpen(&hWaveIn, 0, EngineFormat(), &owner), MMSYSERR_BADDEVICEID);
     EXPECT_EQ(hWaveIn, 0u);
     owner.Pump();
     EXPECT_TRUE(owner.m_notes.empty());

@@ -1,84 +1,21 @@
 #include "CSignalEncoder.h"
+#include "ChildProcess.h"
 #include "WaveFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace
 {
 
-struct SRun
-{
-    int nStatus = -1; // exit status, -1 when the process did not exit normally
-    std::string strOut;
-    std::string strErr;
-};
-
-// Starts a program with an argument vector and collects its output.
-SRun RunProgram(const std::vector<std::string>& args)
-{
-    SRun r;
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
-        return r;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    if (rc == 0)
-    {
-        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        std::string* sinks[2] = {&r.strOut, &r.strErr};
-        int open = 2;
-        while (open > 0 && poll(fds, 2, -1) >= 0)
-        {
-            for (int i = 0; i < 2; ++i)
-            {
-                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
-                    continue;
-                char buf[65536];
-                const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-                if (n > 0)
-                    sinks[i]->append(buf, static_cast<std::size_t>(n));
-                else
-                {
-                    fds[i].fd = -1;
-                    --open;
-                }
-            }
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    close(out[0]);
-    close(err[0]);
-    return r;
-}
+using SRun = zephra::test::SProcessRun;
 
 std::vector<std::string> Lines(const std::string& str)
 {
@@ -136,12 +73,12 @@ protected:
     SRun Encode(std::vector<std::string> args)
     {
         args.insert(args.begin(), ZEPHRA_ENCODE);
-        return RunProgram(args);
+        return zephra::test::RunProcess(args);
     }
     SRun Decode(std::vector<std::string> args)
     {
         args.insert(args.begin(), ZEPHRA_DECODE);
-        return RunProgram(args);
+        return zephra::test::RunProcess(args);
     }
 
     // Encodes with the options and codes given, decodes, and returns the decoded codes.
@@ -150,9 +87,9 @@ protected:
         std::vector<std::string> encodeArgs = {"-o", Path("b.wav")};
         encodeArgs.insert(encodeArgs.end(), args.begin(), args.end());
         const SRun enc = Encode(encodeArgs);
-        EXPECT_EQ(enc.nStatus, 0) << enc.strErr;
+        EXPECT_EQ(enc.nExit, 0) << enc.strErr;
         const SRun dec = Decode({Path("b.wav")});
-        EXPECT_EQ(dec.nStatus, 0) << dec.strErr;
+        EXPECT_EQ(dec.nExit, 0) << dec.strErr;
         EXPECT_EQ(dec.strErr, "");
         return CodeLines(dec.strOut);
     }
@@ -335,10 +272,10 @@ TEST_F(RoundTrip, OtherRatesAndSampleSizesGoThroughTheResampler)
 
 TEST_F(RoundTrip, TraceHasOneLineForEveryBufferAndTheSameCodes)
 {
-    ASSERT_EQ(Encode({"-o", Path("t.wav"), "--trail", "100", "4711", "0815"}).nStatus, 0);
+    ASSERT_EQ(Encode({"-o", Path("t.wav"), "--trail", "100", "4711", "0815"}).nExit, 0);
     const SRun plain = Decode({Path("t.wav")});
     const SRun traced = Decode({"--trace", Path("t.wav")});
-    ASSERT_EQ(traced.nStatus, 0) << traced.strErr;
+    ASSERT_EQ(traced.nExit, 0) << traced.strErr;
 
     zephra::SWaveAudio audio;
     std::string strError;
@@ -395,7 +332,7 @@ TEST_F(RoundTrip, TraceHasOneLineForEveryBufferAndTheSameCodes)
 
 TEST_F(RoundTrip, ThresholdDecidesWhatIsHeard)
 {
-    ASSERT_EQ(Encode({"-o", Path("t.wav"), "2468"}).nStatus, 0);
+    ASSERT_EQ(Encode({"-o", Path("t.wav"), "2468"}).nExit, 0);
     struct SCase
     {
         const char* pszThreshold;
@@ -408,7 +345,7 @@ TEST_F(RoundTrip, ThresholdDecidesWhatIsHeard)
     {
         SCOPED_TRACE(c.pszThreshold);
         const SRun r = Decode({"--threshold", c.pszThreshold, Path("t.wav")});
-        EXPECT_EQ(r.nStatus, 0) << r.strErr;
+        EXPECT_EQ(r.nExit, 0) << r.strErr;
         const auto codes = CodeLines(r.strOut);
         if (c.bHeard)
         {
@@ -464,7 +401,7 @@ TEST_F(RoundTrip, BadInputIsRefusedWithAReason)
     {
         SCOPED_TRACE(c.pszMessage);
         const SRun r = Decode(c.args);
-        EXPECT_EQ(r.nStatus, c.nStatus);
+        EXPECT_EQ(r.nExit, c.nStatus);
         EXPECT_EQ(r.strOut, "");
         EXPECT_NE(r.strErr.find(c.pszMessage), std::string::npos) << r.strErr;
     }
@@ -499,7 +436,7 @@ TEST_F(RoundTrip, BadInputIsRefusedWithAReason)
     {
         SCOPED_TRACE(c.pszMessage);
         const SRun r = Encode(c.args);
-        EXPECT_EQ(r.nStatus, c.nStatus);
+        EXPECT_EQ(r.nExit, c.nStatus);
         EXPECT_NE(r.strErr.find(c.pszMessage), std::string::npos) << r.strErr;
     }
     EXPECT_FALSE(fs::exists(strOut));

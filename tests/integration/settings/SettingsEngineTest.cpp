@@ -132,12 +132,13 @@ TEST_F(SettingsOnTheRunningEngine, FrequencyPageShowsTheBroadcast)
     m_engine.start(QStringLiteral(ZEPHRA_ENGINE_PROGRAM), {QStringLiteral("/q")});
     ASSERT_TRUE(m_engine.waitForStarted(10000));
 
-    QDBusConnection bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("sheet"));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("sheet"));
     ASSERT_TRUE(bus.isConnected());
     ASSERT_TRUE(WaitUntil([&] { return m_bed.EnginePid(bus) != 0; }, 20000));
     const QDBusMessage created =
-        Call(bus, QStringLiteral("/QX7REngine/Application"), QStringLiteral("QX7REngine.ClassFactory"),
-             QStringLiteral("CreateInstance"));
+        Call(bus, QStringLiteral("/QX7REngine/Application"),
+             QStringLiteral("QX7REngine.ClassFactory"), QStringLiteral("CreateInstance"));
     ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
     const QString strObject = qvariant_cast<QDBusObjectPath>(created.arguments().value(0)).path();
     const QString strInterface = QStringLiteral("QX7REngine.Application");
@@ -150,17 +151,20 @@ TEST_F(SettingsOnTheRunningEngine, FrequencyPageShowsTheBroadcast)
     ASSERT_TRUE(m_bed.MakeBroadcast({"1234567890", "5678", "4242", "31415"}, bytes, strError))
         << strError;
     std::atomic<bool> bPlaying{true};
-    std::thread player([&] {
-        m_bed.Play(bytes);
-        bPlaying = false;
-    });
+    std::thread player(
+        [&]
+        {
+            m_bed.Play(bytes);
+            bPlaying = false;
+        });
 
-    const QDBusMessage opened = Call(bus, strObject, strInterface, QStringLiteral("SettingsDialog"));
+    const QDBusMessage opened =
+        Call(bus, strObject, strInterface, QStringLiteral("SettingsDialog"));
     EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
-    const QString strWindow =
-        XDoTool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QStringLiteral("^Settings$")})
-            .section(QLatin1Char('\n'), 0, 0);
+    const QString strWindow = XDoTool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                       QStringLiteral("^Settings$")})
+                                  .section(QLatin1Char('\n'), 0, 0);
     ASSERT_FALSE(strWindow.isEmpty());
     const WId nWindow = strWindow.toULongLong();
     QScreen* pScreen = QGuiApplication::primaryScreen();
@@ -174,7 +178,8 @@ TEST_F(SettingsOnTheRunningEngine, FrequencyPageShowsTheBroadcast)
     // While the broadcast plays the start pair lights both markers of the spectrum.
     QImage picture;
     const bool bHeard = WaitUntil(
-        [&] {
+        [&]
+        {
             picture = pScreen->grabWindow(nWindow).toImage();
             return TallestGreenColumn(picture) >= 40;
         },

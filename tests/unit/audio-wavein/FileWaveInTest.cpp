@@ -1,7 +1,7 @@
-#include "CFileWaveInBackend.h"
 #include "WaveFile.h"
-#include "WaveIn.h"
 #include "WaveInOwner.h"
+#include "audio/wavein/CFileWaveInBackend.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <gtest/gtest.h>
 
@@ -57,14 +57,14 @@ protected:
     {
         SBufferSet buffers(nQueued);
         HWAVEIN hWaveIn = 0;
-        EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
         EXPECT_TRUE(buffers.QueueAll(hWaveIn));
         m_owner.m_bRequeue = bRequeue;
-        EXPECT_EQ(WaveInStart(hWaveIn), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInStart(hWaveIn), MMSYSERR_NOERROR);
         EXPECT_TRUE(m_owner.PumpUntil([&] { return m_owner.DataCount() >= nBuffers; }));
         m_owner.m_bRequeue = false;
-        EXPECT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
-        EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInReset(hWaveIn), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
         m_owner.Pump();
         return m_owner.Recorded();
     }
@@ -113,13 +113,13 @@ TEST_F(FileWaveInTest, StopAtTheEndLeavesTheRestQueuedUntilReset)
     Install("file,fast,stop:" + WriteRaw("sound.raw", sound));
     SBufferSet buffers(4);
     HWAVEIN hWaveIn = 0;
-    ASSERT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
     ASSERT_TRUE(buffers.QueueAll(hWaveIn));
-    ASSERT_EQ(WaveInStart(hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(hWaveIn), MMSYSERR_NOERROR);
     ASSERT_TRUE(m_owner.PumpUntil([&] { return m_owner.DataCount() == 2; }));
-    EXPECT_EQ(WaveInClose(hWaveIn), WAVERR_STILLPLAYING);
-    ASSERT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
-    ASSERT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(hWaveIn), WAVERR_STILLPLAYING);
+    ASSERT_EQ(waveInReset(hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
     m_owner.Pump();
     ASSERT_EQ(m_owner.DataCount(), 4);
     EXPECT_EQ(buffers.headers[2].dwBytesRecorded, 600u - 512u);
@@ -144,9 +144,9 @@ TEST_F(FileWaveInTest, WaveFileIsRecordedInTheEngineFormat)
     const std::string strPath = PathOf("sound.wav");
     ASSERT_TRUE(zephra::WriteWaveFile(strPath, audio, strError)) << strError;
     Install("file,fast,stop:" + strPath);
-    SWaveInCaps caps;
-    ASSERT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NOERROR);
-    EXPECT_EQ(caps.strProductName, "sound.wav");
+    WAVEINCAPS caps;
+    ASSERT_EQ(waveInGetDevCapsA(WAVE_MAPPER, caps), MMSYSERR_NOERROR);
+    EXPECT_STREQ(caps.szPname, "sound.wav");
     std::vector<std::uint8_t> recorded = Record(4, 2, false);
     recorded.resize(700);
     EXPECT_EQ(recorded, audio.data) << "the header is not part of the sound";
@@ -168,21 +168,21 @@ TEST_F(FileWaveInTest, MissingOrBrokenFileIsNotAvailable)
     {
         SCOPED_TRACE(strChoice);
         Install(strChoice);
-        EXPECT_EQ(WaveInGetNumDevs(), 0u);
-        SWaveInCaps caps;
-        EXPECT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NODRIVER);
+        EXPECT_EQ(waveInGetNumDevs(), 0u);
+        WAVEINCAPS caps;
+        EXPECT_EQ(waveInGetDevCapsA(WAVE_MAPPER, caps), MMSYSERR_NODRIVER);
         HWAVEIN hWaveIn = 0;
-        EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NODRIVER);
+        EXPECT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NODRIVER);
     }
     Install("file:" + WriteRaw("fine.raw", Pattern(10)));
-    EXPECT_EQ(WaveInGetNumDevs(), 1u);
+    EXPECT_EQ(waveInGetNumDevs(), 1u);
     HWAVEIN hWaveIn = 0;
-    EXPECT_EQ(WaveInOpen(&hWaveIn, 1, EngineFormat(), &m_owner), MMSYSERR_BADDEVICEID);
-    SWaveFormat format16;
+    EXPECT_EQ(waveInOpen(&hWaveIn, 1, EngineFormat(), &m_owner), MMSYSERR_BADDEVICEID);
+    WAVEFORMATEX format16;
     format16.wBitsPerSample = 16;
     format16.nBlockAlign = 2;
     format16.nAvgBytesPerSec = 22050;
-    EXPECT_EQ(WaveInOpen(&hWaveIn, 0, format16, &m_owner), WAVERR_BADFORMAT);
+    EXPECT_EQ(waveInOpen(&hWaveIn, 0, format16, &m_owner), WAVERR_BADFORMAT);
 }
 
 TEST(WaveInBackendChoice, ChoicesAndTheirErrors)
@@ -239,12 +239,12 @@ TEST(WaveInBackendChoice, EnvironmentOverridesTheSetting)
     const char* pSaved = std::getenv("ZEPHRA_AUDIO");
     const std::string strSaved = pSaved ? pSaved : "";
     unsetenv("ZEPHRA_AUDIO");
-    EXPECT_EQ(WaveInBackendChoice(), "pulse");
-    EXPECT_EQ(WaveInBackendChoice("file:/tmp/a.wav"), "file:/tmp/a.wav");
+    EXPECT_EQ(AudioBackendChoice(EAudioLayer::WaveIn), "pulse");
+    EXPECT_EQ(AudioBackendChoice(EAudioLayer::WaveIn, "file:/tmp/a.wav"), "file:/tmp/a.wav");
     setenv("ZEPHRA_AUDIO", "", 1);
-    EXPECT_EQ(WaveInBackendChoice("none"), "none");
+    EXPECT_EQ(AudioBackendChoice(EAudioLayer::WaveIn, "none"), "none");
     setenv("ZEPHRA_AUDIO", "raw:/tmp/b.raw", 1);
-    EXPECT_EQ(WaveInBackendChoice("none"), "raw:/tmp/b.raw");
+    EXPECT_EQ(AudioBackendChoice(EAudioLayer::WaveIn, "none"), "raw:/tmp/b.raw");
 
     // With nothing installed, the layer makes the backend the environment names.
     setenv("ZEPHRA_AUDIO", "none", 1);

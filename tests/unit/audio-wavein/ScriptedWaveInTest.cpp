@@ -1,6 +1,6 @@
-#include "CScriptedWaveInBackend.h"
-#include "WaveIn.h"
 #include "WaveInOwner.h"
+#include "audio/wavein/CScriptedWaveInBackend.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +32,11 @@ protected:
     HWAVEIN OpenQueued(SBufferSet& buffers, bool bStart = true)
     {
         HWAVEIN hWaveIn = 0;
-        EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
         EXPECT_TRUE(buffers.QueueAll(hWaveIn));
         if (bStart)
         {
-            EXPECT_EQ(WaveInStart(hWaveIn), MMSYSERR_NOERROR);
+            EXPECT_EQ(waveInStart(hWaveIn), MMSYSERR_NOERROR);
         }
         return hWaveIn;
     }
@@ -65,8 +65,8 @@ TEST_F(ScriptedWaveInTest, NotificationsArePostedInOrderAndBuffersAreReframed)
     EXPECT_EQ(m_owner.m_notes[0].hWaveIn, hWaveIn);
 
     // The reset hands back the partly filled buffer with its count, then the close follows.
-    EXPECT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
-    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInReset(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
     m_owner.Pump();
     ASSERT_EQ(m_owner.Messages(), (std::vector<unsigned>{MM_WIM_OPEN, MM_WIM_DATA, MM_WIM_DATA,
                                                          MM_WIM_DATA, MM_WIM_CLOSE}));
@@ -86,15 +86,15 @@ TEST_F(ScriptedWaveInTest, NotificationsArriveOnTheOwnersThreadWhenSoundComesFro
     for (const auto& note : m_owner.m_notes)
         EXPECT_EQ(note.pThread, m_owner.thread());
     EXPECT_EQ(m_owner.Recorded(), sound);
-    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
 }
 
 TEST_F(ScriptedWaveInTest, SoundWithoutQueuedBuffersIsDroppedAndRequeuedBuffersGoOn)
 {
     SBufferSet buffers(2);
     HWAVEIN hWaveIn = 0;
-    ASSERT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
-    ASSERT_EQ(WaveInStart(hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(hWaveIn), MMSYSERR_NOERROR);
     EXPECT_TRUE(m_pBackend->Deliver(Pattern(300, 3))); // nothing queued: lost
     ASSERT_TRUE(buffers.QueueAll(hWaveIn));
     m_owner.m_bRequeue = true;
@@ -110,8 +110,8 @@ TEST_F(ScriptedWaveInTest, SoundWithoutQueuedBuffersIsDroppedAndRequeuedBuffersG
     ASSERT_EQ(m_owner.DataCount(), 6);
     EXPECT_EQ(m_owner.Recorded(), sound);
     m_owner.m_bRequeue = false;
-    EXPECT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
-    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInReset(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
 }
 
 TEST_F(ScriptedWaveInTest, CloseAndHeaderRules)
@@ -119,25 +119,25 @@ TEST_F(ScriptedWaveInTest, CloseAndHeaderRules)
     SBufferSet buffers(2);
     const HWAVEIN hWaveIn = OpenQueued(buffers);
 
-    EXPECT_EQ(WaveInClose(hWaveIn), WAVERR_STILLPLAYING) << "buffers still queued";
-    EXPECT_EQ(WaveInUnprepareHeader(hWaveIn, &buffers.headers[0]), WAVERR_STILLPLAYING);
-    EXPECT_EQ(WaveInAddBuffer(hWaveIn, &buffers.headers[0]), WAVERR_STILLPLAYING);
-    SWaveHeader unprepared = buffers.headers[1];
+    EXPECT_EQ(waveInClose(hWaveIn), WAVERR_STILLPLAYING) << "buffers still queued";
+    EXPECT_EQ(waveInUnprepareHeader(hWaveIn, &buffers.headers[0]), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveInAddBuffer(hWaveIn, &buffers.headers[0]), WAVERR_STILLPLAYING);
+    WAVEHDR unprepared = buffers.headers[1];
     unprepared.dwFlags = 0;
-    EXPECT_EQ(WaveInAddBuffer(hWaveIn, &unprepared), WAVERR_UNPREPARED);
-    SWaveHeader empty;
-    EXPECT_EQ(WaveInPrepareHeader(hWaveIn, &empty), MMSYSERR_INVALPARAM);
-    EXPECT_EQ(WaveInAddBuffer(hWaveIn, nullptr), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInAddBuffer(hWaveIn, &unprepared), WAVERR_UNPREPARED);
+    WAVEHDR empty;
+    EXPECT_EQ(waveInPrepareHeader(hWaveIn, &empty), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInAddBuffer(hWaveIn, nullptr), MMSYSERR_INVALPARAM);
 
     // The refused close left the device working.
     ASSERT_TRUE(m_pBackend->Deliver(Pattern(256, 9)));
     m_owner.Pump();
     EXPECT_EQ(m_owner.DataCount(), 1);
 
-    EXPECT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
-    EXPECT_EQ(WaveInUnprepareHeader(hWaveIn, &buffers.headers[1]), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInReset(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInUnprepareHeader(hWaveIn, &buffers.headers[1]), MMSYSERR_NOERROR);
     EXPECT_EQ(buffers.headers[1].dwFlags & WHDR_PREPARED, 0u);
-    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
 
     struct SRow
     {
@@ -145,13 +145,13 @@ TEST_F(ScriptedWaveInTest, CloseAndHeaderRules)
         unsigned nResult;
     };
     const SRow rows[] = {
-        {"prepare", WaveInPrepareHeader(hWaveIn, &buffers.headers[0])},
-        {"unprepare", WaveInUnprepareHeader(hWaveIn, &buffers.headers[0])},
-        {"add", WaveInAddBuffer(hWaveIn, &buffers.headers[0])},
-        {"start", WaveInStart(hWaveIn)},
-        {"reset", WaveInReset(hWaveIn)},
-        {"close", WaveInClose(hWaveIn)},
-        {"never opened", WaveInStart(0)},
+        {"prepare", waveInPrepareHeader(hWaveIn, &buffers.headers[0])},
+        {"unprepare", waveInUnprepareHeader(hWaveIn, &buffers.headers[0])},
+        {"add", waveInAddBuffer(hWaveIn, &buffers.headers[0])},
+        {"start", waveInStart(hWaveIn)},
+        {"reset", waveInReset(hWaveIn)},
+        {"close", waveInClose(hWaveIn)},
+        {"never opened", waveInStart(0)},
     };
     for (const SRow& row : rows)
     {
@@ -164,16 +164,16 @@ TEST_F(ScriptedWaveInTest, NoBufferIsTouchedAfterResetOrClose)
 {
     SBufferSet buffers(2);
     const HWAVEIN hWaveIn = OpenQueued(buffers);
-    ASSERT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInReset(hWaveIn), MMSYSERR_NOERROR);
     EXPECT_FALSE(m_pBackend->IsStarted());
     EXPECT_FALSE(m_pBackend->Deliver(Pattern(512)));
     EXPECT_EQ(buffers.data[0], std::vector<std::uint8_t>(256, 0xEE));
 
     // Handed-back buffers queued again by a late handler are refused once the device is closed,
     // and a source that keeps delivering reaches nothing.
-    ASSERT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
     EXPECT_EQ(m_pBackend->LiveStreams(), 0);
-    EXPECT_EQ(WaveInAddBuffer(hWaveIn, &buffers.headers[0]), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInAddBuffer(hWaveIn, &buffers.headers[0]), MMSYSERR_INVALHANDLE);
     EXPECT_FALSE(m_pBackend->Deliver(Pattern(512)));
     EXPECT_EQ(buffers.data[0], std::vector<std::uint8_t>(256, 0xEE));
     EXPECT_EQ(buffers.data[1], std::vector<std::uint8_t>(256, 0xEE));
@@ -185,28 +185,28 @@ TEST_F(ScriptedWaveInTest, RestartAfterResetRecordsAgain)
 {
     SBufferSet buffers(1);
     const HWAVEIN hWaveIn = OpenQueued(buffers);
-    ASSERT_EQ(WaveInReset(hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInReset(hWaveIn), MMSYSERR_NOERROR);
     m_owner.Pump();
     ASSERT_TRUE(buffers.QueueAll(hWaveIn));
-    ASSERT_EQ(WaveInStart(hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(hWaveIn), MMSYSERR_NOERROR);
     const std::vector<std::uint8_t> sound = Pattern(256, 11);
     ASSERT_TRUE(m_pBackend->Deliver(sound));
     m_owner.Pump();
     ASSERT_EQ(m_owner.DataCount(), 2);
     EXPECT_EQ(m_owner.m_notes.back().bytes, sound);
-    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
 }
 
 TEST_F(ScriptedWaveInTest, FailedOpensGiveTheirResultAndNoNotification)
 {
-    SWaveFormat stereo16;
+    WAVEFORMATEX stereo16;
     stereo16.nChannels = 2;
     stereo16.wBitsPerSample = 16;
     stereo16.nBlockAlign = 4;
     stereo16.nAvgBytesPerSec = 11025 * 4;
-    SWaveFormat inconsistent;
+    WAVEFORMATEX inconsistent;
     inconsistent.nAvgBytesPerSec = 22050;
-    SWaveFormat notPcm;
+    WAVEFORMATEX notPcm;
     notPcm.wFormatTag = 3;
 
     struct SRow
@@ -214,7 +214,7 @@ TEST_F(ScriptedWaveInTest, FailedOpensGiveTheirResultAndNoNotification)
         const char* pName;
         unsigned nScripted; // what the backend is told to answer, or ~0u for nothing
         unsigned nDevice;
-        SWaveFormat format;
+        WAVEFORMATEX format;
         unsigned nExpected;
     };
     const SRow rows[] = {
@@ -232,38 +232,38 @@ TEST_F(ScriptedWaveInTest, FailedOpensGiveTheirResultAndNoNotification)
         if (row.nScripted != ~0u)
             m_pBackend->SetNextOpenResult(row.nScripted);
         HWAVEIN hWaveIn = 12345;
-        EXPECT_EQ(WaveInOpen(&hWaveIn, row.nDevice, row.format, &m_owner), row.nExpected);
+        EXPECT_EQ(waveInOpen(&hWaveIn, row.nDevice, row.format, &m_owner), row.nExpected);
         EXPECT_EQ(hWaveIn, 0u);
     }
     m_owner.Pump();
     EXPECT_TRUE(m_owner.m_notes.empty());
     EXPECT_EQ(m_pBackend->OpenCount(), 0);
-    EXPECT_EQ(WaveInOpen(nullptr, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_INVALPARAM);
 
     // After "in use" has cleared, the same call opens (the engine's Retry).
     m_pBackend->SetNextOpenResult(MMSYSERR_ALLOCATED);
     HWAVEIN hWaveIn = 0;
-    EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_ALLOCATED);
-    EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
-    EXPECT_EQ(WaveInClose(hWaveIn), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_ALLOCATED);
+    EXPECT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
 }
 
 TEST_F(ScriptedWaveInTest, DeviceCountAndNames)
 {
-    EXPECT_EQ(WaveInGetNumDevs(), 2u);
-    SWaveInCaps caps;
-    ASSERT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NOERROR);
-    EXPECT_EQ(caps.strProductName, "First input");
-    ASSERT_EQ(WaveInGetDevCaps(1, caps), MMSYSERR_NOERROR);
-    EXPECT_EQ(caps.strProductName, "An input whose name is far too "); // 31 characters
-    EXPECT_EQ(WaveInGetDevCaps(2, caps), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInGetNumDevs(), 2u);
+    WAVEINCAPS caps;
+    ASSERT_EQ(waveInGetDevCapsA(WAVE_MAPPER, caps), MMSYSERR_NOERROR);
+    EXPECT_STREQ(caps.szPname, "First input");
+    ASSERT_EQ(waveInGetDevCapsA(1, caps), MMSYSERR_NOERROR);
+    EXPECT_STREQ(caps.szPname, "An input whose name is far too "); // 31 characters
+    EXPECT_EQ(waveInGetDevCapsA(2, caps), MMSYSERR_BADDEVICEID);
 
     SetWaveInBackend(std::make_shared<CScriptedWaveInBackend>(std::vector<std::string>{}));
-    EXPECT_EQ(WaveInGetNumDevs(), 0u);
-    EXPECT_EQ(WaveInGetDevCaps(WAVE_MAPPER, caps), MMSYSERR_NODRIVER);
+    EXPECT_EQ(waveInGetNumDevs(), 0u);
+    EXPECT_EQ(waveInGetDevCapsA(WAVE_MAPPER, caps), MMSYSERR_NODRIVER);
     HWAVEIN hWaveIn = 0;
-    EXPECT_EQ(WaveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NODRIVER);
-    EXPECT_EQ(WaveInOpen(&hWaveIn, 0, EngineFormat(), &m_owner), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInOpen(&hWaveIn, WAVE_MAPPER, EngineFormat(), &m_owner), MMSYSERR_NODRIVER);
+    EXPECT_EQ(waveInOpen(&hWaveIn, 0, EngineFormat(), &m_owner), MMSYSERR_BADDEVICEID);
 }
 
 TEST_F(ScriptedWaveInTest, TwoDevicesKeepTheirOwnQueues)
@@ -273,18 +273,18 @@ TEST_F(ScriptedWaveInTest, TwoDevicesKeepTheirOwnQueues)
     SBufferSet second(1);
     const HWAVEIN hFirst = OpenQueued(first);
     HWAVEIN hSecond = 0;
-    ASSERT_EQ(WaveInOpen(&hSecond, WAVE_MAPPER, EngineFormat(), &otherOwner), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInOpen(&hSecond, WAVE_MAPPER, EngineFormat(), &otherOwner), MMSYSERR_NOERROR);
     EXPECT_NE(hFirst, hSecond);
     ASSERT_TRUE(second.QueueAll(hSecond));
-    ASSERT_EQ(WaveInStart(hSecond), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(hSecond), MMSYSERR_NOERROR);
     ASSERT_TRUE(m_pBackend->Deliver(Pattern(256, 5))); // the latest stream: the second device
     m_owner.Pump();
     otherOwner.Pump();
     EXPECT_EQ(m_owner.DataCount(), 0);
     EXPECT_EQ(otherOwner.DataCount(), 1);
-    EXPECT_EQ(WaveInReset(hFirst), MMSYSERR_NOERROR);
-    EXPECT_EQ(WaveInClose(hFirst), MMSYSERR_NOERROR);
-    EXPECT_EQ(WaveInClose(hSecond), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInReset(hFirst), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(hFirst), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(hSecond), MMSYSERR_NOERROR);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "WaveIn.h"
+#include "CEventTakeOver.h"
+#include "audio/wavein/WaveIn.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -21,6 +22,8 @@ inline QCoreApplication& TestApplication()
     static char s_szName[] = "wavein-test";
     static char* s_argv[] = {s_szName, nullptr};
     static QCoreApplication s_app(s_nArgc, s_argv);
+    static const bool s_bTakeOver = (CEventTakeOver::Install(s_app), true);
+    (void)s_bTakeOver;
     return s_app;
 }
 
@@ -34,7 +37,7 @@ public:
     {
         unsigned nMessage;
         platform::HWAVEIN hWaveIn;
-        platform::SWaveHeader* pHeader;
+        platform::WAVEHDR* pHeader;
         std::vector<std::uint8_t> bytes;
         std::uint32_t nFlags;
         QThread* pThread;
@@ -90,7 +93,7 @@ protected:
         auto* pMessage = static_cast<platform::CWaveInMessage*>(pEvent);
         SNote note{pMessage->Message(),     pMessage->WaveIn(), pMessage->Header(), {}, 0,
                    QThread::currentThread()};
-        if (platform::SWaveHeader* pHeader = pMessage->Header())
+        if (platform::WAVEHDR* pHeader = pMessage->Header())
         {
             note.bytes.assign(pHeader->lpData, pHeader->lpData + pHeader->dwBytesRecorded);
             note.nFlags = pHeader->dwFlags;
@@ -98,9 +101,9 @@ protected:
         m_notes.push_back(note);
         if (m_bRequeue && pMessage->Message() == platform::MM_WIM_DATA && pMessage->Header())
         {
-            platform::WaveInUnprepareHeader(pMessage->WaveIn(), pMessage->Header());
-            platform::WaveInPrepareHeader(pMessage->WaveIn(), pMessage->Header());
-            platform::WaveInAddBuffer(pMessage->WaveIn(), pMessage->Header());
+            platform::waveInUnprepareHeader(pMessage->WaveIn(), pMessage->Header());
+            platform::waveInPrepareHeader(pMessage->WaveIn(), pMessage->Header());
+            platform::waveInAddBuffer(pMessage->WaveIn(), pMessage->Header());
         }
     }
 };
@@ -123,19 +126,19 @@ struct SBufferSet
     bool QueueAll(platform::HWAVEIN hWaveIn)
     {
         bool bOk = true;
-        for (platform::SWaveHeader& header : headers)
-            bOk = platform::WaveInPrepareHeader(hWaveIn, &header) == platform::MMSYSERR_NOERROR &&
-                  platform::WaveInAddBuffer(hWaveIn, &header) == platform::MMSYSERR_NOERROR && bOk;
+        for (platform::WAVEHDR& header : headers)
+            bOk = platform::waveInPrepareHeader(hWaveIn, &header) == platform::MMSYSERR_NOERROR &&
+                  platform::waveInAddBuffer(hWaveIn, &header) == platform::MMSYSERR_NOERROR && bOk;
         return bOk;
     }
 
     std::vector<std::vector<std::uint8_t>> data;
-    std::vector<platform::SWaveHeader> headers;
+    std::vector<platform::WAVEHDR> headers;
 };
 
-inline platform::SWaveFormat EngineFormat()
+inline platform::WAVEFORMATEX EngineFormat()
 {
-    return platform::SWaveFormat{};
+    return platform::WAVEFORMATEX{};
 }
 
 inline std::vector<std::uint8_t> Pattern(std::size_t nCount, std::uint32_t nSeed = 1)

@@ -2,32 +2,22 @@
 
 #include "CUrlTable.h"
 #include "CheckCode.h"
+#include "ChildProcess.h"
 #include "DatafileTestSupport.h"
 #include "messages/MessageService.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace datafiletest;
 
 namespace
 {
 
-struct SRun
-{
-    int nExit = -1;
-    std::string strOut;
-    std::string strErr;
-};
+using SRun = zephra::test::SProcessRun;
 
 class ZprDatafileTool : public ::testing::Test
 {
@@ -36,32 +26,7 @@ protected:
     {
         std::vector<std::string> argv = {ZPR_DATAFILE_TOOL};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> pointers;
-        for (std::string& strArg : argv)
-            pointers.push_back(strArg.data());
-        pointers.push_back(nullptr);
-
-        const std::string strOut = m_dir.File("stdout"), strErr = m_dir.File("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        SRun run;
-        pid_t pid = 0;
-        const int nSpawn =
-            posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(0, nSpawn);
-        if (nSpawn != 0)
-            return run;
-        int nStatus = 0;
-        waitpid(pid, &nStatus, 0);
-        run.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-        run.strOut = ReadFile(strOut);
-        run.strErr = ReadFile(strErr);
-        return run;
+        return zephra::test::RunProcess(argv);
     }
 
     CTempDir m_dir;
@@ -197,7 +162,7 @@ TEST_F(ZprDatafileTool, BadTablesAreRefusedWithTheLineAndNothingIsWritten)
         for ([[maybe_unused]] const auto& item :
              std::filesystem::directory_iterator(m_dir.File("")))
             ++nFiles;
-        EXPECT_EQ(4u, nFiles); // keep.zpr, bad.tsv, stdout, stderr
+        EXPECT_EQ(2u, nFiles); // keep.zpr, bad.tsv
     }
 }
 

@@ -25,8 +25,8 @@ TEST(SpectrumAnalyzer, TwiddleTablesTruncateThenShiftArithmetically)
     struct
     {
         int i, re, im;
-    } const cases[] = {{0, 2048, 0},     {1, 2047, -51},   {32, 1448, -1449}, {64, 0, -2048},
-                       {96, -1449, -1449}, {128, -2048, 0}, {192, 0, 2048},   {255, 2047, 50}};
+    } const cases[] = {{0, 2048, 0},       {1, 2047, -51},  {32, 1448, -1449}, {64, 0, -2048},
+                       {96, -1449, -1449}, {128, -2048, 0}, {192, 0, 2048},    {255, 2047, 50}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.i);

@@ -141,11 +141,11 @@ TEST(ToneDecoder, DecodesCodes)
         const char* code;
     } const cases[] = {
         {"0123456789", "0123456789"},
-        {"1A1", "111"},   // the marker stands for the digit before it
+        {"1A1", "111"}, // the marker stands for the digit before it
         {"1A", "11"},
         {"1A1A", "1111"},
         {"10A01", "10001"},
-        {"A5", "?5"},     // a marker at the very beginning has nothing to repeat
+        {"A5", "?5"}, // a marker at the very beginning has nothing to repeat
         {"5469", "5469"},
     };
     for (const auto& c : cases)
@@ -266,11 +266,13 @@ TEST(ToneDecoder, SpeedIndexIsTheMeanIntervalOverTwentyBuffers)
         SCOPED_TRACE(c.name);
         std::uint32_t now = std::string(c.name) == "clock wrapping" ? 0xFFFFFF00u : 1000u;
         std::size_t call = 0;
-        CToneDecoder decoder(256, 11025, 8, kDefaultThreshold, [&]() {
-            if (call++ > 0)
-                now += c.steps[(call - 2) % c.steps.size()];
-            return now;
-        });
+        CToneDecoder decoder(256, 11025, 8, kDefaultThreshold,
+                             [&]()
+                             {
+                                 if (call++ > 0)
+                                     now += c.steps[(call - 2) % c.steps.size()];
+                                 return now;
+                             });
         std::vector<std::uint8_t> bytes(256, 128);
         for (int b = 1; b <= 42; ++b)
         {
@@ -311,11 +313,11 @@ TEST(ToneDecoderCleanUp, Examples)
         {"AAAA5555", "?5"},
         {"", ""},
         {"SSSSEEEE", ""},
-        {"1111????2222", "12"},        // "?" is skipped without breaking the merge
-        {"11112222EEEE3333", "12"},   // nothing after the end pair
-        {"1111SSSS1111", "1"},        // "S" is skipped, the neighbours merge
+        {"1111????2222", "12"},     // "?" is skipped without breaking the merge
+        {"11112222EEEE3333", "12"}, // nothing after the end pair
+        {"1111SSSS1111", "1"},      // "S" is skipped, the neighbours merge
         {"3333AAAA3333AAAA3333", "33333"},
-        {"1111111", "1"},             // a long run counts once after merging
+        {"1111111", "1"}, // a long run counts once after merging
     };
     for (const auto& c : cases)
     {

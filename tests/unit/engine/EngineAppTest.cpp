@@ -7,12 +7,12 @@
 #include "lock/CInstanceLock.h"
 #include "CLevelMonitor.h"
 #include "CRecordingLines.h"
-#include "CScriptedWaveInBackend.h"
 #include "CSignalEncoder.h"
 #include "CToneDecoder.h"
 #include "ITrayIcon.h"
 #include "IWizardLibrary.h"
-#include "MixerApi.h"
+#include "audio/mixer/MixerApi.h"
+#include "audio/wavein/CScriptedWaveInBackend.h"
 #include "messages/MessageService.h"
 #include "shell/CRecordingShell.h"
 
@@ -576,7 +576,7 @@ TEST_F(EngineAppTest, TrayMouseHandlingAndMenu)
     ASSERT_TRUE(Start({"/q", "/lock"}));
     // Right click while locked: "Unlock", no "Shutdown".
     m_ui.m_nMenuChoice = ID_APP_ABOUT;
-    Frame().OnTrayNotify(1, CEngineFrame::WM_RBUTTONUP);
+    Frame().OnTrayNotify(1, WM_RBUTTONUP);
     std::vector<std::string> labels;
     for (const STrayMenuItem& item : m_ui.m_lastMenu)
         labels.push_back(item.strLabel);
@@ -589,25 +589,25 @@ TEST_F(EngineAppTest, TrayMouseHandlingAndMenu)
 
     // Left click: nothing without clients, then the first client's window.
     m_ui.m_log.clear();
-    Frame().OnTrayNotify(1, CEngineFrame::WM_LBUTTONDOWN);
+    Frame().OnTrayNotify(1, WM_LBUTTONDOWN);
     EXPECT_TRUE(m_delivery.m_log.empty());
     m_pApp->AddClient(5, "c", ":1.5");
     m_pApp->AddClient(6, "d", ":1.6");
-    Frame().OnTrayNotify(1, CEngineFrame::WM_LBUTTONDOWN);
+    Frame().OnTrayNotify(1, WM_LBUTTONDOWN);
     EXPECT_EQ(m_delivery.m_log, (std::vector<std::string>{"show 5 1", "foreground 5"}));
-    Frame().OnTrayNotify(2, CEngineFrame::WM_LBUTTONDOWN); // another icon identifier
+    Frame().OnTrayNotify(2, WM_LBUTTONDOWN); // another icon identifier
     EXPECT_EQ(m_delivery.m_log.size(), 2u);
 
     // Double click opens the settings sheet.
-    Frame().OnTrayNotify(1, CEngineFrame::WM_LBUTTONDBLCLK);
+    Frame().OnTrayNotify(1, WM_LBUTTONDBLCLK);
     EXPECT_EQ(m_ui.m_log, (std::vector<std::string>{"settings Settings"}));
 
     // After the lock to the compact disc: alternate branding, no menu, no double click.
     m_ui.m_log.clear();
     m_ui.m_lastMenu.clear();
     EXPECT_TRUE(m_pApp->LockInputToCD());
-    Frame().OnTrayNotify(1, CEngineFrame::WM_RBUTTONUP);
-    Frame().OnTrayNotify(1, CEngineFrame::WM_LBUTTONDBLCLK);
+    Frame().OnTrayNotify(1, WM_RBUTTONUP);
+    Frame().OnTrayNotify(1, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(m_ui.m_log.empty());
     EXPECT_TRUE(m_ui.m_lastMenu.empty());
     m_pApp->SetTrayBusy();

@@ -3,7 +3,7 @@
 #include "CEngineArtwork.h"
 #include "CTestSignalDlg.h"
 #include "EngineTestDoubles.h"
-#include "MixerApi.h"
+#include "audio/mixer/MixerApi.h"
 #include "messages/MessageService.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "CMixerNotifyEvent.h"
 #include "SimMixer.h"
+#include "audio/mixer/CMixerNotifyEvent.h"
 
 #include <QObject>
 
@@ -293,7 +293,7 @@ TEST(MixerSystem, BackendChoices)
                                    strError)
                   ->DeviceCount(),
               1u);
-    EXPECT_EQ(CMixerSystem::Create("oss", strError)->DeviceCount(), 0u);
+    EXPECT_EQ(CMixerSystem::Create("oss", strError), nullptr);
     EXPECT_NE(strError.find("unknown mixer backend"), std::string::npos);
     // A server that is not there is "not available": no device, and a reason.
     ::setenv("PULSE_SERVER", "unix:/nonexistent/zephra-test/native", 1);

@@ -1,4 +1,4 @@
-#include "CPulseMixerDriver.h"
+#include "audio/mixer/CPulseMixerDriver.h"
 
 #include <gtest/gtest.h>
 

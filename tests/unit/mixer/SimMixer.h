@@ -1,7 +1,8 @@
 #pragma once
 
-#include "CSimMixerDriver.h"
-#include "MixerApi.h"
+#include "CEventTakeOver.h"
+#include "audio/mixer/CSimMixerDriver.h"
+#include "audio/mixer/MixerApi.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -95,5 +96,7 @@ inline QCoreApplication& TestApplication()
     static char s_name[] = "test_mixer";
     static char* s_argv[] = {s_name, nullptr};
     static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
+    static const bool s_bTakeOver = (zephra::test::CEventTakeOver::Install(*s_pApp), true);
+    (void)s_bTakeOver;
     return *s_pApp;
 }

@@ -1,4 +1,5 @@
 #include "CStringTable.h"
+#include "EngineStringIds.h"
 #include "EngineStrings.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,16 @@ TEST(EngineStrings, CompiledTableIsCleanAndHoldsTheMixerTexts)
               "Zephra is not able to adjust the input volumes on one or more lines, you may have "
               "to do so manually in order for Zephra to work.");
     EXPECT_EQ(EngineStrings().Get(169), "Internal Radio connection");
+}
+
+// The names in EngineStringIds.h and the entries of the table are the same set.
+TEST(EngineStrings, EveryEntryHasItsNameAndEveryNameItsEntry)
+{
+    CStringTable table;
+    ASSERT_TRUE(table.Parse(EngineStringTableText()));
+    std::string strText;
+    for (const unsigned nId : kEngineStringIds)
+        EXPECT_TRUE(table.Lookup(nId, strText)) << "no entry " << nId << " in strings.txt";
+    EXPECT_EQ(table.Size(), std::size(kEngineStringIds))
+        << "an entry of strings.txt has no name in EngineStringIds.h";
 }

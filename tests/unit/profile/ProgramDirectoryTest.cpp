@@ -154,3 +154,57 @@ TEST(FileIoTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile)
     EXPECT_FALSE(ReadWholeFile(strRoot + "/missing", bytes));
     fs::remove_all(strRoot);
 }
+
+// The forms that say why (the tools and WAV files report these texts), and a file written in
+// pieces with the mode the user's umask allows.
+TEST(FileIoTest, ReasonsOfFailuresAndFilesInPieces)
+{
+    const std::string strRoot = MakeTempDir();
+    const std::string strPath = strRoot + "/w.bin";
+    const std::uint8_t head[] = {'R', 'I'};
+    const std::uint8_t body[] = {'F', 'F', '!'};
+    std::string strError;
+    const mode_t nOldMask = ::umask(022);
+    ASSERT_TRUE(WriteFileAtomically(strPath, {std::span(head), std::span(body)}, PublicFileMode(),
+                                    strError))
+        << strError;
+    ::umask(nOldMask);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(strPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(strPath, bytes, 5, strError));
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'R', 'I', 'F', 'F', '!'}));
+
+    struct SCase
+    {
+        std::string strPath;
+        std::size_t nMax;
+        std::string strReason;
+    };
+    fs::create_directory(strRoot + "/dir");
+    const SCase cases[] = {
+        {strPath, 4, strPath + ": file too large (more than 0 MiB)"},
+        {strRoot + "/missing", 100, "cannot open " + strRoot + "/missing: No such file"},
+        {strRoot + "/dir", 100, "cannot read " + strRoot + "/dir: Is a directory"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.strPath);
+        strError.clear();
+        EXPECT_FALSE(ReadWholeFile(c.strPath, bytes, c.nMax, strError));
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(strError.rfind(c.strReason, 0), 0u) << strError;
+    }
+
+    EXPECT_FALSE(WriteFileAtomically(strRoot + "/dir", {std::span(head)}, 0600, strError));
+    EXPECT_EQ(strError.rfind("cannot replace " + strRoot + "/dir: ", 0), 0u) << strError;
+    EXPECT_FALSE(WriteFileAtomically(strRoot + "/none/x.bin", {std::span(head)}, 0600, strError));
+    EXPECT_EQ(strError.rfind("cannot create a temporary file for " + strRoot + "/none/x.bin", 0),
+              0u)
+        << strError;
+    fs::remove_all(strRoot);
+}

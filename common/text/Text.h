@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// Small text helpers the programs share. Case is ASCII case: names, keys and file names are
+// compared without regard to it, the bytes beyond ASCII stay as they are.
+
+// The text with A-Z made a-z.
+std::string ToLower(std::string strText);
+bool EqualNoCase(const std::string& a, const std::string& b);
+// Where strPart first stands in strText without regard to case; npos when nowhere (0 for an
+// empty part).
+std::size_t FindNoCase(const std::string& strText, const std::string& strPart);
+// The text without the blanks, tabs and line ends at its two ends.
+std::string Trim(const std::string& strText);
+
+// How an INI-style text is read: the character that begins a comment line, and whether section
+// and key names are compared without regard to case (Windows profiles) or exactly (desktop
+// entries).
+struct SIniStyle
+{
+    char chComment = ';';
+    bool bIgnoreCase = true;
+};
+
+// The value of strKey in section strSection of an INI-style text ("[section]", "key = value"),
+// trimmed; nothing when the section or the key is absent. The first match wins.
+std::optional<std::string> FindIniValue(const std::string& strText, const std::string& strSection,
+                                        const std::string& strKey,
+                                        const SIniStyle& style = SIniStyle());

@@ -1,0 +1,51 @@
+#include "audio/AudioError.h"
+
+#include "diagnostics/Diagnostics.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace zephra::platform
+{
+
+namespace
+{
+
+std::mutex g_mutex;
+SHostErrorInfo g_lastErrors[2];
+
+SHostErrorInfo& Slot(EAudioLayer nLayer)
+{
+    return g_lastErrors[nLayer == EAudioLayer::WaveIn ? 0 : 1];
+}
+
+} // namespace
+
+void SetLastHostError(EAudioLayer nLayer, int nErrorCode, const std::string& strErrorText)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        Slot(nLayer) = SHostErrorInfo{nErrorCode, strErrorText};
+    }
+    if (nLayer == EAudioLayer::WaveIn)
+        qCWarning(lcAudio, "%s", strErrorText.c_str());
+    else
+        qCWarning(lcMixer, "%s", strErrorText.c_str());
+}
+
+SHostErrorInfo LastHostError(EAudioLayer nLayer)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return Slot(nLayer);
+}
+
+std::string AudioBackendChoice(EAudioLayer nLayer, const std::string& strSetting)
+{
+    const char* pszEnv =
+        std::getenv(nLayer == EAudioLayer::WaveIn ? "ZEPHRA_AUDIO" : "ZEPHRA_MIXER");
+    if (pszEnv && *pszEnv)
+        return pszEnv;
+    return strSetting.empty() ? std::string("pulse") : strSetting;
+}
+
+} // namespace zephra::platform
