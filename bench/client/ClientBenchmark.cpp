@@ -12,6 +12,7 @@
 #include "CEngineTestBed.h"
 #include "CSignalEncoder.h"
 #include "CToneDecoder.h"
+#include "FileIo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -262,8 +263,8 @@ void StartToWindow(benchmark::State& state)
     std::string strError;
     if (!CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001, file,
                                   strError) ||
-        !CDatafileWriter::WriteFileAtomically((strHome + "/URLDAT10.ZPR").toStdString(), file,
-                                              strError) ||
+        !WriteFileAtomically((strHome + "/URLDAT10.ZPR").toStdString(), file.data(), file.size(),
+                             0644) ||
         !rig.MakeUser(strHome, QStringLiteral("/bin/true")))
     {
         state.SkipWithError("cannot prepare the large program directory");

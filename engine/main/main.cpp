@@ -7,10 +7,10 @@
 #include "CEngineSettings.h"
 #include "CEngineUi.h"
 #include "CQtTrayIcon.h"
-#include "messages/CScreenMessageService.h"
 #include "IWizardLibrary.h"
 #include "audio/mixer/MixerApi.h"
 #include "audio/wavein/WaveIn.h"
+#include "messages/CScreenMessageService.h"
 #include "messages/MessageService.h"
 
 #include <QApplication>

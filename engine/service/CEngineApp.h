@@ -5,10 +5,10 @@
 #include "CCodeDispatcher.h"
 #include "CEngineCommandLine.h"
 #include "CEngineSettings.h"
-#include "lock/CInstanceLock.h"
 #include "IEngineHost.h"
 #include "IEngineUi.h"
 #include "ITrayStates.h"
+#include "lock/CInstanceLock.h"
 
 #include <QDBusConnection>
 #include <QString>

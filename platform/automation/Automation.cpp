@@ -47,6 +47,7 @@ private:
 
 std::unique_ptr<IAutomationObject> CRecordingAutomation::CreateObject(const std::string& strProgId)
 {
+    m_requested.push_back(strProgId);
     if (std::find(m_offered.begin(), m_offered.end(), strProgId) == m_offered.end())
         return nullptr;
     return std::make_unique<CObject>(*this, strProgId);

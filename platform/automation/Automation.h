@@ -71,12 +71,15 @@ public:
     void SetResult(const SAutoVariant& result) { m_result = result; }
     std::unique_ptr<IAutomationObject> CreateObject(const std::string& strProgId) override;
 
+    // Every name asked for, offered or not, in order.
+    const std::vector<std::string>& Requested() const { return m_requested; }
     const std::vector<SCall>& Calls() const { return m_calls; }
     int LiveObjects() const { return m_nLive; }
 
 private:
     class CObject;
     std::vector<std::string> m_offered;
+    std::vector<std::string> m_requested;
     std::vector<SCall> m_calls;
     int m_nLive = 0;
     SAutoVariant m_result;

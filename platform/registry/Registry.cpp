@@ -25,7 +25,7 @@ void CScriptedRegistry::SetString(ERegRoot nRoot, const std::string& strSubKey,
 void CScriptedRegistry::SetDword(ERegRoot nRoot, const std::string& strSubKey,
                                  const char* pszValueName, std::uint32_t nValue)
 {
-    m_dwords[{nRoot, Fold(strSubKey), ValueKey(pszValueName)}] = nValue;
+    m_dwords[{nRoot, ToLower(strSubKey), ValueKey(pszValueName)}] = nValue;
 }
 
 void CScriptedRegistry::SetProfileString(const std::string& strSection, const std::string& strKey,
@@ -48,7 +48,7 @@ std::optional<std::uint32_t> CScriptedRegistry::QueryDword(ERegRoot nRoot,
                                                            const std::string& strSubKey,
                                                            const char* pszValueName)
 {
-    const auto it = m_dwords.find({nRoot, Fold(strSubKey), ValueKey(pszValueName)});
+    const auto it = m_dwords.find({nRoot, ToLower(strSubKey), ValueKey(pszValueName)});
     if (it == m_dwords.end())
         return std::nullopt;
     return it->second;

@@ -124,7 +124,8 @@ void CFirewallDlg::accept()
     m_profile.m_strFirewallHost = BytesFromText(m_pHost->text(), m_profile.m_strFirewallHost);
     m_profile.m_nFirewallPort = nPort;
     m_profile.m_strFirewallUser = BytesFromText(m_pUser->text(), m_profile.m_strFirewallUser);
-    m_profile.m_strFirewallPassword = BytesFromText(m_pPassword->text(), m_profile.m_strFirewallPassword);
+    m_profile.m_strFirewallPassword =
+        BytesFromText(m_pPassword->text(), m_profile.m_strFirewallPassword);
     m_profile.m_nFirewallType = m_bEnabled ? m_nSelectedType : 0;
     QDialog::accept();
 }

@@ -13,7 +13,6 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-
 // A push button whose object name is its resource number.
 QPushButton* MakeButton(const QString& strText, int nId, QWidget* pParent);
 // Sets a control's resource number as its object name and returns it.

@@ -1,10 +1,10 @@
 #include "CHistoryWnd.h"
 
+#include "BytesText.h"
 #include "CUserHistory.h"
 #include "ClientStrings.h"
 #include "IMainFrameLogic.h"
 #include "IMainFrameView.h"
-#include "BytesText.h"
 #include "messages/MessageService.h"
 
 #include <QListWidget>

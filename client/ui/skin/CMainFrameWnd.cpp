@@ -1,10 +1,10 @@
 #include "CMainFrameWnd.h"
 
+#include "BytesText.h"
 #include "CDatafileNotice.h"
 #include "CHistoryWnd.h"
 #include "CRecentListWnd.h"
 #include "IMainFrameLogic.h"
-#include "BytesText.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

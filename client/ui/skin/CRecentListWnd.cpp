@@ -1,8 +1,8 @@
 #include "CRecentListWnd.h"
 
+#include "BytesText.h"
 #include "CRecentList.h"
 #include "IMainFrameLogic.h"
-#include "BytesText.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -7,6 +7,7 @@
 #include "CEngineTestBed.h"
 #include "CPrivateXServer.h"
 #include "CUserHistory.h"
+#include "FileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -210,8 +211,8 @@ public:
         std::string strError;
         ASSERT_TRUE(CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001, file,
                                              strError));
-        ASSERT_TRUE(CDatafileWriter::WriteFileAtomically(
-            (m_strHome + QStringLiteral("/URLDAT10.ZPR")).toStdString(), file, strError));
+        ASSERT_TRUE(WriteFileAtomically((m_strHome + QStringLiteral("/URLDAT10.ZPR")).toStdString(),
+                                        file.data(), file.size(), 0644));
     }
 
     // The window object of the running client, as a second start finds it.

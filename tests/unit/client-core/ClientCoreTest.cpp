@@ -8,6 +8,7 @@
 #include "CDatafileWriter.h"
 #include "CMainFrame.h"
 #include "CUserProfile.h"
+#include "FileIo.h"
 #include "IClientUi.h"
 #include "ILoginDialog.h"
 #include "IMainFrameView.h"
@@ -198,8 +199,7 @@ public:
         ASSERT_TRUE(CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001, file,
                                              strError))
             << strError;
-        ASSERT_TRUE(
-            CDatafileWriter::WriteFileAtomically(m_strHome + "/" + pszName, file, strError));
+        ASSERT_TRUE(WriteFileAtomically(m_strHome + "/" + pszName, file.data(), file.size(), 0644));
     }
 
     // A user without a password, remembered as the last one, on a LAN.

@@ -4,7 +4,6 @@
 #include "CEngineApp.h"
 #include "CEngineCommandLine.h"
 #include "CEngineFrame.h"
-#include "lock/CInstanceLock.h"
 #include "CLevelMonitor.h"
 #include "CRecordingLines.h"
 #include "CSignalEncoder.h"
@@ -13,6 +12,7 @@
 #include "IWizardLibrary.h"
 #include "audio/mixer/MixerApi.h"
 #include "audio/wavein/CScriptedWaveInBackend.h"
+#include "lock/CInstanceLock.h"
 #include "messages/MessageService.h"
 #include "shell/CRecordingShell.h"
 
