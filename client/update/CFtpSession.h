@@ -162,7 +162,8 @@ private:
 
     IFtpSessionOwner* m_pOwner;
     CFtpSessionParams m_params;
-    // The server as parsed from strServer, and the text the firewall is told (strServer).
+    // The server as parsed from strServer, and how SITE and USER name it to a firewall
+    // ("host", or "host:port" for a port other than 21).
     std::string m_strHost;
     std::uint16_t m_nServerPort = 21;
     std::string m_strServerForFirewall;
