@@ -435,6 +435,7 @@ bool CFtpSession::OpenDataConnection(const std::string& strReply)
     // The data connection goes to the peer of the control connection, whatever address the
     // reply names.
     const QHostAddress peer = m_pControl->peerAddress();
+    DiscardData();
     m_pData =
         new CFtpDataConnection(this, m_nNext, m_params.nMaxDownload, m_params.nTransferTimeoutMs);
     m_pData->Connect(peer, nPort);
