@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/ScrollCodes.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -70,25 +72,12 @@ private:
 
 // The Source page's rules without the screen: what each control shows and whether it is
 // enabled, and what the page does to the sound card and the engine on each user action.
-class CVolumePageLogic
+class CVolumePageLogic : public SScrollCodes
 {
 public:
     static constexpr int kPositions = 32; // slider positions 0 ... 31
     static constexpr int kMeterUnits = 42;
 
-    // Trackbar notification codes.
-    enum : int
-    {
-        SB_LINEUP = 0,
-        SB_LINEDOWN = 1,
-        SB_PAGEUP = 2,
-        SB_PAGEDOWN = 3,
-        SB_THUMBPOSITION = 4,
-        SB_THUMBTRACK = 5,
-        SB_TOP = 6,
-        SB_BOTTOM = 7,
-        SB_ENDSCROLL = 8,
-    };
 
     // What the controls show.
     struct SView

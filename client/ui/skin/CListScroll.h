@@ -1,23 +1,12 @@
 #pragma once
 
+#include "desktop/ScrollCodes.h"
+
 // The scrolling of the recent list window: its top index over a list of items of which a
 // number of lines is visible. Plain C++, driven by the window's scroll bar.
-class CListScroll
+class CListScroll : public SScrollCodes
 {
 public:
-    // The scroll bar's requests, with the numbers the window system uses.
-    enum : int
-    {
-        SB_LINEUP = 0,
-        SB_LINEDOWN = 1,
-        SB_PAGEUP = 2,
-        SB_PAGEDOWN = 3,
-        SB_THUMBPOSITION = 4,
-        SB_THUMBTRACK = 5,
-        SB_TOP = 6,
-        SB_BOTTOM = 7,
-        SB_ENDSCROLL = 8,
-    };
 
     void SetVisibleLines(int nLines) { m_nVisibleLines = nLines > 0 ? nLines : 0; }
     int VisibleLines() const { return m_nVisibleLines; }
