@@ -91,7 +91,7 @@ bool CHistoryItem::IsAolBrowser(IHistoryHost& host) const
            (nKind == kBrowserOther && host.Browsers().ClassifyBrowserPath(strPath) == kBrowserAol);
 }
 
-bool CHistoryItem::PassConnectionGate(IHistoryHost& host, const std::string& strUrl) const
+bool CHistoryItem::ConnectIfNeeded(IHistoryHost& host, const std::string& strUrl) const
 {
     const bool bLocal = ContainsNoCase(strUrl, "file:");
 
@@ -157,7 +157,7 @@ void CHistoryItem::Open(IHistoryHost& host)
     switch (m_nKind)
     {
     case ENTRY_URL:
-        if (bAol || PassConnectionGate(host, strUrl))
+        if (bAol || ConnectIfNeeded(host, strUrl))
             LaunchUrl(host, strUrl, true);
         break;
     case ENTRY_AOLURL:
@@ -167,7 +167,7 @@ void CHistoryItem::Open(IHistoryHost& host)
             break;
         }
         strUrl = m_strExtra;
-        if (PassConnectionGate(host, strUrl))
+        if (ConnectIfNeeded(host, strUrl))
             LaunchUrl(host, strUrl, true);
         break;
     case ENTRY_CDFILE:

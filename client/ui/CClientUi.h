@@ -27,7 +27,7 @@ public:
     int RunUnknownSignalDialog() override;
     void RunConnectionDialog(CUserProfile& profile, IClientActions& actions,
                              bool bForced) override;
-    bool RunDialUpDialog(CUserProfile& profile) override;
+    bool RunDialUpDialog(CUserProfile& profile, CRasApi& ras, std::uintptr_t& hRasConn) override;
     void SetWaitCursor(bool bOn) override;
 
 private:

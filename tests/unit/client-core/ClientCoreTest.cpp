@@ -123,7 +123,7 @@ public:
         ++m_nConnection;
         profile.m_nConnectionType = 2;
     }
-    bool RunDialUpDialog(CUserProfile&) override { return false; }
+    bool RunDialUpDialog(CUserProfile&, CRasApi&, std::uintptr_t&) override { return false; }
     void SetWaitCursor(bool) override {}
 
     CNoLogin m_login;
