@@ -191,14 +191,7 @@ bool CClientApp::InitInstance(const std::vector<std::string>& args)
 
 int CClientApp::ExitInstance()
 {
-    // Only the connection that the client dialled is offered, and only while one is up.
-    if (m_hRasConn != 0 && m_pRasApi->HasActiveConnection() &&
-        AfxMessageBox(ClientStrings().Get(IDS_ASK_HANGUP), MB_YESNO | MB_ICONQUESTION) == IDYES)
-    {
-        m_pRasApi->Api().RasHangUp(m_hRasConn);
-        m_hRasConn = 0;
-        Clock().Sleep(3500);
-    }
+    OfferHangUpAtExit(*m_pRasApi, m_hRasConn, ClientStrings().Get(IDS_ASK_HANGUP), Clock());
     DestroyMainFrame();
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "CRasApi.h"
 
+#include "CClock.h"
+
+#include "messages/MessageService.h"
+
 using namespace zephra::platform;
 
 CRasApi::CRasApi(std::unique_ptr<IRasApi> pApi) : m_pApi(std::move(pApi))
@@ -30,4 +34,16 @@ bool CRasApi::HasActiveConnection()
     std::size_t nCount = 0;
     m_pApi->RasEnumConnections(1, connections, nCount);
     return nCount != 0;
+}
+
+void OfferHangUpAtExit(CRasApi& ras, HRASCONN& hRasConn, const std::string& strQuestion,
+                       IClock& clock)
+{
+    if (hRasConn == 0 || !ras.HasActiveConnection())
+        return;
+    if (AfxMessageBox(strQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    ras.Api().RasHangUp(hRasConn);
+    hRasConn = 0;
+    clock.Sleep(3500);
 }

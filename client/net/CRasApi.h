@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class IClock;
+
 // The client's view of the system's dial-up service: whether it is available, the names of the
 // phone-book entries and whether any dial-up connection is up. Without a service (null) nothing
 // is available and no dialling is ever offered. User-interface thread only.
@@ -32,3 +34,9 @@ private:
     std::unique_ptr<zephra::platform::IRasApi> m_pApi;
     std::vector<std::string> m_entries;
 };
+
+// The hang-up offer at the program's end: when the client dialled a connection (hRasConn) and
+// a dial-up connection is up, the question (Yes/No); Yes hangs up that connection only and
+// waits 3500 ms through the clock.
+void OfferHangUpAtExit(CRasApi& ras, zephra::platform::HRASCONN& hRasConn,
+                       const std::string& strQuestion, IClock& clock);
