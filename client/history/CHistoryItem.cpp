@@ -103,7 +103,8 @@ bool CHistoryItem::ConnectIfNeeded(IHistoryHost& host, const std::string& strUrl
         nType = host.GetConnectionType();
     }
 
-    if (nType == kConnectionDialUp && !host.GetDialEntry().empty() &&
+    // Once the user chose local data only, no further dial-up question is asked this run.
+    if (nType == kConnectionDialUp && !host.GetDialEntry().empty() && !host.IsLocalOnly() &&
         !host.HasActiveDialUpConnection() && !bLocal)
     {
         if (!host.RunDialUpDialog() && !host.IsLocalOnly())
