@@ -501,11 +501,12 @@ void CNetworkManagerRas::OnActivated(HRASCONN hConn, const QDBusMessage& reply)
     for (const QDBusObjectPath& device : devices)
         connection.devices << device.path();
     Watch(hConn, true);
+    const QString strActivePath = connection.strActivePath;
     Notify(hConn, RASCS_ConnectDevice, 0);
 
     // The state may have moved on before the signals were watched.
     const unsigned nState =
-        Property(connection.strActivePath, kActiveInterface, QStringLiteral("State")).toUInt();
+        Property(strActivePath, kActiveInterface, QStringLiteral("State")).toUInt();
     if (nState == kActiveActivated)
         Finish(hConn, RASCS_Authenticated, 0);
     else if (nState == kActiveDeactivated || nState == 0)
