@@ -34,10 +34,7 @@ public:
     }
 
     bool IsDialUpAvailable() const override { return m_app.RasApi().IsAvailable(); }
-    bool HasActiveDialUpConnection() const override
-    {
-        return m_app.RasApi().HasActiveConnection();
-    }
+    bool HasActiveDialUpConnection() const override { return m_app.RasApi().HasActiveConnection(); }
 
     void SetWaitCursor(bool bOn) override { m_app.Ui().SetWaitCursor(bOn); }
     void BringMainWindowToForeground() override
