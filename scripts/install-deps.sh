@@ -21,6 +21,10 @@ PACKAGES=(
   python3-pyftpdlib
   # input for windows of other processes under Xvfb (the settings sheet test)
   xdotool
+  # a NetworkManager stand-in on a private system bus (dial-up tests)
+  python3-dbusmock
+  # the desktop's proxy setting (gsettings, the GNOME proxy schema)
+  libglib2.0-bin gsettings-desktop-schemas
   # the desktop opener that the shell layer hands documents and URLs to
   xdg-utils
   # a real browser for the client's tests and the demo (headless, with screenshots), and

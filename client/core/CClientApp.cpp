@@ -2,6 +2,7 @@
 
 #include "CClock.h"
 #include "CMainFrame.h"
+#include "CRasApi.h"
 #include "CUserProfile.h"
 #include "ClientStrings.h"
 #include "FileIo.h"
@@ -11,9 +12,9 @@
 
 #include "buswindow/CBusWindow.h"
 #include "messages/MessageService.h"
+#include "ras/Ras.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <sys/stat.h>
 
@@ -32,10 +33,8 @@ public:
     {
     }
 
-    // The dial-up service is not present: no connection is ever up, and the connection gate
-    // asks for a connection type instead of dialling.
-    bool IsDialUpAvailable() const override { return false; }
-    bool HasActiveDialUpConnection() const override { return false; }
+    bool IsDialUpAvailable() const override { return m_app.RasApi().IsAvailable(); }
+    bool HasActiveDialUpConnection() const override { return m_app.RasApi().HasActiveConnection(); }
 
     void SetWaitCursor(bool bOn) override { m_app.Ui().SetWaitCursor(bOn); }
     void BringMainWindowToForeground() override
@@ -47,7 +46,10 @@ public:
     {
         m_app.Ui().RunConnectionDialog(*m_app.m_pUserProfile, m_app, true);
     }
-    bool RunDialUpDialog() override { return m_app.Ui().RunDialUpDialog(*m_app.m_pUserProfile); }
+    bool RunDialUpDialog() override
+    {
+        return m_app.Ui().RunDialUpDialog(*m_app.m_pUserProfile, m_app.RasApi(), m_app.m_hRasConn);
+    }
     int RunUnknownSignalDialog() override { return m_app.Ui().RunUnknownSignalDialog(); }
     void StartDatafileUpdate() override { m_app.StartDatafileUpdate(true); }
 
@@ -77,6 +79,8 @@ CClientApp::CClientApp(SServices services)
       m_services(std::move(services))
 {
     m_started.start();
+    m_pRasApi = std::make_unique<CRasApi>(m_services.fnLoadRasApi ? m_services.fnLoadRasApi()
+                                                                  : LoadRasApi());
 }
 
 CClientApp::~CClientApp()
@@ -186,12 +190,7 @@ bool CClientApp::InitInstance(const std::vector<std::string>& args)
 
 int CClientApp::ExitInstance()
 {
-    if (m_hDialUpConnection != 0 &&
-        AfxMessageBox(ClientStrings().Get(IDS_ASK_HANGUP), MB_YESNO | MB_ICONQUESTION) == IDYES)
-    {
-        m_hDialUpConnection = 0;
-        QThread::msleep(3500);
-    }
+    OfferHangUpAtExit(*m_pRasApi, m_hRasConn, ClientStrings().Get(IDS_ASK_HANGUP), Clock());
     DestroyMainFrame();
     return 0;
 }
@@ -228,6 +227,7 @@ void CClientApp::OnUserChanged()
 
 std::vector<std::string> CClientApp::DialUpEntries()
 {
-    // No dial-up service on this system: no phone-book entries.
-    return {};
+    if (!m_pRasApi->EnumEntries())
+        return {};
+    return m_pRasApi->Entries();
 }

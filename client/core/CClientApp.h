@@ -17,6 +17,7 @@
 #include <vector>
 
 class CMainFrame;
+class CRasApi;
 class CUserProfile;
 class IClientUi;
 class IClock;
@@ -24,6 +25,7 @@ class IClock;
 namespace zephra::platform
 {
 class IAutomationBroker;
+class IRasApi;
 }
 
 // The client's application object: the single-instance rule, the program directory, the user
@@ -54,6 +56,8 @@ public:
         std::function<void(bool)> fnStartUpdate;
         // Ends the event loop once the main window has closed (default: QCoreApplication::quit).
         std::function<void()> fnQuit;
+        // Loads the dial-up service (default: NetworkManager on the system bus); null: none.
+        std::function<std::unique_ptr<zephra::platform::IRasApi>()> fnLoadRasApi;
     };
 
     explicit CClientApp(SServices services);
@@ -94,8 +98,9 @@ public:
     CModuleVersionInfo m_version;
     std::unique_ptr<CUserProfile> m_pUserProfile;
     CClientSettings m_settings;
-    // The dial-up connection that the client made; 0 for none.
-    std::uintptr_t m_hDialUpConnection = 0;
+    CRasApi& RasApi() { return *m_pRasApi; }
+    // The dial-up connection that the client dialled itself; 0 for none.
+    std::uintptr_t m_hRasConn = 0;
 
 private:
     class CHistoryHost;
@@ -110,5 +115,6 @@ private:
     std::string m_strDirectory;
     CInstanceLock m_instanceLock{kInstanceLockName};
     std::unique_ptr<CHistoryHost> m_pHistoryHost;
+    std::unique_ptr<CRasApi> m_pRasApi;
     std::unique_ptr<CMainFrame> m_pMainWnd;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+class CRasApi;
 class CUserProfile;
 class IClientActions;
 class ILoginDialog;
@@ -33,8 +35,9 @@ public:
     // The connection dialog; bForced disables its Cancel button.
     virtual void RunConnectionDialog(CUserProfile& profile, IClientActions& actions,
                                      bool bForced) = 0;
-    // The dial-up dialog; true when it connected.
-    virtual bool RunDialUpDialog(CUserProfile& profile) = 0;
+    // The dial-up dialog over the dial-up service; hRasConn is the application's handle of the
+    // connection that the client dials. True when it connected.
+    virtual bool RunDialUpDialog(CUserProfile& profile, CRasApi& ras, std::uintptr_t& hRasConn) = 0;
 
     virtual void SetWaitCursor(bool bOn) = 0;
 };

@@ -88,7 +88,7 @@ bool CHistoryItem::IsAolBrowser(IHistoryHost& host) const
            (nKind == BROWSER_OTHER && host.Browsers().ClassifyBrowserPath(strPath) == BROWSER_AOL);
 }
 
-bool CHistoryItem::PassConnectionGate(IHistoryHost& host, const std::string& strUrl) const
+bool CHistoryItem::ConnectIfNeeded(IHistoryHost& host, const std::string& strUrl) const
 {
     const bool bLocal = ContainsNoCase(strUrl, "file:");
 
@@ -100,7 +100,8 @@ bool CHistoryItem::PassConnectionGate(IHistoryHost& host, const std::string& str
         nType = host.GetConnectionType();
     }
 
-    if (nType == kConnectionDialUp && !host.GetDialEntry().empty() &&
+    // Once the user chose local data only, no further dial-up question is asked this run.
+    if (nType == kConnectionDialUp && !host.GetDialEntry().empty() && !host.IsLocalOnly() &&
         !host.HasActiveDialUpConnection() && !bLocal)
     {
         if (!host.RunDialUpDialog() && !host.IsLocalOnly())
@@ -154,7 +155,7 @@ void CHistoryItem::Open(IHistoryHost& host)
     switch (m_nKind)
     {
     case ENTRY_URL:
-        if (bAol || PassConnectionGate(host, strUrl))
+        if (bAol || ConnectIfNeeded(host, strUrl))
             LaunchUrl(host, strUrl, true);
         break;
     case ENTRY_AOLURL:
@@ -164,7 +165,7 @@ void CHistoryItem::Open(IHistoryHost& host)
             break;
         }
         strUrl = m_strExtra;
-        if (PassConnectionGate(host, strUrl))
+        if (ConnectIfNeeded(host, strUrl))
             LaunchUrl(host, strUrl, true);
         break;
     case ENTRY_CDFILE:

@@ -39,7 +39,8 @@ public:
 
 private:
     bool IsAolBrowser(IHistoryHost& host) const;
-    bool PassConnectionGate(IHistoryHost& host, const std::string& strUrl) const;
+    // The connection gate before a web address is opened: true when it may be opened.
+    bool ConnectIfNeeded(IHistoryHost& host, const std::string& strUrl) const;
     void OpenShellItem();
     void LaunchUrl(IHistoryHost& host, const std::string& strUrl, bool bComplete);
 };

@@ -4,6 +4,7 @@
 #include "CClientSettingsDlg.h"
 #include "CConnectionDlg.h"
 #include "CDatafileNotice.h"
+#include "CDialUpDlg.h"
 #include "CHistoryWnd.h"
 #include "CLoginDlg.h"
 #include "CMainFrameWnd.h"
@@ -81,10 +82,10 @@ void CClientUi::RunConnectionDialog(CUserProfile& profile, IClientActions& actio
     dialog.exec();
 }
 
-bool CClientUi::RunDialUpDialog(CUserProfile&)
+bool CClientUi::RunDialUpDialog(CUserProfile& profile, CRasApi& ras, std::uintptr_t& hRasConn)
 {
-    // No dial-up service on this system (the connection gate does not ask for it then).
-    return false;
+    CDialUpDlg dialog(profile, ras, hRasConn, DialogParent());
+    return dialog.Run();
 }
 
 void CClientUi::SetWaitCursor(bool bOn)

@@ -26,7 +26,7 @@ public:
     void RunSettingsDialog(CUserProfile& profile, IClientActions& actions) override;
     int RunUnknownSignalDialog() override;
     void RunConnectionDialog(CUserProfile& profile, IClientActions& actions, bool bForced) override;
-    bool RunDialUpDialog(CUserProfile& profile) override;
+    bool RunDialUpDialog(CUserProfile& profile, CRasApi& ras, std::uintptr_t& hRasConn) override;
     void SetWaitCursor(bool bOn) override;
 
 private:

@@ -78,7 +78,6 @@ public:
     static constexpr int kPositions = 32; // slider positions 0 ... 31
     static constexpr int kMeterUnits = 42;
 
-
     // What the controls show.
     struct SView
     {

@@ -115,8 +115,9 @@ void CFirewallDlg::accept()
     std::int32_t nPort = 0;
     if (!ParseFirewallPort(m_pPort->text().toStdString(), nPort))
     {
-        zephra::platform::AfxMessageBox(kTextPortRange, zephra::platform::MB_OK |
-                                                            zephra::platform::MB_ICONEXCLAMATION);
+        zephra::platform::AfxMessageBox(FirewallPortRefusal(m_pPort->text().toStdString()),
+                                        zephra::platform::MB_OK |
+                                            zephra::platform::MB_ICONEXCLAMATION);
         m_pPort->setFocus();
         m_pPort->selectAll();
         return;

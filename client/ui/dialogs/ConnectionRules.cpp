@@ -99,3 +99,21 @@ bool ParseFirewallPort(const std::string& strText, std::int32_t& nPort)
     nPort = static_cast<std::int32_t>(nValue);
     return true;
 }
+
+const char* FirewallPortRefusal(const std::string& strText)
+{
+    // An integer: blanks, an optional sign, digits, blanks.
+    std::size_t i = 0;
+    const std::size_t n = strText.size();
+    while (i < n && (strText[i] == ' ' || strText[i] == '\t'))
+        ++i;
+    if (i < n && (strText[i] == '+' || strText[i] == '-'))
+        ++i;
+    const std::size_t nFirstDigit = i;
+    while (i < n && strText[i] >= '0' && strText[i] <= '9')
+        ++i;
+    const bool bDigits = i > nFirstDigit;
+    while (i < n && (strText[i] == ' ' || strText[i] == '\t'))
+        ++i;
+    return bDigits && i == n ? kTextPortRange : kTextEnterInteger;
+}

@@ -50,3 +50,7 @@ SFirewallView OpenFirewallView(std::int32_t nFirewallType);
 // optional sign) in 0..65535. False for anything else.
 bool ParseFirewallPort(const std::string& strText, std::int32_t& nPort);
 inline constexpr const char* kTextPortRange = "Please enter an integer between 0 and 65535.";
+inline constexpr const char* kTextEnterInteger = "Please enter an integer.";
+// The data-exchange message for a refused port: kTextEnterInteger when the text is no integer
+// at all, else kTextPortRange.
+const char* FirewallPortRefusal(const std::string& strText);

@@ -7,7 +7,6 @@
 class CListScroll : public SScrollCodes
 {
 public:
-
     void SetVisibleLines(int nLines) { m_nVisibleLines = nLines > 0 ? nLines : 0; }
     int VisibleLines() const { return m_nVisibleLines; }
     int TopIndex() const { return m_nTopIndex; }

@@ -6,13 +6,16 @@
 #include "CClientApp.h"
 #include "CClock.h"
 #include "CDatafileWriter.h"
+#include "CDialUpLogic.h"
 #include "CMainFrame.h"
+#include "CRasApi.h"
 #include "CUserProfile.h"
 #include "FileIo.h"
 #include "IClientUi.h"
 #include "ILoginDialog.h"
 #include "IMainFrameView.h"
 #include "TestConfigHome.h"
+#include "ras/CScriptedRas.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -124,7 +127,24 @@ public:
         ++m_nConnection;
         profile.m_nConnectionType = 2;
     }
-    bool RunDialUpDialog(CUserProfile&) override { return false; }
+    // The dial-up dialog's logic with a user who presses "Connect" and a dialler that connects.
+    bool RunDialUpDialog(CUserProfile& profile, CRasApi& ras, std::uintptr_t& hRasConn) override
+    {
+        ++m_nDialUp;
+        class CNoView : public IDialUpView
+        {
+            void Show(const SDialUpControls&) override {}
+            void RequestClose() override {}
+            void Wait(int) override {}
+        } view;
+        CDialUpLogic logic(profile, ras, hRasConn, view);
+        logic.Open();
+        auto& scripted = static_cast<zephra::platform::CScriptedRas&>(ras.Api());
+        scripted.m_script = {{zephra::platform::RASCS_Authenticated, 0}};
+        logic.Ok();
+        scripted.DeliverNext();
+        return logic.m_bConnected;
+    }
     void SetWaitCursor(bool) override {}
 
     CNoLogin m_login;
@@ -132,6 +152,7 @@ public:
     bool m_bCanCreate = true;
     CRecordingView* m_pView = nullptr;
     int m_nNewUser = 0, m_nSettings = 0, m_nUnknownSignal = 0, m_nConnection = 0;
+    int m_nDialUp = 0;
     int m_nUnknownAnswer = IDCANCEL;
 };
 
@@ -226,6 +247,15 @@ public:
         services.browserEnvironment = m_env;
         services.fnStartUpdate = [this](bool bShow) { m_updates.push_back(bShow); };
         services.fnQuit = [this] { ++m_nQuits; };
+        services.fnLoadRasApi = [this]() -> std::unique_ptr<zephra::platform::IRasApi>
+        {
+            if (!m_bDialUpService)
+                return nullptr;
+            auto pRas = std::make_unique<zephra::platform::CScriptedRas>();
+            pRas->m_entries = {"Modem", "DSL"};
+            m_pRas = pRas.get();
+            return pRas;
+        };
         return std::make_unique<CClientApp>(std::move(services));
     }
 
@@ -254,6 +284,8 @@ public:
     std::string m_savedRuntime;
     CManualClock m_clock{1700000000};
     CRecordingUi m_ui;
+    bool m_bDialUpService = false;
+    zephra::platform::CScriptedRas* m_pRas = nullptr;
     std::vector<bool> m_updates;
     int m_nQuits = 0;
 };
@@ -387,6 +419,58 @@ TEST_F(ClientCore, FollowModeOpensKnownCodesAndFilesThem)
     ProcessPosted();
     EXPECT_EQ(frame.m_recent.m_items.size(), 1u);
     EXPECT_EQ(pUser->m_items.size(), 1u);
+}
+
+TEST_F(ClientCore, DialUpComesFromTheDialUpServiceAndIsOfferedForHangUpAtTheEnd)
+{
+    WriteUser("Anna", true);
+    {
+        // No dial-up service: no entries, and a dial-up profile is asked for its type.
+        auto pApp = MakeApp();
+        ASSERT_TRUE(pApp->InitInstance({}));
+        EXPECT_TRUE(pApp->DialUpEntries().empty());
+        pApp->m_pUserProfile->m_nConnectionType = 3;
+        pApp->m_pUserProfile->m_strDialEntry = "Modem";
+        m_shell.Clear();
+        Deliver(*pApp->MainFrame(), "9123454");
+        ProcessPosted();
+        EXPECT_EQ(m_ui.m_nConnection, 1);
+        EXPECT_EQ(m_ui.m_nDialUp, 0);
+        EXPECT_EQ(pApp->ExitInstance(), 0);
+    }
+
+    m_bDialUpService = true;
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    EXPECT_EQ(pApp->DialUpEntries(), (std::vector<std::string>{"Modem", "DSL"}));
+    pApp->m_pUserProfile->m_nConnectionType = 3;
+    pApp->m_pUserProfile->m_strDialEntry = "Modem";
+    CMainFrame& frame = *pApp->MainFrame();
+    m_shell.Clear();
+
+    // The first web address dials, the next finds the connection up.
+    Deliver(frame, "9123454");
+    ProcessPosted();
+    EXPECT_EQ(m_ui.m_nDialUp, 1);
+    EXPECT_EQ(OpenedUrls(), std::vector<std::string>{"https://www.example.com/"});
+    const std::uintptr_t hDialled = pApp->m_hRasConn;
+    ASSERT_NE(hDialled, 0u);
+    Deliver(frame, "9123454");
+    ProcessPosted();
+    EXPECT_EQ(m_ui.m_nDialUp, 1);
+    EXPECT_EQ(OpenedUrls().size(), 2u);
+
+    // The end offers to hang up the connection that the client made.
+    m_messages.Clear();
+    m_messages.SetNextAnswer(IDYES);
+    EXPECT_EQ(pApp->ExitInstance(), 0);
+    ASSERT_EQ(m_messages.Entries().size(), 1u);
+    EXPECT_EQ(m_messages.Entries()[0].strText,
+              "Do you wish to disconnect your dial-up connection to the internet?");
+    EXPECT_EQ(m_messages.Entries()[0].nType, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(m_pRas->m_hangUps, std::vector<std::uintptr_t>{hDialled});
+    EXPECT_EQ(pApp->m_hRasConn, 0u);
+    EXPECT_EQ(m_clock.Sleeps().back(), 3500);
 }
 
 TEST_F(ClientCore, CollectModeOnlyFilesTheCodes)

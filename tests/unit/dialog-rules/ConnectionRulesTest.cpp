@@ -128,4 +128,12 @@ TEST(FirewallRulesTest, PortIsAnIntegerFrom0To65535)
     }
 }
 
+TEST(FirewallRulesTest, ARefusedPortSaysWhetherItWasNoIntegerOrOutOfRange)
+{
+    for (const char* pszText : {"65536", "-1", " 70000 ", "99999999999999999999"})
+        EXPECT_STREQ(FirewallPortRefusal(pszText), kTextPortRange) << pszText;
+    for (const char* pszText : {"", "  ", "21a", "2 1", "0x15", "+", "port"})
+        EXPECT_STREQ(FirewallPortRefusal(pszText), kTextEnterInteger) << pszText;
+}
+
 } // namespace
