@@ -26,7 +26,7 @@ namespace zephra::platform
 {
 class IAutomationBroker;
 class IRasApi;
-}
+} // namespace zephra::platform
 
 // The client's application object: the single-instance rule, the program directory, the user
 // profile and login, the main window, the start-up update choice, and the end. Services are

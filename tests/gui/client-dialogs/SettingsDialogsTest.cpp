@@ -463,14 +463,17 @@ private slots:
     void firewallRefusesABadPort_data()
     {
         QTest::addColumn<QString>("port");
-        QTest::newRow("too large") << "65536";
-        QTest::newRow("negative") << "-1";
-        QTest::newRow("not a number") << "ftp";
-        QTest::newRow("empty") << "";
+        QTest::addColumn<QString>("message");
+        // The framework's data-exchange texts: an integer out of range, and no integer at all.
+        QTest::newRow("too large") << "65536" << kTextPortRange;
+        QTest::newRow("negative") << "-1" << kTextPortRange;
+        QTest::newRow("not a number") << "ftp" << kTextEnterInteger;
+        QTest::newRow("empty") << "" << kTextEnterInteger;
     }
     void firewallRefusesABadPort()
     {
         QFETCH(QString, port);
+        QFETCH(QString, message);
         SDialogWorld world;
         LoadAnna(world);
         world.profile.m_nFirewallType = 2;
@@ -480,7 +483,7 @@ private slots:
         Control<QLineEdit>(&dialog, 1055)->setText(port);
         Click(&dialog, 1);
         QVERIFY(dialog.isVisible());
-        QCOMPARE(world.Texts(), std::vector<std::string>({kTextPortRange}));
+        QCOMPARE(world.Texts(), std::vector<std::string>({message.toStdString()}));
         QCOMPARE(QApplication::focusWidget(), Control(&dialog, 1055));
         QCOMPARE(world.profile.m_nFirewallPort, 21);
         QCOMPARE(world.profile.m_strFirewallHost, std::string());
