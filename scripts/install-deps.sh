@@ -17,6 +17,8 @@ PACKAGES=(
   libpulse-dev
   # real parts the tests start
   pulseaudio pulseaudio-utils dbus dbus-x11 xvfb xauth python3
+  # an FTP server on loopback for the datafile update
+  python3-pyftpdlib
   # input for windows of other processes under Xvfb (the settings sheet test)
   xdotool
   # the desktop opener that the shell layer hands documents and URLs to
