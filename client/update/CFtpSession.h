@@ -1,0 +1,172 @@
+#pragma once
+
+#include "IFtpSessionOwner.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QHostAddress>
+#include <QObject>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QTcpSocket;
+class QTimer;
+class CFtpDataConnection;
+
+namespace zephra::platform
+{
+class IMessageService;
+}
+
+// Everything one conversation needs, copied at Start (later changes do not affect it).
+struct CFtpSessionParams
+{
+    // The FTP server: the "FtpServer" setting, "host" or "host:port" (port 21 by default).
+    std::string strServer;
+    // Remote file name ("URLDAT10.ZPR") and directory ("pub/zephratv"; empty = stay).
+    std::string strRemoteFile = "URLDAT10.ZPR";
+    std::string strRemoteDir = "pub/zephratv";
+    // Full path of the local datafile; only its modification time is read (empty = no local file).
+    std::string strLocalPath;
+    // Folder that receives the download "AUTOUPD.$$$" (the program directory).
+    std::string strDownloadDir;
+    // Firewall of the user profile: kind 0 none, 1 "Pasv mode", 2 "Open host", 3 "Site host",
+    // 4 "User User@site", 5 "User with logon"; host, port, user and password.
+    int nFirewallType = 0;
+    std::string strFirewallHost;
+    std::int32_t nFirewallPort = 21;
+    std::string strFirewallUser;
+    std::string strFirewallPassword;
+    // The anonymous login at the server.
+    std::string strUser = "anonymous";
+    std::string strPassword = "zephra@";
+    // Time-outs in milliseconds: the connects, each reply, the data transfer (longest silence).
+    int nConnectTimeoutMs = 30000;
+    int nReplyTimeoutMs = 30000;
+    int nTransferTimeoutMs = 30000;
+    // How long a finished RETR waits for the server to close the data connection.
+    int nRetrCloseWaitMs = 2000;
+    // Largest listing or download held in memory.
+    std::size_t nMaxDownload = 64u * 1024u * 1024u;
+    // Today's local date for the year rule of listings without a year (null = the real date).
+    QDate today;
+    // Shows code-0 texts when there is no owner (may be null).
+    zephra::platform::IMessageService* pMessages = nullptr;
+};
+
+// The FTP conversation that fetches a newer datafile: logs in (directly or through a firewall),
+// TYPE I, CWD, PASV + LIST, compares the listed date with the local file, and only when the remote
+// file is newer PASV + RETR into memory, stores it as "AUTOUPD.$$$" and tells the owner; QUIT.
+// Event-driven on QTcpSocket: create, Start and run it on one thread whose event loop keeps
+// running until the owner receives code 4. Only Abort may be called from another thread.
+//
+// On the update thread:
+//     CFtpSession session(&owner);          // owner.FtpReport(4, "") calls loop.quit()
+//     if (session.Start(params))
+//         loop.exec();                      // QEventLoop of this thread
+// Library zephra_client_ftp (QtCore, QtNetwork).
+class CFtpSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Command codes: the index of the command table; kNone = no command.
+    enum Command : int
+    {
+        kUser = 0,
+        kPass = 1,
+        kPasv = 2,
+        kList = 3,
+        kCwd = 4,
+        kType = 5,
+        kRetr = 6,
+        kQuit = 7,
+        kSite = 8,
+        kNone = 10,
+    };
+
+    // Report codes given to IFtpSessionOwner::FtpReport.
+    enum ReportCode : int
+    {
+        kReportText = 0,
+        kReportUpdating = 1,
+        kReportUpdated = 2,
+        kReportOver = 4,
+    };
+
+    // The name of the download in the download folder.
+    static constexpr const char* kDownloadName = "AUTOUPD.$$$";
+
+    // pOwner receives the reports (may be null: code-0 texts then go to params.pMessages).
+    explicit CFtpSession(IFtpSessionOwner* pOwner, QObject* pParent = nullptr);
+    ~CFtpSession() override;
+
+    // Connects to the firewall (kinds 1..5) or the server and returns when the control connection
+    // is made (the wait runs this thread's events). False after reporting "Unable to connect to
+    // server (%s)" (code 0, no code 4 follows); true: the conversation goes on in the event loop
+    // and ends with exactly one code 4.
+    bool Start(const CFtpSessionParams& params);
+
+    // Stop requested ("&Close"), from any thread: the next command becomes QUIT, and a
+    // conversation that is waiting for a reply or a connection sends QUIT and ends soon.
+    void Abort();
+    bool IsAbortRequested() const { return m_bAbort.load(); }
+
+    // Code 4 has been reported.
+    bool IsOver() const { return m_bOver; }
+
+    // The command last sent and the one to send next (for tests and diagnostics).
+    int CurrentCommand() const { return m_nCurrent; }
+    int NextCommand() const { return m_nNext; }
+
+    // The data connection's end: its buffer for the command it served (LIST or RETR).
+    void OnDataFinished(CFtpDataConnection* pData);
+    // The data connection failed to connect or broke off (the socket layer's text).
+    void OnDataError(CFtpDataConnection* pData, const std::string& strError);
+
+private:
+    void OnConnectedReadable();
+    void OnControlError();
+    void OnControlClosed();
+    void OnReplyTimeout();
+    void OnAbortWake();
+    void HandleReply(int nCode, const QByteArray& reply);
+    void SendNextCommand();
+    bool OpenDataConnection(const QByteArray& reply);
+    void ProcessData(CFtpDataConnection* pData);
+    void EvaluateListing(const QByteArray* pListing);
+    void SaveDownload(const QByteArray* pFile);
+    void ReportSocketError(int nError);
+    void ReportLost();
+    void Report(int nCode, const std::string& strText);
+    void EndConversation();
+    void CloseData();
+    void ArmReplyTimer();
+
+    IFtpSessionOwner* m_pOwner;
+    CFtpSessionParams m_params;
+    // The server as parsed from strServer.
+    std::string m_strHost;
+    std::uint16_t m_nServerPort = 21;
+    // The firewall accepted its own login (kinds 3 and 5).
+    bool m_bFirewallLoggedIn = false;
+    int m_nCurrent = kNone;
+    int m_nNext = kUser;
+    // The command parked behind its PASV (LIST or RETR).
+    int m_nParked = kNone;
+    bool m_bMicrosoftServer = false;
+    std::atomic<bool> m_bAbort{false};
+    bool m_bOver = false;
+    // A finished RETR waits for the data connection to close.
+    bool m_bWaitingForRetrClose = false;
+    QTcpSocket* m_pControl = nullptr;
+    CFtpDataConnection* m_pData = nullptr;
+    QTimer* m_pReplyTimer = nullptr;
+    QTimer* m_pRetrWaitTimer = nullptr;
+    // Control bytes received and not yet assembled into replies.
+    class CFtpReplyAssembler* m_pAssembler = nullptr;
+};
