@@ -17,7 +17,7 @@ PACKAGES=(
   libpulse-dev
   # real parts the tests start
   pulseaudio pulseaudio-utils dbus dbus-x11 xvfb xauth python3
-  # an FTP server on loopback for the datafile update
+  # the FTP server on loopback that the datafile update's tests fetch from
   python3-pyftpdlib
   # input for windows of other processes under Xvfb (the settings sheet test)
   xdotool

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "CFtpReplyAssembler.h"
 #include "IFtpSessionOwner.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QHostAddress>
 #include <QObject>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class QTcpSocket;
 class QTimer;
+class QEventLoop;
 class CFtpDataConnection;
 
 namespace zephra::platform
@@ -50,6 +50,8 @@ struct CFtpSessionParams
     int nTransferTimeoutMs = 30000;
     // How long a finished RETR waits for the server to close the data connection.
     int nRetrCloseWaitMs = 2000;
+    // How long a QUIT waits for its reply after an abort or at the end.
+    int nQuitWaitMs = 2000;
     // Largest listing or download held in memory.
     std::size_t nMaxDownload = 64u * 1024u * 1024u;
     // Today's local date for the year rule of listings without a year (null = the real date).
@@ -123,50 +125,65 @@ public:
     int CurrentCommand() const { return m_nCurrent; }
     int NextCommand() const { return m_nNext; }
 
-    // The data connection's end: its buffer for the command it served (LIST or RETR).
-    void OnDataFinished(CFtpDataConnection* pData);
-    // The data connection failed to connect or broke off (the socket layer's text).
-    void OnDataError(CFtpDataConnection* pData, const std::string& strError);
+    // The Winsock number of a socket error, as the error texts give it (0 = the peer closed).
+    static int SocketErrorNumber(int nQtSocketError);
 
 private:
-    void OnConnectedReadable();
-    void OnControlError();
-    void OnControlClosed();
+    friend class CFtpDataConnection;
+
+    // Control connection.
+    void OnControlReadable();
+    void OnControlError(int nQtSocketError);
     void OnReplyTimeout();
     void OnAbortWake();
-    void HandleReply(int nCode, const QByteArray& reply);
+    void HandleReply(const CFtpReply& reply);
     void SendNextCommand();
-    bool OpenDataConnection(const QByteArray& reply);
-    void ProcessData(CFtpDataConnection* pData);
+    void WriteCommand(const std::string& strLine);
+    // Data connection.
+    bool OpenDataConnection(const std::string& strReply);
+    void OnDataConnected(CFtpDataConnection* pData);
+    void OnDataFinished(CFtpDataConnection* pData);
+    void OnDataError(CFtpDataConnection* pData, int nError);
+    void OnRetrCloseWaitOver();
+    void ProcessData();
+    void DiscardData();
     void EvaluateListing(const QByteArray* pListing);
     void SaveDownload(const QByteArray* pFile);
+    // Reports and the end.
     void ReportSocketError(int nError);
-    void ReportLost();
     void Report(int nCode, const std::string& strText);
     void EndConversation();
-    void CloseData();
-    void ArmReplyTimer();
+    // m_nCurrent = m_nNext, m_nNext = QUIT.
+    void ToQuit();
+    // Drops a transfer and sends QUIT at once.
+    void QuitNow();
+    void WaitForReply(int nTimeoutMs);
+    void StopWaitingForReply();
 
     IFtpSessionOwner* m_pOwner;
     CFtpSessionParams m_params;
-    // The server as parsed from strServer.
+    // The server as parsed from strServer, and the text the firewall is told (strServer).
     std::string m_strHost;
     std::uint16_t m_nServerPort = 21;
+    std::string m_strServerForFirewall;
+    // The firewall kind in use (anything but 1..5 counts as none).
+    int m_nFirewallType = 0;
     // The firewall accepted its own login (kinds 3 and 5).
     bool m_bFirewallLoggedIn = false;
     int m_nCurrent = kNone;
     int m_nNext = kUser;
-    // The command parked behind its PASV (LIST or RETR).
-    int m_nParked = kNone;
     bool m_bMicrosoftServer = false;
     std::atomic<bool> m_bAbort{false};
     bool m_bOver = false;
-    // A finished RETR waits for the data connection to close.
+    // A reply is awaited (its timer runs unless a data connection is busy).
+    bool m_bAwaitingReply = false;
+    // A finished RETR waits for the server to close the data connection.
     bool m_bWaitingForRetrClose = false;
     QTcpSocket* m_pControl = nullptr;
     CFtpDataConnection* m_pData = nullptr;
     QTimer* m_pReplyTimer = nullptr;
     QTimer* m_pRetrWaitTimer = nullptr;
-    // Control bytes received and not yet assembled into replies.
-    class CFtpReplyAssembler* m_pAssembler = nullptr;
+    // The running wait of Start, while it connects.
+    QEventLoop* m_pStartLoop = nullptr;
+    CFtpReplyAssembler m_assembler;
 };
