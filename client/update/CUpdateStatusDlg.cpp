@@ -40,7 +40,7 @@ CUpdateStatusDlg::CUpdateStatusDlg(const std::string& strDatafile, std::function
     pMain->addWidget(m_pText);
     pMain->addSpacing(6);
     pMain->addLayout(pButtons);
-    setFixedSize(sizeHint());
+    setFixedWidth(sizeHint().width());
 }
 
 void CUpdateStatusDlg::SetStatusText(const std::string& strText)
