@@ -109,6 +109,8 @@ void CFtpDataConnection::CloseAndDrain()
 {
     if (m_bDone)
         return;
+    // From here on no event reaches the session (a wait that finds nothing reports a time-out).
+    m_bDone = true;
     // What the server has sent may still sit in the system's buffer.
     ReadAvailable();
     while (!m_bOverLimit && m_pSocket->state() == QAbstractSocket::ConnectedState &&

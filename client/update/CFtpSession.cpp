@@ -414,6 +414,8 @@ void CFtpSession::WriteCommand(const std::string& strLine)
     if (m_pControl->write(strWire.data(), static_cast<qint64>(strWire.size())) !=
         static_cast<qint64>(strWire.size()))
         qCInfo(lcFtp) << "write failed:" << m_pControl->errorString();
+    // Out now: the last QUIT must not wait for an event loop that is about to end.
+    m_pControl->flush();
 }
 
 bool CFtpSession::OpenDataConnection(const std::string& strReply)
@@ -598,11 +600,8 @@ void CFtpSession::SaveDownload(const QByteArray* pFile)
     if (m_pOwner)
         m_pOwner->FtpFileStored(strPath);
     Report(kReportUpdated, "Your local file was successfully updated.");
-    if (m_pControl && m_pControl->state() == QAbstractSocket::ConnectedState)
-        WriteCommand("QUIT");
-    m_nCurrent = kQuit;
-    m_nNext = kNone;
-    EndConversation();
+    // Done: the conversation ends with the next reply (or the QUIT's time-out).
+    QuitNow();
 }
 
 void CFtpSession::ReportSocketError(int nError)
