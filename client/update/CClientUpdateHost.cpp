@@ -12,20 +12,7 @@
 #include "UpdateTexts.h"
 #include "messages/MessageService.h"
 
-#include <QSettings>
 #include <QWidget>
-
-std::string CClientUpdateHost::ReadFtpServerSetting()
-{
-    QSettings settings(QStringLiteral("Zephra Inc"), QStringLiteral("Zephra"));
-    settings.beginGroup(QStringLiteral("Settings"));
-    const QString strServer =
-        settings
-            .value(QStringLiteral("FtpServer"), QLatin1String(CClientSettings::kDefaultFtpServer))
-            .toString();
-    settings.setValue(QStringLiteral("FtpServer"), strServer);
-    return strServer.toStdString();
-}
 
 std::string CClientUpdateHost::ProgramDirectory() const
 {
@@ -34,7 +21,7 @@ std::string CClientUpdateHost::ProgramDirectory() const
 
 std::string CClientUpdateHost::FtpServer()
 {
-    return ReadFtpServerSetting();
+    return CUpdateController::FtpServerSetting();
 }
 
 std::string CClientUpdateHost::HomePage() const

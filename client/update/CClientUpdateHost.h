@@ -23,9 +23,6 @@ public:
     void ReloadDatafile() override;
     void PostDatafileUpdated() override;
 
-    // "FtpServer" of the client's settings, written with the default when missing.
-    static std::string ReadFtpServerSetting();
-
 private:
     class QWidget* MainWindow() const;
 

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -53,6 +54,18 @@ std::string CUpdateController::AolDatafileUrl()
 {
     return std::string("ftp://") + CClientSettings::kDefaultFtpServer + "/" + kUpdateRemoteDir +
            "/" + kUpdateDatafileName;
+}
+
+std::string CUpdateController::FtpServerSetting()
+{
+    QSettings settings(QStringLiteral("Zephra Inc"), QStringLiteral("Zephra"));
+    settings.beginGroup(QStringLiteral("Settings"));
+    const QString strServer =
+        settings
+            .value(QStringLiteral("FtpServer"), QLatin1String(CClientSettings::kDefaultFtpServer))
+            .toString();
+    settings.setValue(QStringLiteral("FtpServer"), strServer);
+    return strServer.toStdString();
 }
 
 CFtpSessionParams CUpdateController::SessionParams() const

@@ -59,6 +59,9 @@ public:
     // The address of the datafile for America Online's browser: the built-in host, never the
     // "FtpServer" setting.
     static std::string AolDatafileUrl();
+    // "FtpServer" of section "Settings" ("host" or "host:port"), written with the built-in host
+    // when missing.
+    static std::string FtpServerSetting();
     // The conversation's parameters for the host's settings now.
     CFtpSessionParams SessionParams() const;
 

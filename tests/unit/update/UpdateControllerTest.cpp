@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -24,6 +26,9 @@ QCoreApplication& App()
     static int s_argc = 1;
     static char s_name[] = "test_update_controller";
     static char* s_argv[] = {s_name, nullptr};
+    // The client's settings in a folder of this test.
+    static CTempDir s_config;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(s_config.Path().string()));
     static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
     return *s_pApp;
 }
@@ -308,4 +313,18 @@ TEST_F(UpdateController, AmericaOnlineUsersGetTheFileThroughTheirBrowser)
     EXPECT_EQ(m_host.m_urls.size(), 1u);
     EXPECT_TRUE(m_host.m_views.empty());
     EXPECT_FALSE(controller.IsUpdateRunning());
+}
+
+TEST_F(UpdateController, TheServerSettingExistsAfterTheFirstUpdate)
+{
+    const QString strFile = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) +
+                            QStringLiteral("/Zephra Inc/Zephra.conf");
+    QFile::remove(strFile);
+    EXPECT_EQ(CUpdateController::FtpServerSetting(), "ftp.zephra-inc.example");
+    QSettings settings(strFile, QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("Settings/FtpServer")).toString(),
+              QStringLiteral("ftp.zephra-inc.example"));
+    settings.setValue(QStringLiteral("Settings/FtpServer"), QStringLiteral("127.0.0.1:2121"));
+    settings.sync();
+    EXPECT_EQ(CUpdateController::FtpServerSetting(), "127.0.0.1:2121");
 }
