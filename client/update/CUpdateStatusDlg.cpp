@@ -74,22 +74,27 @@ CUpdateStatusView::CUpdateStatusView(CUpdateStatusDlg* pDialog) : m_pDialog(pDia
 
 CUpdateStatusView::~CUpdateStatusView()
 {
+    if (!m_pDialog)
+        return;
     m_pDialog->hide();
     m_pDialog->deleteLater();
 }
 
 void CUpdateStatusView::SetStatusText(const std::string& strText)
 {
-    m_pDialog->SetStatusText(strText);
+    if (m_pDialog)
+        m_pDialog->SetStatusText(strText);
 }
 
 std::string CUpdateStatusView::StatusText() const
 {
-    return m_pDialog->StatusText();
+    return m_pDialog ? m_pDialog->StatusText() : std::string();
 }
 
 void CUpdateStatusView::ShowStatus(bool bShow)
 {
+    if (!m_pDialog)
+        return;
     if (!bShow)
     {
         m_pDialog->hide();
@@ -108,5 +113,5 @@ void CUpdateStatusView::ShowStatus(bool bShow)
 
 bool CUpdateStatusView::IsStatusVisible() const
 {
-    return m_pDialog->isVisible();
+    return m_pDialog && m_pDialog->isVisible();
 }

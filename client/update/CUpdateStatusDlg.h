@@ -3,6 +3,7 @@
 #include "IUpdateStatusView.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -54,5 +55,6 @@ public:
     CUpdateStatusDlg* Dialog() const { return m_pDialog; }
 
 private:
-    CUpdateStatusDlg* m_pDialog;
+    // Null once the dialog has gone with its parent.
+    QPointer<CUpdateStatusDlg> m_pDialog;
 };
