@@ -96,12 +96,18 @@ bool CFtpSession::Start(const CFtpSessionParams& params)
     m_assembler.Reset();
     m_nFirewallType =
         (params.nFirewallType >= 1 && params.nFirewallType <= 5) ? params.nFirewallType : 0;
-    m_strServerForFirewall = params.strServer;
-
     CFtpServerAddress server;
     const bool bServerOk = ParseFtpServerAddress(params.strServer, 21, server);
     m_strHost = server.strHost;
     m_nServerPort = server.nPort;
+    // A firewall is told the server's port only when it is not the usual one.
+    m_strServerForFirewall = m_strHost;
+    if (m_nServerPort != 21)
+    {
+        if (m_strHost.find(':') != std::string::npos)
+            m_strServerForFirewall = "[" + m_strHost + "]";
+        m_strServerForFirewall += ":" + std::to_string(m_nServerPort);
+    }
     std::string strTarget = params.strServer;
     QString qHost = QString::fromStdString(server.strHost);
     quint16 nPort = server.nPort;
@@ -429,6 +435,7 @@ bool CFtpSession::OpenDataConnection(const std::string& strReply)
     // The data connection goes to the peer of the control connection, whatever address the
     // reply names.
     const QHostAddress peer = m_pControl->peerAddress();
+    DiscardData();
     m_pData =
         new CFtpDataConnection(this, m_nNext, m_params.nMaxDownload, m_params.nTransferTimeoutMs);
     m_pData->Connect(peer, nPort);

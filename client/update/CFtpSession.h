@@ -32,7 +32,7 @@ struct CFtpSessionParams
     std::string strRemoteDir = "pub/zephratv";
     // Full path of the local datafile; only its modification time is read (empty = no local file).
     std::string strLocalPath;
-    // Folder that receives the download "AUTOUPD.$$$" (the program directory).
+    // Folder that receives the download "AUTOUPD.$$$" (empty: ProgramDirectory()).
     std::string strDownloadDir;
     // Firewall of the user profile: kind 0 none, 1 "Pasv mode", 2 "Open host", 3 "Site host",
     // 4 "User User@site", 5 "User with logon"; host, port, user and password.
@@ -113,8 +113,10 @@ public:
     // and ends with exactly one code 4.
     bool Start(const CFtpSessionParams& params);
 
-    // Stop requested ("&Close"), from any thread: the next command becomes QUIT, and a
-    // conversation that is waiting for a reply or a connection sends QUIT and ends soon.
+    // Stop requested ("&Close"), from any thread while the session exists: the next command
+    // becomes QUIT, and a conversation that is waiting for a reply or a connection sends QUIT and
+    // ends soon (within nQuitWaitMs). Aborted before the connection is made, Start returns false
+    // without a report.
     void Abort();
     bool IsAbortRequested() const { return m_bAbort.load(); }
 
@@ -162,7 +164,8 @@ private:
 
     IFtpSessionOwner* m_pOwner;
     CFtpSessionParams m_params;
-    // The server as parsed from strServer, and the text the firewall is told (strServer).
+    // The server as parsed from strServer, and how SITE and USER name it to a firewall
+    // ("host", or "host:port" for a port other than 21).
     std::string m_strHost;
     std::uint16_t m_nServerPort = 21;
     std::string m_strServerForFirewall;
