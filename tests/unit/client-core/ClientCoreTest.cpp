@@ -168,6 +168,10 @@ public:
         App();
         ConfigHome();
         BrowserFixture::SetUp();
+        // The single-instance lock lives here: tests that run side by side do not share it.
+        fs::create_directories(m_dir / "runtime");
+        fs::permissions(m_dir / "runtime", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
         m_strHome = (m_dir / "home").string();
         fs::create_directories(m_strHome);
         m_automation.Offer(kEngineProgId);
@@ -182,11 +186,11 @@ public:
     {
         std::vector<std::uint8_t> file;
         std::string strError;
-        ASSERT_TRUE(CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001,
-                                             file, strError))
+        ASSERT_TRUE(CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001, file,
+                                             strError))
             << strError;
-        ASSERT_TRUE(CDatafileWriter::WriteFileAtomically(m_strHome + "/" + pszName, file,
-                                                         strError));
+        ASSERT_TRUE(
+            CDatafileWriter::WriteFileAtomically(m_strHome + "/" + pszName, file, strError));
     }
 
     // A user without a password, remembered as the last one, on a LAN.
@@ -257,10 +261,10 @@ TEST_F(ClientCore, StartRegistersTheMainWindowWithTheEngineAndLoadsTheDatafile)
     ASSERT_EQ(m_automation.Calls().size(), 1u);
     const auto& call = m_automation.Calls()[0];
     EXPECT_EQ(call.nDispId, 1);
-    EXPECT_EQ(call.args, (std::vector<SAutoVariant>{
-                             SAutoVariant::Int(static_cast<int>(frame.WindowHandle())),
-                             SAutoVariant::String("Zephra V1.00 "), SAutoVariant::Bool(true),
-                             SAutoVariant::Bool(false)}));
+    EXPECT_EQ(call.args,
+              (std::vector<SAutoVariant>{SAutoVariant::Int(static_cast<int>(frame.WindowHandle())),
+                                         SAutoVariant::String("Zephra V1.00 "),
+                                         SAutoVariant::Bool(true), SAutoVariant::Bool(false)}));
     EXPECT_EQ(frame.StatusText(), "Welcome Anna...");
     EXPECT_EQ(frame.m_strDatafile, "URLDAT10.ZPR");
     EXPECT_EQ(frame.UrlTable().GetCount(), 3u);
@@ -445,8 +449,9 @@ TEST_F(ClientCore, InvalidCodesAreDroppedOrShownUnderShowFail)
         {
             Deliver(frame, pszCode);
             ProcessPosted();
-            EXPECT_EQ(frame.StatusText(), bShowFail ? std::string("Signal is not valid - ") + pszCode
-                                                    : std::string("Welcome Anna..."));
+            EXPECT_EQ(frame.StatusText(), bShowFail
+                                              ? std::string("Signal is not valid - ") + pszCode
+                                              : std::string("Welcome Anna..."));
         }
         EXPECT_EQ(m_ui.m_pView->m_nInvalidates, nInvalidates + (bShowFail ? 3 : 0));
         EXPECT_TRUE(frame.m_recent.m_items.empty());
@@ -599,8 +604,8 @@ TEST_F(ClientCore, CommandsAndNotices)
     frame.OnCommand(ID_HOMEPAGE);
     frame.OnCommand(ID_HELP_PAGE);
     EXPECT_EQ(OpenedUrls(), (std::vector<std::string>{"http://www.zephra-inc.example",
-                                                       "http://www.zephra-inc.example/help/"
-                                                       "default.htm"}));
+                                                      "http://www.zephra-inc.example/help/"
+                                                      "default.htm"}));
     frame.OnCommand(ID_SETTINGS);
     EXPECT_EQ(m_ui.m_nSettings, 1);
     frame.OnCommand(ID_MINIMIZE);
