@@ -46,6 +46,12 @@ private slots:
         Save(dialog, "update-status.png");
         view.SetStatusText("Done. Your local file is already up to date.");
         QCOMPARE(pText->text(), QStringLiteral("Done. Your local file is already up to date."));
+        // The longest texts wrap inside the window.
+        view.SetStatusText(
+            "The new datafile is damaged and was not installed: ZLib: inflate error: -3");
+        QTest::qWait(50);
+        QVERIFY(pText->height() >= pText->heightForWidth(pText->width()));
+        Save(dialog, "update-status-long.png");
 
         // "&Close", Escape and the close box all go to the owner, which decides; the window
         // itself stays as it is.
