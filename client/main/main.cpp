@@ -4,7 +4,9 @@
 
 #include "CClientApp.h"
 #include "CClientUi.h"
+#include "CClientUpdateHost.h"
 #include "CMainFrame.h"
+#include "CUpdateController.h"
 #include "IMainFrameView.h"
 
 #include "automation/CSessionBusAutomation.h"
@@ -76,12 +78,18 @@ int main(int argc, char** argv)
     services.pEngineBroker = &engineBroker;
     services.bus = QDBusConnection::sessionBus();
     services.seedDirectories = SeedDirectories();
-    services.fnStartUpdate = [](bool bShowStatus)
+    // The datafile update: made with the application, started by its start-up choice, "Check
+    // Now" and the "Unknown signal received" dialog.
+    std::unique_ptr<CClientUpdateHost> pUpdateHost;
+    std::unique_ptr<CUpdateController> pUpdate;
+    services.fnStartUpdate = [&pUpdate](bool bShowStatus)
     {
-        qWarning("ZPR: the datafile update (status %s) is not available yet",
-                 bShowStatus ? "shown" : "hidden");
+        if (pUpdate)
+            pUpdate->StartDatafileUpdate(bShowStatus);
     };
     pApp = std::make_unique<CClientApp>(std::move(services));
+    pUpdateHost = std::make_unique<CClientUpdateHost>(*pApp);
+    pUpdate = std::make_unique<CUpdateController>(*pUpdateHost);
 
     // A request to end (the session's logout, a kill) closes the main window as its close
     // button would: the engine is released and the history kept.
@@ -112,6 +120,8 @@ int main(int argc, char** argv)
     int nExitCode = 0;
     if (pApp->InitInstance(args))
         nExitCode = QApplication::exec();
+    // A running update stops before the main window goes.
+    pUpdate.reset();
     pApp->ExitInstance();
     pApp.reset();
     SetMessageService(nullptr);

@@ -193,6 +193,7 @@ public:
         // The single-instance lock lives in the runtime folder: one of its own per test.
         m_savedRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
         fs::create_directories(m_dir / "runtime");
+        fs::permissions(m_dir / "runtime", fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
         m_strHome = (m_dir / "home").string();
         fs::create_directories(m_strHome);

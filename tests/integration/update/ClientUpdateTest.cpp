@@ -1,0 +1,229 @@
+// The real ZPR and Engine on a private bus and PulseAudio daemon: an unresolved history item is
+// resolved when zprupdate installs a datafile that knows it, and when the client's own update at
+// start-up fetches one from a real FTP server on loopback.
+#include "CClock.h"
+#include "CEngineTestBed.h"
+#include "CFtpTestPeer.h"
+#include "CUserHistory.h"
+#include "UpdateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+
+using namespace updatetest;
+using zephra::test::CFtpTestPeer;
+
+namespace
+{
+
+QCoreApplication& App()
+{
+    static int s_argc = 1;
+    static char s_name[] = "test_client_update";
+    static char* s_argv[] = {s_name, nullptr};
+    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
+    return *s_pApp;
+}
+
+const QString kWindowName = QStringLiteral("QX7R.Window.Zephra");
+
+class ClientUpdate : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        App();
+        if (!zephra::test::CPulseTestDaemon::IsInstalled())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        std::string strError;
+        ASSERT_TRUE(m_bed.Start(strError)) << strError;
+        ASSERT_EQ(m_bed.RunEngine({QStringLiteral("/regserver")}), 0);
+        m_bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("update-test"));
+        ASSERT_TRUE(m_bus.isConnected());
+        m_strHome = m_bed.ConfigDir() + QStringLiteral("/home");
+        QDir().mkpath(m_strHome);
+        m_datafile = (m_strHome + QStringLiteral("/URLDAT10.ZPR")).toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (m_pClient && m_pClient->state() != QProcess::NotRunning)
+        {
+            m_pClient->terminate();
+            if (!m_pClient->waitForFinished(10000))
+            {
+                m_pClient->kill();
+                m_pClient->waitForFinished(5000);
+            }
+        }
+        if (const uint nPid = m_bus.isConnected() ? m_bed.EnginePid(m_bus) : 0)
+        {
+            kill(static_cast<pid_t>(nPid), SIGTERM);
+            m_bed.WaitForEngineEnd(nPid, 10000);
+        }
+        m_bus = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(QStringLiteral("update-test"));
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = m_bed.Environment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
+        env.insert(QStringLiteral("ZEPHRA_HOME"), m_strHome);
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zephra.*.debug=true"));
+        return env;
+    }
+
+    // A user in Collect URL mode with the update policy, and a history that holds one
+    // unresolved code (key 77772, unknown to the shipped datafile).
+    void MakeUser(const QString& strName, int nUpdateWhen)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(Environment());
+        tool.start(QStringLiteral(ZEPHRA_USER_PROGRAM),
+                   {QStringLiteral("--dir"), m_strHome, QStringLiteral("create"), strName,
+                    QStringLiteral("--connection"), QStringLiteral("2"), QStringLiteral("--update"),
+                    QString::number(nUpdateWhen), QStringLiteral("--collect")});
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        CUserHistory history(strName.toStdString(), m_strHome.toStdString(), 30, SystemClock());
+        history.m_items.push_back(std::make_unique<CHistoryItem>(
+            "9777729", "! - Unresolved", "9777729", "", 4, std::time(nullptr)));
+        ASSERT_TRUE(history.SaveHistory());
+    }
+
+    std::vector<std::unique_ptr<CHistoryItem>> History(const QString& strName)
+    {
+        CUserHistory history(strName.toStdString(), m_strHome.toStdString(), 30, SystemClock());
+        return std::move(history.m_items);
+    }
+
+    bool HistoryResolved(const QString& strName)
+    {
+        const auto items = History(strName);
+        return items.size() == 1 && items[0]->m_strTitle == "The new page";
+    }
+
+    // The datafile that knows the unresolved code.
+    static Bytes NewDatafile()
+    {
+        Bytes file;
+        std::string strError;
+        EXPECT_TRUE(CDatafileWriter::Compose(
+            CDatafileWriter::BuildImage(
+                {Entry("12345", "https://www.example.com/", "Example home page"),
+                 Entry("77772", "https://www.example.com/new", "The new page")}),
+            0x00020001, file, strError));
+        return file;
+    }
+
+    void StartClient()
+    {
+        m_pClient = std::make_unique<QProcess>();
+        m_pClient->setProcessEnvironment(Environment());
+        m_pClient->start(QStringLiteral(ZEPHRA_CLIENT_PROGRAM), QStringList());
+        ASSERT_TRUE(m_pClient->waitForStarted(10000));
+    }
+
+    QString Log()
+    {
+        m_strLog += QString::fromUtf8(m_pClient->readAllStandardError());
+        return m_strLog;
+    }
+
+    // The client is up once it owns its window's name and has registered with the engine.
+    bool WaitForClient()
+    {
+        return WaitUntil(
+                   [&]
+                   {
+                       if (m_pClient->state() == QProcess::NotRunning)
+                           return true;
+                       const QDBusReply<bool> window =
+                           m_bus.interface()->isServiceRegistered(kWindowName);
+                       return window.isValid() && window.value() &&
+                              Log().contains("registered with the engine");
+                   },
+                   30000) &&
+               m_pClient->state() == QProcess::Running;
+    }
+
+    CEngineTestBed m_bed;
+    QDBusConnection m_bus{QString()};
+    QString m_strHome;
+    std::string m_datafile;
+    std::unique_ptr<QProcess> m_pClient;
+    QString m_strLog;
+};
+
+} // namespace
+
+TEST_F(ClientUpdate, ZprupdateMakesTheRunningClientReload)
+{
+    MakeUser(QStringLiteral("Bert"), 2);
+    StartClient();
+    ASSERT_TRUE(WaitForClient()) << Log().toStdString();
+    ASSERT_EQ(History(QStringLiteral("Bert")).size(), 1u);
+    EXPECT_FALSE(HistoryResolved(QStringLiteral("Bert")));
+    const Bytes previous = ReadFile(m_datafile);
+    ASSERT_FALSE(previous.empty());
+
+    CTempDir downloads;
+    const auto source = downloads.Path() / "URLDAT10.ZPR";
+    WriteFile(source, NewDatafile(), 60);
+    QProcess updater;
+    updater.setProcessEnvironment(Environment());
+    updater.start(QStringLiteral(ZEPHRA_UPDATER_PROGRAM),
+                  {QString::fromStdString(source.string())});
+    // The updater waits until the client has reloaded: the history is resolved when it ends.
+    ASSERT_TRUE(updater.waitForFinished(30000));
+    EXPECT_EQ(updater.exitCode(), 0);
+    EXPECT_EQ(updater.readAllStandardError().toStdString(),
+              "Zephra datafile: The Zephra datafile was successfully updated.\n");
+    EXPECT_TRUE(HistoryResolved(QStringLiteral("Bert"))) << Log().toStdString();
+    EXPECT_EQ(ReadFile(m_datafile), NewDatafile());
+    EXPECT_EQ(ReadFile(m_strHome.toStdString() + "/URLDAT10.ZP$"), previous);
+    EXPECT_EQ(m_pClient->state(), QProcess::Running);
+}
+
+TEST_F(ClientUpdate, TheUpdateAtStartUpFetchesInstallsAndReloads)
+{
+    if (!CFtpTestPeer::IsAvailable())
+        GTEST_SKIP() << "python3 with pyftpdlib is not installed";
+    CTempDir root;
+    std::filesystem::create_directories(root.Path() / "pub" / "zephratv");
+    WriteFile(root.Path() / "pub" / "zephratv" / "URLDAT10.ZPR", NewDatafile(), 120);
+    CFtpTestPeer server;
+    std::string strError;
+    ASSERT_TRUE(server.Start(
+        {QStringLiteral("serve"), QString::fromStdString(root.Path().string())}, strError))
+        << strError;
+    // The client's "FtpServer" names the loopback server with its port.
+    const QString strConf = m_bed.ConfigDir() + QStringLiteral("/config/Zephra Inc/Zephra.conf");
+    {
+        QFile conf(strConf);
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(
+            QStringLiteral("[Settings]\nFtpServer=127.0.0.1:%1\n").arg(server.Port()).toUtf8());
+    }
+
+    // "Check at Zephra startup": the window stays hidden and the update runs silently.
+    MakeUser(QStringLiteral("Cleo"), 0);
+    StartClient();
+    ASSERT_TRUE(WaitForClient()) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return HistoryResolved(QStringLiteral("Cleo")); }, 30000))
+        << Log().toStdString();
+    EXPECT_EQ(ReadFile(m_datafile), NewDatafile());
+    EXPECT_TRUE(std::filesystem::exists(m_strHome.toStdString() + "/URLDAT10.ZP$"));
+    EXPECT_FALSE(std::filesystem::exists(m_strHome.toStdString() + "/AUTOUPD.$$$"));
+    EXPECT_EQ(m_pClient->state(), QProcess::Running);
+}

@@ -1,0 +1,152 @@
+// zprupdate as a process on a temporary program directory, its boxes on standard error and
+// answered from ZEPHRA_MESSAGE_ANSWERS. No client runs (the session bus is unreachable).
+#include "UpdateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+using namespace updatetest;
+
+namespace
+{
+
+const std::string kQuestion =
+    "Zephra datafile: This datafile is not newer than the one currently used by Zephra, it is not "
+    "recommended to continue the update.\r\rAbort datafile update?\n";
+const std::string kUpdated = "Zephra datafile: The Zephra datafile was successfully updated.\n";
+const std::string kErrorSaving = "Zephra datafile: Error saving file!\n";
+
+class UpdaterProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_datafile = m_home.Path() / "URLDAT10.ZPR";
+        m_backup = m_home.Path() / "URLDAT10.ZP$";
+        m_current = Datafile("Current");
+        m_new = Datafile("New");
+        WriteFile(m_datafile, m_current, -3600);
+    }
+
+    // Runs zprupdate with the arguments in the folder; its standard error.
+    std::string Run(const QStringList& args, const QString& strAnswers = QString(),
+                    const std::filesystem::path& cwd = std::filesystem::path())
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEPHRA_HOME"), QString::fromStdString(m_home.Path().string()));
+        env.insert(QStringLiteral("ZEPHRA_MESSAGES"), QStringLiteral("console"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=/nonexistent/zephra-test-bus"));
+        if (!strAnswers.isEmpty())
+            env.insert(QStringLiteral("ZEPHRA_MESSAGE_ANSWERS"), strAnswers);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(
+            QString::fromStdString((cwd.empty() ? m_downloads.Path() : cwd).string()));
+        process.start(QStringLiteral(ZEPHRA_UPDATER_PROGRAM), args);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        return process.readAllStandardError().toStdString();
+    }
+
+    static QString Q(const std::filesystem::path& path)
+    {
+        return QString::fromStdString(path.string());
+    }
+
+    CTempDir m_home, m_downloads;
+    std::filesystem::path m_datafile, m_backup;
+    Bytes m_current, m_new;
+};
+
+} // namespace
+
+TEST_F(UpdaterProcess, ANewerDownloadIsInstalledAndASecondOneReplacesTheBackup)
+{
+    const auto source = m_downloads.Path() / "URLDAT10.ZPR";
+    WriteFile(source, m_new);
+    EXPECT_EQ(Run({Q(source)}), kUpdated);
+    EXPECT_EQ(ReadFile(m_datafile), m_new);
+    EXPECT_EQ(ReadFile(m_backup), m_current);
+
+    const Bytes third = Datafile("Third");
+    WriteFile(source, third, 120);
+    EXPECT_EQ(Run({Q(source)}), kUpdated);
+    EXPECT_EQ(ReadFile(m_datafile), third);
+    EXPECT_EQ(ReadFile(m_backup), m_new);
+    EXPECT_EQ(m_home.Names(), (std::vector<std::string>{"URLDAT10.ZP$", "URLDAT10.ZPR"}));
+}
+
+TEST_F(UpdaterProcess, TheDatafileItselfAndNoArgumentChangeNothing)
+{
+    EXPECT_EQ(Run({}), "");
+    EXPECT_EQ(Run({Q(m_datafile)}), "");
+    EXPECT_EQ(ReadFile(m_datafile), m_current);
+    EXPECT_EQ(m_home.Names(), std::vector<std::string>{"URLDAT10.ZPR"});
+}
+
+TEST_F(UpdaterProcess, AnOlderDownloadIsInstalledOnlyOnNo)
+{
+    const auto source = m_downloads.Path() / "old.zpr";
+    WriteFile(source, m_new, -7200);
+    // The default button, and Yes, abort.
+    EXPECT_EQ(Run({Q(source)}), kQuestion);
+    EXPECT_EQ(Run({Q(source)}, QStringLiteral("6")), kQuestion);
+    EXPECT_EQ(ReadFile(m_datafile), m_current);
+    EXPECT_FALSE(std::filesystem::exists(m_backup));
+
+    EXPECT_EQ(Run({Q(source)}, QStringLiteral("7")), kQuestion + kUpdated);
+    EXPECT_EQ(ReadFile(m_datafile), m_new);
+    EXPECT_EQ(ReadFile(m_backup), m_current);
+}
+
+TEST_F(UpdaterProcess, ARelativeSourceIsTakenFromTheProgramDirectory)
+{
+    WriteFile(m_home.Path() / "download.zpr", m_new);
+    EXPECT_EQ(Run({QStringLiteral("download.zpr")}), kUpdated);
+    EXPECT_EQ(ReadFile(m_datafile), m_new);
+
+    // A name that only the working folder has is not found there.
+    WriteFile(m_downloads.Path() / "only-here.zpr", Datafile("Here"));
+    EXPECT_EQ(Run({QStringLiteral("only-here.zpr")}),
+              "Zephra datafile: only-here.zpr could not be opened.\n");
+    EXPECT_EQ(ReadFile(m_datafile), m_new);
+}
+
+TEST_F(UpdaterProcess, AFailedCopyKeepsTheDatafileInPlace)
+{
+    // A download that cannot be read as a file.
+    const auto folder = m_downloads.Path() / "folder.zpr";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(Run({Q(folder)}), kErrorSaving);
+    EXPECT_EQ(ReadFile(m_datafile), m_current);
+
+    // A backup that cannot be written: the datafile was never moved away.
+    const auto source = m_downloads.Path() / "new.zpr";
+    WriteFile(source, m_new);
+    std::filesystem::create_directories(m_backup / "inside");
+    EXPECT_EQ(Run({Q(source)}), kErrorSaving);
+    EXPECT_EQ(ReadFile(m_datafile), m_current);
+    std::filesystem::remove_all(m_backup);
+
+    // A download that is no datafile (cut short) is refused with the loader's reason.
+    const Bytes cut(m_new.begin(), m_new.begin() + static_cast<long>(m_new.size() - 3));
+    WriteFile(source, cut);
+    EXPECT_EQ(Run({Q(source)}), "Zephra datafile: " + source.string() +
+                                    " is not a usable Zephra datafile (ZLib: inflate error: -5). "
+                                    "The current datafile is kept.\n");
+    EXPECT_EQ(ReadFile(m_datafile), m_current);
+    EXPECT_EQ(m_home.Names(), std::vector<std::string>{"URLDAT10.ZPR"});
+}
+
+TEST_F(UpdaterProcess, WithoutADatafileNothingIsMade)
+{
+    std::filesystem::remove(m_datafile);
+    const auto source = m_downloads.Path() / "new.zpr";
+    WriteFile(source, m_new);
+    EXPECT_EQ(Run({Q(source)}),
+              "Zephra datafile: " + m_datafile.string() + " could not be opened.\n");
+    EXPECT_TRUE(m_home.Names().empty());
+}

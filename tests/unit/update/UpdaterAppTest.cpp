@@ -1,0 +1,196 @@
+// zprupdate's steps on a temporary program directory, with the message boxes recorded.
+#include "CUpdaterApp.h"
+#include "UpdateTestSupport.h"
+
+#include "messages/MessageService.h"
+
+using namespace updatetest;
+using namespace zephra::platform;
+
+namespace
+{
+
+class UpdaterApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_datafile = m_dir.Path() / "URLDAT10.ZPR";
+        m_backup = m_dir.Path() / "URLDAT10.ZP$";
+        m_current = Datafile("Current");
+        m_new = Datafile("New");
+        WriteFile(m_datafile, m_current, -3600);
+    }
+
+    // Runs the updater on the source; the boxes it showed.
+    std::vector<CRecordingMessageService::SEntry> Run(const std::string& strSource,
+                                                      std::vector<int> answers = {})
+    {
+        CRecordingMessageService recorder;
+        for (int nAnswer : answers)
+            recorder.SetNextAnswer(nAnswer);
+        CScopedMessageService scoped(&recorder);
+        CUpdaterApp::SServices services;
+        services.strProgramDirectory = m_dir.Path().string();
+        services.fnNotifyClient = [this]
+        {
+            // The client reloads while the updater waits: the new file is already in place.
+            m_notifiedWith.push_back(ReadFile(m_datafile));
+            return true;
+        };
+        CUpdaterApp app(std::move(services));
+        EXPECT_FALSE(app.InitInstance(strSource));
+        return recorder.Entries();
+    }
+
+    static std::vector<std::string> Texts(const std::vector<CRecordingMessageService::SEntry>& e)
+    {
+        std::vector<std::string> texts;
+        for (const auto& entry : e)
+            texts.push_back(entry.strText);
+        return texts;
+    }
+
+    CTempDir m_dir;
+    CTempDir m_downloads;
+    std::filesystem::path m_datafile, m_backup;
+    Bytes m_current, m_new;
+    std::vector<Bytes> m_notifiedWith;
+};
+
+} // namespace
+
+TEST_F(UpdaterApp, ANewerFileIsInstalledWithABackupAndTheClientReloads)
+{
+    const auto source = m_downloads.Path() / "urldat10.zpr";
+    WriteFile(source, m_new);
+    const auto boxes = Run(source.string());
+    EXPECT_EQ(Texts(boxes),
+              (std::vector<std::string>{"The Zephra datafile was successfully updated."}));
+    EXPECT_EQ(boxes[0].nType, MB_OK);
+    EXPECT_EQ(ReadFile(m_datafile), m_new);
+    EXPECT_EQ(ReadFile(m_backup), m_current);
+    EXPECT_EQ(m_notifiedWith, std::vector<Bytes>{m_new});
+    // The download itself stays where it was.
+    EXPECT_EQ(ReadFile(source), m_new);
+
+    // A second installation replaces the backup with the file it replaces.
+    const Bytes third = Datafile("Third");
+    WriteFile(source, third, 60);
+    Run(source.string());
+    EXPECT_EQ(ReadFile(m_datafile), third);
+    EXPECT_EQ(ReadFile(m_backup), m_new);
+}
+
+TEST_F(UpdaterApp, NothingHappensForNoSourceOrTheDatafileItself)
+{
+    for (const std::string& strSource :
+         {std::string(), m_datafile.string(), std::string("URLDAT10.ZPR"),
+          (m_dir.Path() / "." / "URLDAT10.ZPR").string()})
+    {
+        SCOPED_TRACE(strSource);
+        EXPECT_TRUE(Run(strSource).empty());
+        EXPECT_EQ(ReadFile(m_datafile), m_current);
+        EXPECT_FALSE(std::filesystem::exists(m_backup));
+    }
+    // Another name of the same file (a hard link) is the same file too.
+    const auto link = m_downloads.Path() / "link.zpr";
+    std::filesystem::create_hard_link(m_datafile, link);
+    EXPECT_TRUE(Run(link.string()).empty());
+    EXPECT_TRUE(m_notifiedWith.empty());
+}
+
+TEST_F(UpdaterApp, MissingFilesAreNamed)
+{
+    const std::string strMissing = (m_downloads.Path() / "nothing.zpr").string();
+    EXPECT_EQ(Texts(Run(strMissing)),
+              (std::vector<std::string>{strMissing + " could not be opened."}));
+
+    // No datafile: the updater never makes one.
+    const auto source = m_downloads.Path() / "new.zpr";
+    WriteFile(source, m_new);
+    std::filesystem::remove(m_datafile);
+    EXPECT_EQ(Texts(Run(source.string())),
+              (std::vector<std::string>{m_datafile.string() + " could not be opened."}));
+    EXPECT_FALSE(std::filesystem::exists(m_datafile));
+    EXPECT_TRUE(m_notifiedWith.empty());
+}
+
+TEST_F(UpdaterApp, AFileThatIsNotNewerNeedsAnExplicitNo)
+{
+    const auto source = m_downloads.Path() / "old.zpr";
+    const std::string strQuestion =
+        "This datafile is not newer than the one currently used by Zephra, it is not recommended "
+        "to continue the update.\r\rAbort datafile update?";
+    struct SCase
+    {
+        const char* pszName;
+        long nOffset; // the source's time against the datafile's
+        int nAnswer;  // 0: the default button
+        bool bInstalled;
+    };
+    const SCase cases[] = {
+        {"older, Yes aborts", -7200, IDYES, false},
+        {"older, the default aborts", -7200, 0, false},
+        {"same time, Yes aborts", -3600, IDYES, false},
+        {"older, No installs", -7200, IDNO, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        WriteFile(m_datafile, m_current, -3600);
+        std::filesystem::remove(m_backup);
+        m_notifiedWith.clear();
+        WriteFile(source, m_new, c.nOffset);
+        const auto boxes =
+            Run(source.string(), c.nAnswer ? std::vector<int>{c.nAnswer} : std::vector<int>{});
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].strText, strQuestion);
+        EXPECT_EQ(boxes[0].strCaption, "Zephra datafile");
+        EXPECT_EQ(boxes[0].nType, MB_YESNO | MB_ICONQUESTION);
+        EXPECT_EQ(ReadFile(m_datafile), c.bInstalled ? m_new : m_current);
+        EXPECT_EQ(std::filesystem::exists(m_backup), c.bInstalled);
+        EXPECT_EQ(m_notifiedWith.size(), c.bInstalled ? 1u : 0u);
+        EXPECT_EQ(boxes.size(), c.bInstalled ? 2u : 1u);
+    }
+}
+
+TEST_F(UpdaterApp, ARelativeSourceIsTheProgramDirectorysFile)
+{
+    WriteFile(m_dir.Path() / "download.zpr", m_new);
+    // A file of the same name where the updater happens to run is not the one meant.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(m_downloads.Path());
+    WriteFile(m_downloads.Path() / "download.zpr", Datafile("Elsewhere"), -86400);
+    const auto boxes = Run("download.zpr");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(Texts(boxes),
+              (std::vector<std::string>{"The Zephra datafile was successfully updated."}));
+    EXPECT_EQ(ReadFile(m_datafile), m_new);
+}
+
+TEST_F(UpdaterApp, FailuresKeepTheCurrentDatafile)
+{
+    // A source that cannot be read as a file, one that is no datafile, and a backup that cannot
+    // be written (a folder in its place).
+    const auto folder = m_downloads.Path() / "folder.zpr";
+    std::filesystem::create_directories(folder);
+    const auto damaged = m_downloads.Path() / "damaged.zpr";
+    const Bytes cut(m_new.begin(), m_new.begin() + static_cast<long>(m_new.size() / 2));
+    WriteFile(damaged, cut);
+    const auto good = m_downloads.Path() / "good.zpr";
+    WriteFile(good, m_new);
+
+    EXPECT_EQ(Texts(Run(folder.string())), (std::vector<std::string>{"Error saving file!"}));
+    EXPECT_EQ(Texts(Run(damaged.string())),
+              (std::vector<std::string>{damaged.string() +
+                                        " is not a usable Zephra datafile (ZLib: inflate error: "
+                                        "-5). The current datafile is kept."}));
+    EXPECT_EQ(ReadFile(m_datafile), m_current);
+    EXPECT_FALSE(std::filesystem::exists(m_backup));
+
+    std::filesystem::create_directories(m_backup / "inside");
+    EXPECT_EQ(Texts(Run(good.string())), (std::vector<std::string>{"Error saving file!"}));
+    EXPECT_EQ(ReadFile(m_datafile), m_current);
+    EXPECT_TRUE(m_notifiedWith.empty());
+}

@@ -1,0 +1,100 @@
+#include "CUpdaterApp.h"
+
+#include "DatafileFormat.h"
+#include "DatafileInstall.h"
+#include "FileIo.h"
+#include "ProgramDirectory.h"
+#include "messages/MessageService.h"
+
+#include <sys/stat.h>
+
+using namespace zephra::platform;
+
+namespace
+{
+
+std::string Format(const char* pszFormat, const std::string& strFirst,
+                   const std::string& strSecond = std::string())
+{
+    std::string strText = pszFormat;
+    for (const std::string* pValue : {&strFirst, &strSecond})
+    {
+        const std::size_t nAt = strText.find("%s");
+        if (nAt == std::string::npos)
+            break;
+        strText.replace(nAt, 2, *pValue);
+    }
+    return strText;
+}
+
+bool IsLater(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+} // namespace
+
+CUpdaterApp::CUpdaterApp(SServices services) : m_services(std::move(services))
+{
+    const std::string strDirectory = m_services.strProgramDirectory.empty()
+                                         ? ProgramDirectoryPath()
+                                         : m_services.strProgramDirectory;
+    m_services.strProgramDirectory = strDirectory;
+    m_strDatafile = JoinPath(strDirectory, kDatafileName);
+}
+
+bool CUpdaterApp::InitInstance(const std::string& strSourceArg)
+{
+    if (strSourceArg.empty())
+        return false;
+
+    // A relative source names a file in the program directory; the checks and the copy all use
+    // that one file.
+    const std::string strSource = strSourceArg.front() == '/'
+                                      ? strSourceArg
+                                      : JoinPath(m_services.strProgramDirectory, strSourceArg);
+
+    struct stat source;
+    if (::stat(strSource.c_str(), &source) != 0)
+    {
+        AfxMessageBox(Format(kFormatCouldNotBeOpened, strSourceArg), MB_OK);
+        return false;
+    }
+    // A missing datafile is never created here.
+    struct stat datafile;
+    if (::stat(m_strDatafile.c_str(), &datafile) != 0)
+    {
+        AfxMessageBox(Format(kFormatCouldNotBeOpened, m_strDatafile), MB_OK);
+        return false;
+    }
+    // The current datafile itself: nothing to do.
+    if (source.st_dev == datafile.st_dev && source.st_ino == datafile.st_ino)
+        return false;
+
+    if (!IsLater(source.st_mtim, datafile.st_mtim) &&
+        Messages().MessageBox(kTextNotNewer, kQuestionCaption, MB_YESNO | MB_ICONQUESTION) != IDNO)
+        return false;
+
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(strSource, bytes))
+    {
+        AfxMessageBox(kTextErrorSaving, MB_OK);
+        return false;
+    }
+    const SDatafileCheck check = CheckDatafileBytes(bytes);
+    if (!check.bLoads)
+    {
+        AfxMessageBox(Format(kFormatNotADatafile, strSourceArg, check.strReason), MB_OK);
+        return false;
+    }
+    if (ReplaceDatafile(m_strDatafile, bytes) != EDatafileReplace::kReplaced)
+    {
+        AfxMessageBox(kTextErrorSaving, MB_OK);
+        return false;
+    }
+
+    if (m_services.fnNotifyClient)
+        m_services.fnNotifyClient();
+    AfxMessageBox(kTextUpdated, MB_OK);
+    return false;
+}

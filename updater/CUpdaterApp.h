@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// zprupdate's work: installs a datafile that the user obtained outside the client over the
+// client's "URLDAT10.ZPR" in the program directory, keeps the previous one as "URLDAT10.ZP$" and
+// tells a running client to reload. Talks to the user only through the message service.
+class CUpdaterApp
+{
+public:
+    struct SServices
+    {
+        // The client's program directory; empty: the client's own rule (ProgramDirectoryPath()).
+        std::string strProgramDirectory;
+        // Finds the running client's main window and sends it "ZPRV 1.0", waiting until it has
+        // handled it. False when no client runs.
+        std::function<bool()> fnNotifyClient;
+    };
+
+    static constexpr const char* kQuestionCaption = "Zephra datafile";
+    static constexpr const char* kTextNotNewer =
+        "This datafile is not newer than the one currently used by Zephra, it is not recommended "
+        "to continue the update.\r\rAbort datafile update?";
+    static constexpr const char* kFormatCouldNotBeOpened = "%s could not be opened.";
+    static constexpr const char* kTextErrorSaving = "Error saving file!";
+    static constexpr const char* kTextUpdated = "The Zephra datafile was successfully updated.";
+    // A source that does not load as a datafile is never installed.
+    static constexpr const char* kFormatNotADatafile =
+        "%s is not a usable Zephra datafile (%s). The current datafile is kept.";
+
+    explicit CUpdaterApp(SServices services);
+
+    // Does all the work for the source path (the command line, unchanged) and returns false: the
+    // program ends after it. An empty source does nothing.
+    bool InitInstance(const std::string& strSource);
+
+    const std::string& DatafilePath() const { return m_strDatafile; }
+
+private:
+    SServices m_services;
+    std::string m_strDatafile;
+};

@@ -1,0 +1,102 @@
+// zprupdate PATH: installs the downloaded datafile PATH over the client's datafile, keeps the
+// previous one as its backup and makes a running client reload.
+
+#include "CUpdaterApp.h"
+
+#include "buswindow/CBusWindow.h"
+#include "messages/CScreenMessageService.h"
+#include "messages/MessageService.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+using namespace zephra::platform;
+
+namespace
+{
+
+// The client's main window title, by which its bus name is found.
+constexpr const char* kClientTitle = "Zephra";
+constexpr const char* kUpdaterMessage = "ZPRV 1.0";
+
+// Console boxes for scripted runs: each box goes to standard error and is answered with the next
+// number of ZEPHRA_MESSAGE_ANSWERS (comma-separated, e.g. "7" for No), else its default button.
+class CScriptedConsoleMessages : public CConsoleMessageService
+{
+public:
+    explicit CScriptedConsoleMessages(const char* pszAnswers)
+    {
+        for (const char* p = pszAnswers; p && *p;)
+        {
+            char* pEnd = nullptr;
+            const long nAnswer = std::strtol(p, &pEnd, 10);
+            if (pEnd == p)
+                break;
+            m_answers.push_back(static_cast<int>(nAnswer));
+            p = *pEnd == ',' ? pEnd + 1 : pEnd;
+        }
+    }
+
+    int MessageBox(const std::string& strText, const std::string& strCaption,
+                   unsigned nType) override
+    {
+        const int nDefault = CConsoleMessageService::MessageBox(strText, strCaption, nType);
+        if (m_answers.empty())
+            return nDefault;
+        const int nAnswer = m_answers.front();
+        m_answers.pop_front();
+        return nAnswer;
+    }
+
+private:
+    std::deque<int> m_answers;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* pszMessages = std::getenv("ZEPHRA_MESSAGES");
+    const bool bConsole = pszMessages && std::strcmp(pszMessages, "console") == 0;
+    // Screen boxes need the widgets; a scripted run needs no screen at all.
+    std::unique_ptr<QCoreApplication> pApp;
+    if (bConsole)
+        pApp = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        pApp = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zprupdate"));
+
+    CScreenMessageService screenMessages;
+    CScriptedConsoleMessages consoleMessages(std::getenv("ZEPHRA_MESSAGE_ANSWERS"));
+    SetMessageService(bConsole ? static_cast<IMessageService*>(&consoleMessages) : &screenMessages);
+    SetApplicationTitle(CUpdaterApp::kQuestionCaption);
+
+    // The command line after the program name.
+    std::string strSource;
+    for (int i = 1; i < argc; ++i)
+        strSource += (i > 1 ? " " : "") + std::string(argv[i]);
+
+    CUpdaterApp::SServices services;
+    services.fnNotifyClient = []
+    {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        SBusWindowAddress address;
+        if (!bus.isConnected() || !FindBusWindow(bus, kClientTitle, address))
+            return false;
+        // The client may show a message while it reloads: wait as long as it takes.
+        return BusWindowSendRegisteredMessage(bus, address, kUpdaterMessage, 0, 0, nullptr,
+                                              INT_MAX);
+    };
+    CUpdaterApp updater(std::move(services));
+    updater.InitInstance(strSource);
+
+    SetMessageService(nullptr);
+    return 0;
+}
