@@ -11,6 +11,9 @@ CLineScanDlg::CLineScanDlg(QWidget* pParent)
 {
     setObjectName(QStringLiteral("154"));
     setFixedSize(338, 75); // 225 x 46 dialog units
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
     // A modal frame without a caption.
     setStyleSheet(QStringLiteral("QDialog#154 { border: 2px outset palette(mid); }"));
     auto* pLayout = new QVBoxLayout(this);

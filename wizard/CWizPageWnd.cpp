@@ -14,10 +14,11 @@ CWizPageWnd::CWizPageWnd(CWizPage& page, QWidget* pParent) : QWidget(pParent), m
     auto* pRow = new QHBoxLayout(this);
     pRow->setContentsMargins(10, 10, 10, 6);
     pRow->setSpacing(12);
-    auto* pWandColumn = new QVBoxLayout;
-    AddPicture(pWandColumn, 176);
-    pWandColumn->addStretch(1);
-    pRow->addLayout(pWandColumn);
+    m_pSide = new QVBoxLayout;
+    m_pSide->setSpacing(14);
+    AddPicture(m_pSide, 176);
+    m_pSide->addStretch(1);
+    pRow->addLayout(m_pSide);
     m_pContent = new QVBoxLayout;
     m_pContent->setSpacing(6);
     pRow->addLayout(m_pContent, 1);
@@ -51,12 +52,31 @@ QLabel* CWizPageWnd::AddPicture(QBoxLayout* pLayout, int nBitmap, Qt::Alignment 
     return pLabel;
 }
 
+void CWizPageWnd::AddSidePicture(int nBitmap)
+{
+    auto* pRow = new QHBoxLayout;
+    AddPicture(pRow, nBitmap, Qt::AlignHCenter);
+    m_pSide->insertLayout(m_pSide->count() - 1, pRow);
+}
+
 void CWizPageWnd::AddHeading(int nHeading, const char* pszSubtitle)
 {
     auto* pRow = new QHBoxLayout;
     pRow->setSpacing(8);
-    AddPicture(pRow, nHeading, Qt::AlignBottom);
-    if (pszSubtitle)
+    const QLabel* pHeading = AddPicture(pRow, nHeading, Qt::AlignBottom);
+    if (pszSubtitle && pHeading->width() > 140)
+    {
+        // A long heading has its subtitle on the line below.
+        pRow->addStretch(1);
+        m_pContent->addLayout(pRow);
+        pRow = new QHBoxLayout;
+        QLabel* pSubtitle = AddText(pRow, pszSubtitle);
+        pSubtitle->setWordWrap(false);
+        QFont font = pSubtitle->font();
+        font.setItalic(true);
+        pSubtitle->setFont(font);
+    }
+    else if (pszSubtitle)
     {
         QLabel* pSubtitle = AddText(pRow, pszSubtitle);
         pSubtitle->setWordWrap(false);

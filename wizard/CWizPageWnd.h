@@ -34,6 +34,8 @@ protected:
     QVBoxLayout* Content() const { return m_pContent; }
     QLabel* AddText(QBoxLayout* pLayout, const char* pszText, int nId = 0);
     QLabel* AddPicture(QBoxLayout* pLayout, int nBitmap, Qt::Alignment align = Qt::AlignLeft);
+    // A picture in the column below the wand.
+    void AddSidePicture(int nBitmap);
     // A row of a heading bitmap and a subtitle, the pages' top line.
     void AddHeading(int nHeading, const char* pszSubtitle);
 
@@ -44,4 +46,5 @@ public:
 private:
     CWizPage& m_page;
     QVBoxLayout* m_pContent = nullptr;
+    QVBoxLayout* m_pSide = nullptr;
 };

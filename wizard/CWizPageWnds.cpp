@@ -39,19 +39,11 @@ public:
     {
         if (nHeading)
             AddHeading(nHeading, pszSubtitle);
-        auto* pRow = new QHBoxLayout;
-        pRow->setSpacing(10);
-        auto* pPictures = new QVBoxLayout;
-        pPictures->setSpacing(8);
         for (int nBitmap : pictures)
-            AddPicture(pPictures, nBitmap, Qt::AlignHCenter);
-        pPictures->addStretch(1);
-        if (pictures.size())
-            pRow->addLayout(pPictures);
+            AddSidePicture(nBitmap);
         m_pTexts = new QVBoxLayout;
         m_pTexts->setSpacing(6);
-        pRow->addLayout(m_pTexts, 1);
-        Content()->addLayout(pRow, 1);
+        Content()->addLayout(m_pTexts, 1);
         for (const char* psz : texts)
             AddText(m_pTexts, psz);
         if (texts.size())
@@ -125,6 +117,24 @@ private:
     QButtonGroup* m_pConnections;
 };
 
+// The text of a check box, wrapped; a click on it clicks the box.
+class CBoxText : public QLabel
+{
+public:
+    CBoxText(const QString& strText, QCheckBox* pBox, QWidget* pParent)
+        : QLabel(strText, pParent), m_pBox(pBox)
+    {
+        setWordWrap(true);
+        setBuddy(pBox);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override { m_pBox->click(); }
+
+private:
+    QCheckBox* m_pBox;
+};
+
 class CStep2CableWnd : public CPicturedPageWnd
 {
 public:
@@ -145,17 +155,23 @@ public:
         {
             auto* pRow = new QHBoxLayout;
             auto* pPicture = new QWidget(this);
-            pPicture->setFixedWidth(72);
+            pPicture->setFixedWidth(70);
             auto* pPictureLayout = new QHBoxLayout(pPicture);
             pPictureLayout->setContentsMargins(0, 0, 0, 0);
             AddPicture(pPictureLayout, box.nBitmap, Qt::AlignCenter);
             pRow->addWidget(pPicture);
-            auto* pBox = new QCheckBox(QString::fromLatin1(box.pszText), this);
+            // The box's text wraps beside it; a click on the text ticks the box, as on a
+            // check box's own text.
+            auto* pBox = new QCheckBox(this);
             pBox->setObjectName(QString::number(box.nId));
+            pBox->setAccessibleName(QString::fromLatin1(box.pszText));
+            auto* pText = new CBoxText(QString::fromLatin1(box.pszText), pBox, this);
             const int nId = box.nId;
             connect(pBox, &QCheckBox::clicked, this,
                     [this, nId](bool bChecked) { m_step2.SetCheck(nId, bChecked); });
-            pRow->addWidget(pBox, 1);
+            pRow->addWidget(pBox, 0, Qt::AlignVCenter);
+            pRow->addWidget(pText, 1);
+            m_boxes.push_back(pBox);
             Texts()->addLayout(pRow);
             m_boxes.push_back(pBox);
         }
@@ -357,14 +373,17 @@ public:
                 "3.\rIf item 1 and 2 are ok, you may be using the wrong socket for input "
                 "on your soundcard, try using another one.");
         auto* pRow = new QHBoxLayout;
-        m_pManual =
-            new QCheckBox(QStringLiteral("Let me specify which line to use manually:"), this);
+        constexpr char kManual[] = "Let me specify which line to use manually:";
+        m_pManual = new QCheckBox(this);
         m_pManual->setObjectName(QStringLiteral("1141"));
-        pRow->addWidget(m_pManual);
+        m_pManual->setAccessibleName(QString::fromLatin1(kManual));
+        pRow->addWidget(m_pManual, 0, Qt::AlignVCenter);
+        pRow->addWidget(new CBoxText(QString::fromLatin1(kManual), m_pManual, this), 1);
         m_pList = new QComboBox(this);
         m_pList->setObjectName(QStringLiteral("1030"));
+        m_pList->setFixedWidth(130);
         m_pList->setEnabled(false);
-        pRow->addWidget(m_pList, 1);
+        pRow->addWidget(m_pList, 0, Qt::AlignVCenter);
         Content()->addLayout(pRow);
         Content()->addStretch(1);
         connect(m_pManual, &QCheckBox::clicked, this,

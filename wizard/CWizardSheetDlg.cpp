@@ -21,6 +21,10 @@ CWizardSheetDlg::CWizardSheetDlg(CWizSheet& sheet, QWidget* pParent)
 {
     setWindowTitle(QString::fromLatin1(kTitle));
     setObjectName(QStringLiteral("CfgWizSheet"));
+    // The pages' 8-point dialog font.
+    QFont pageFont = font();
+    pageFont.setPointSize(8);
+    setFont(pageFont);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 10);
     m_pStack = new QStackedWidget(this);
