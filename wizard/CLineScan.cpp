@@ -94,8 +94,7 @@ void CLineScan::StartLine(int i)
 {
     if (i >= m_nLineCount || !m_pMixer)
         return;
-    m_pMixer->SetAll(0);
-    m_pMixer->SetOne(i, 1);
+    m_pMixer->SelectOnly(i);
     if (i > 0 && m_nSavedVolume != -1)
         RestoreVolume(i - 1);
     m_nSavedVolume = -1;

@@ -78,8 +78,25 @@ const MIXERCONTROL* CWizMixer::SelectionControl() const
 
 bool CWizMixer::SelectOnly(int i)
 {
-    SetAll(0);
-    return SetOne(i, 1);
+    // All items off and item i on, in one write: a selector that cannot be without a selected
+    // item (PulseAudio's default source) keeps its old item through an "all off" write, and a
+    // read-modify-write after it would then keep that item first.
+    if (!m_pRecording || static_cast<unsigned>(i) >= static_cast<unsigned>(GetLineCount()))
+    {
+        SetAll(0);
+        return false;
+    }
+    const MIXERCONTROL* pControl = SelectionControl();
+    if (!pControl)
+        return false;
+    std::vector<LONG> values(pControl->cMultipleItems ? pControl->cMultipleItems : 1, 0);
+    if (static_cast<std::size_t>(i) >= values.size())
+    {
+        m_pRecording->WriteDetails(*pControl, values);
+        return false;
+    }
+    values[static_cast<std::size_t>(i)] = 1;
+    return m_pRecording->WriteDetails(*pControl, values);
 }
 
 bool CWizMixer::SetAll(int nValue)

@@ -42,7 +42,8 @@ public:
     // Recording line i, or null.
     CWizMixerLine* GetLine(int i) const;
 
-    // The recording selection (the destination's first multiple-select mixer control).
+    // The recording selection (the destination's first multiple-select mixer control). Select
+    // only: every item 0, item i 1 (written at once).
     bool SelectOnly(int i);
     bool SetAll(int nValue);
     bool SetOne(int i, int nValue);
