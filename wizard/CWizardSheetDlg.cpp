@@ -3,6 +3,7 @@
 #include "CWizPage.h"
 #include "CWizPageWnd.h"
 
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -82,6 +83,20 @@ void CWizardSheetDlg::ActivePageChanged(CWizPage* pPage)
     }
     it->second->Sync();
     m_pStack->setCurrentWidget(it->second);
+    // As a sheet does on a page change: the page's first control has the focus (so the keyboard
+    // reaches the page at once), else the sheet's default button.
+    for (QWidget* pWidget = it->second->nextInFocusChain(); pWidget != it->second;
+         pWidget = pWidget->nextInFocusChain())
+    {
+        if (!it->second->isAncestorOf(pWidget))
+            break;
+        if ((pWidget->focusPolicy() & Qt::TabFocus) && pWidget->isEnabled())
+        {
+            pWidget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void CWizardSheetDlg::ButtonsChanged(std::uint32_t dwButtons)
@@ -113,9 +128,29 @@ void CWizardSheetDlg::ShowSheet(bool bShow)
         hide();
 }
 
+int CWizardSheetDlg::Run()
+{
+    setWindowModality(Qt::ApplicationModal);
+    m_nResult = 0;
+    show();
+    if (!m_sheet.IsEnded())
+    {
+        QEventLoop loop;
+        m_pLoop = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        m_pLoop = nullptr;
+    }
+    hide();
+    setResult(m_nResult);
+    return m_nResult;
+}
+
 void CWizardSheetDlg::Ended(int nResult)
 {
-    done(nResult);
+    m_nResult = nResult;
+    setResult(nResult);
+    if (m_pLoop)
+        m_pLoop->exit(nResult);
 }
 
 void CWizardSheetDlg::reject()

@@ -20,6 +20,10 @@ public:
     explicit CWizardSheetDlg(CWizSheet& sheet, QWidget* pParent = nullptr);
     ~CWizardSheetDlg() override;
 
+    // Shows the sheet modally until Finish or Cancel and gives the result. The sheet may be
+    // hidden meanwhile (while the scan runs): unlike QDialog::exec, hiding does not end it.
+    int Run();
+
     // The window of the active page.
     CWizPageWnd* ActivePageWnd() const;
     QPushButton* Button(int nId) const;
@@ -40,4 +44,6 @@ private:
     QPushButton* m_pNext;
     QPushButton* m_pFinish;
     QPushButton* m_pCancel;
+    class QEventLoop* m_pLoop = nullptr;
+    int m_nResult = 0;
 };

@@ -23,7 +23,7 @@ extern "C" __attribute__((visibility("default"))) int RunConfigurationWizard()
     CCfgWizStep1 step1; // deletes every page made during the run
     sheet.AddPage(&step1);
     sheet.Start();
-    const int nResult = window.exec();
+    const int nResult = window.Run();
     sheet.SetWindow(nullptr);
     return nResult;
 }

@@ -78,6 +78,13 @@ public:
     {
         if (pWindow)
             bHiddenDuringScan = bHiddenDuringScan && !pWindow->isVisible();
+        if (bModal)
+        {
+            // As the scan window does: a modal window of its own while the sheet is hidden.
+            QDialog scanWindow;
+            QTimer::singleShot(50, &scanWindow, &QDialog::accept);
+            scanWindow.exec();
+        }
         std::vector<int> found = results.empty() ? std::vector<int>{} : results.front();
         if (!results.empty())
             results.pop_front();
@@ -86,6 +93,7 @@ public:
     std::deque<std::vector<int>> results;
     QWidget* pWindow = nullptr;
     bool bHiddenDuringScan = true;
+    bool bModal = false;
 };
 
 // The sheet with its window, as the library builds it, over a scripted scan.
@@ -292,6 +300,46 @@ private slots:
             w.Click(kCancel);
             QCOMPARE(w.window.result(), 2);
         }
+    }
+
+    // The sheet runs modally to Finish, hidden while the scan's own modal window runs.
+    void RunKeepsTheSheetThroughTheScan()
+    {
+        CSimMixer sim = CSimMixer::FromText(kMixer);
+        CScriptedScan scan;
+        scan.results = {{0}};
+        scan.bModal = true;
+        CWizSheet sheet(scan);
+        CWizardSheetDlg window(sheet);
+        scan.pWindow = &window;
+        sheet.SetWindow(&window);
+        CCfgWizStep1 step1;
+        sheet.AddPage(&step1);
+        sheet.Start();
+        QStringList walked;
+        QTimer::singleShot(0, &window,
+                           [&]
+                           {
+                               auto click = [&](int nId)
+                               {
+                                   QTest::mouseClick(window.Button(nId), Qt::LeftButton);
+                                   walked << window.ActivePageWnd()->Page().ClassName();
+                               };
+                               click(kNext);
+                               static_cast<CCfgWizStep2Cable*>(sheet.GetActivePage())
+                                   ->SetCheck(IDC_HEADPHONE, true);
+                               click(kNext);
+                               click(kNext);
+                               click(kNext); // the scan
+                               click(kNext);
+                               click(kFinish);
+                           });
+        QCOMPARE(window.Run(), 0x3025);
+        QCOMPARE(walked, (QStringList{"CCfgWizStep2TV", "CCfgWizStep2BCable", "CCfgPreScanTVCable",
+                                      "CCfgScanFinit1", "CCfgFinish", "CCfgFinish"}));
+        QVERIFY(scan.bHiddenDuringScan);
+        QCOMPARE(Selection(), (std::vector<LONG>{1, 0, 0}));
+        sheet.SetWindow(nullptr);
     }
 
     // The scan window over the scripted source: status text, progress, Escape ends it early.
