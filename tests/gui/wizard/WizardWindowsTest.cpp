@@ -317,22 +317,27 @@ private slots:
         sheet.AddPage(&step1);
         sheet.Start();
         QStringList walked;
+        auto click = [&](int nId)
+        {
+            QTest::mouseClick(window.Button(nId), Qt::LeftButton);
+            walked << window.ActivePageWnd()->Page().ClassName();
+        };
         QTimer::singleShot(0, &window,
                            [&]
                            {
-                               auto click = [&](int nId)
-                               {
-                                   QTest::mouseClick(window.Button(nId), Qt::LeftButton);
-                                   walked << window.ActivePageWnd()->Page().ClassName();
-                               };
                                click(kNext);
                                static_cast<CCfgWizStep2Cable*>(sheet.GetActivePage())
                                    ->SetCheck(IDC_HEADPHONE, true);
                                click(kNext);
                                click(kNext);
                                click(kNext); // the scan
-                               click(kNext);
-                               click(kFinish);
+                               // The rest from the sheet's own loop, once the scan is over.
+                               QTimer::singleShot(0, &window,
+                                                  [&]
+                                                  {
+                                                      click(kNext);
+                                                      click(kFinish);
+                                                  });
                            });
         QCOMPARE(window.Run(), 0x3025);
         QCOMPARE(walked, (QStringList{"CCfgWizStep2TV", "CCfgWizStep2BCable", "CCfgPreScanTVCable",
