@@ -401,6 +401,7 @@ private slots:
         auto fnRun = reinterpret_cast<FnRun>(library.resolve("RunConfigurationWizard"));
         QVERIFY(fnRun);
         QString strTitle;
+        bool bWand = false;
         QTimer::singleShot(
             200, this,
             [&]
@@ -410,12 +411,17 @@ private slots:
                         pWidget->windowTitle() == QStringLiteral("Zephra Configuration Wizard"))
                     {
                         strTitle = pWidget->windowTitle();
+                        // The pictures are the library's own resources.
+                        auto* pWand = pWidget->findChild<QLabel*>(QStringLiteral("176"));
+                        bWand = pWand && !pWand->pixmap().isNull();
+                        Save(*pWidget, QStringLiteral("library-141-step1"));
                         auto* pCancel = pWidget->findChild<QPushButton*>(QStringLiteral("2"));
                         QTest::mouseClick(pCancel, Qt::LeftButton);
                     }
             });
         QCOMPARE(fnRun(), 2);
         QCOMPARE(strTitle, QStringLiteral("Zephra Configuration Wizard"));
+        QVERIFY(bWand);
         QVERIFY(library.unload());
     }
 
