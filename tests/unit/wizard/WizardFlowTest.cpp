@@ -279,6 +279,16 @@ TEST(WizardFlow, ResultPagesShowAndSelectLines)
         wizard.Do("next");
         EXPECT_EQ(Selection(sim), (std::vector<LONG>{1, 0, 0, 0}));
     }
+    {
+        // A found line that no longer exists is left out of the list.
+        SWizard wizard;
+        wizard.scan.results = {{1, 9}};
+        for (const char* psz : {"next", "tick 1130", "next", "next", "next"})
+            wizard.Do(psz);
+        auto* pPage = wizard.ActiveAs<CScanFailMulti>();
+        ASSERT_NE(pPage, nullptr);
+        EXPECT_EQ(pPage->Entries(), (std::vector<std::string>{"Microphone"}));
+    }
     for (const bool bCable : {true, false})
     {
         SCOPED_TRACE(bCable ? "cable" : "microphone");
