@@ -1,0 +1,208 @@
+#include "CCfgWizStep1.h"
+#include "CLineScanRunner.h"
+#include "CPulseTestDaemon.h"
+#include "audio/mixer/MixerApi.h"
+#include "audio/wavein/WaveIn.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace zephra::platform;
+using zephra::test::CPulseTestDaemon;
+
+namespace
+{
+
+QCoreApplication& App()
+{
+    static int s_argc = 1;
+    static char s_name[] = "test_wizard_pulse";
+    static char* s_argv[] = {s_name, nullptr};
+    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
+    return *s_pApp;
+}
+
+std::vector<std::uint8_t> Sound(std::size_t nBytes)
+{
+    // A 500 Hz tone at a quarter of full scale.
+    std::vector<std::uint8_t> bytes(nBytes);
+    for (std::size_t i = 0; i < nBytes; ++i)
+        bytes[i] = static_cast<std::uint8_t>(128 + 32 * std::sin(2 * M_PI * 500.0 * i / 11025));
+    return bytes;
+}
+
+// The daemon's lines (monitor, line_in, microphone, cd) fed in real time while a test runs:
+// sound into the lines named, silence into the others; the mixer and the recording go to the
+// daemon.
+class CPulseBed
+{
+public:
+    bool Start(std::string& strError)
+    {
+        App();
+        if (!m_daemon.Start(strError))
+            return false;
+        m_daemon.ExportServer();
+        m_pMixers = CMixerSystem::Create("pulse", strError);
+        if (!m_pMixers)
+            return false;
+        m_pMixerScope = std::make_unique<CScopedMixerSystem>(m_pMixers.get());
+        std::shared_ptr<IWaveInBackend> pWaveIn = CreateWaveInBackend("pulse", strError);
+        if (!pWaveIn)
+            return false;
+        SetWaveInBackend(pWaveIn);
+        return true;
+    }
+
+    ~CPulseBed()
+    {
+        StopFeeding();
+        SetWaveInBackend(nullptr);
+        m_pMixerScope.reset();
+        m_pMixers.reset();
+        m_daemon.Stop();
+    }
+
+    void Feed(const std::vector<std::string>& soundLines, double dSeconds)
+    {
+        StopFeeding();
+        for (const zephra::test::SPulseTestLine& line : m_daemon.Lines())
+        {
+            const bool bSound =
+                std::find(soundLines.begin(), soundLines.end(), line.strName) != soundLines.end();
+            const std::size_t nBytes = static_cast<std::size_t>(dSeconds * 11025);
+            // The writer is opened here, on this thread; the feeders only write.
+            m_daemon.WriteToLine(line.strName, std::vector<std::uint8_t>(256, 128));
+            m_feeders.emplace_back(
+                [this, strName = line.strName,
+                 bytes = bSound ? Sound(nBytes) : std::vector<std::uint8_t>(nBytes, 128)]
+                { m_daemon.WriteToLine(strName, bytes, true); });
+        }
+    }
+
+    void StopFeeding()
+    {
+        for (std::thread& feeder : m_feeders)
+            feeder.join();
+        m_feeders.clear();
+    }
+
+    std::string DefaultSource()
+    {
+        std::string strInfo;
+        m_daemon.Pactl({"get-default-source"}, &strInfo);
+        while (!strInfo.empty() && (strInfo.back() == '\n' || strInfo.back() == '\r'))
+            strInfo.pop_back();
+        return strInfo;
+    }
+
+    int Volume(const std::string& strSource)
+    {
+        std::string strOut;
+        m_daemon.Pactl({"get-source-volume", strSource}, &strOut);
+        // "Volume: mono: 20000 /  31% / -30.62 dB"
+        const std::size_t nAt = strOut.find("mono:");
+        return nAt == std::string::npos ? -1 : std::atoi(strOut.c_str() + nAt + 5);
+    }
+
+    CPulseTestDaemon m_daemon;
+
+private:
+    std::unique_ptr<CMixerSystem> m_pMixers;
+    std::unique_ptr<CScopedMixerSystem> m_pMixerScope;
+    std::vector<std::thread> m_feeders;
+};
+
+// Television by cable, SCART, to the scan.
+struct SWizardToScan
+{
+    explicit SWizardToScan(IScanRunner& scan) : sheet(scan)
+    {
+        sheet.AddPage(&step1);
+        sheet.Start();
+        sheet.PressNext();
+        static_cast<CCfgWizStep2Cable*>(sheet.GetActivePage())->SetCheck(IDC_SCART, true);
+        sheet.PressNext();
+        sheet.PressNext();
+    }
+    CWizSheet sheet;
+    CCfgWizStep1 step1;
+};
+
+} // namespace
+
+class WizardPulse : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!CPulseTestDaemon::IsInstalled())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        std::string strError;
+        ASSERT_TRUE(m_bed.Start(strError)) << strError;
+    }
+    CPulseBed m_bed;
+};
+
+TEST_F(WizardPulse, AllLinesSilentLeadToTheNoLinePage)
+{
+    CLineScanRunner runner;
+    SWizardToScan wizard(runner);
+    m_bed.Feed({}, 8);
+    ASSERT_EQ(std::string(wizard.sheet.GetActivePage()->ClassName()), "CCfgPreScanTVCable");
+    wizard.sheet.PressNext();
+    EXPECT_EQ(std::string(wizard.sheet.GetActivePage()->ClassName()), "CScanFailCauseDlg");
+    EXPECT_EQ(runner.StatusTexts(),
+              (std::vector<std::string>{
+                  "Scanning audioline: Monitor of Null Output", "Scanning audioline: Line In",
+                  "Scanning audioline: Microphone", "Scanning audioline: CD Audio"}));
+    EXPECT_EQ(runner.ProgressSteps(), 200);
+    EXPECT_EQ(m_bed.DefaultSource(), "cd"); // the last line scanned
+}
+
+TEST_F(WizardPulse, SoundInOneLineIsShownAndNextMakesItTheDefaultSource)
+{
+    // Line In below 30000: raised while it is tested, put back after.
+    ASSERT_EQ(m_bed.m_daemon.Pactl({"set-source-volume", "line_in", "20000"}), 0);
+    ASSERT_EQ(m_bed.Volume("line_in"), 20000);
+    CLineScanRunner runner;
+    SWizardToScan wizard(runner);
+    m_bed.Feed({"line_in"}, 8);
+    int nHighest = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout,
+                     [&] { nHighest = std::max(nHighest, m_bed.Volume("line_in")); });
+    poll.start(100);
+    wizard.sheet.PressNext();
+    poll.stop();
+    auto* pPage = dynamic_cast<CCfgScanFinit1*>(wizard.sheet.GetActivePage());
+    ASSERT_NE(pPage, nullptr) << wizard.sheet.GetActivePage()->ClassName();
+    EXPECT_EQ(pPage->Line(), 1);
+    EXPECT_EQ(pPage->LineText(), "Line In");
+    EXPECT_EQ(nHighest, 30000);
+    EXPECT_EQ(m_bed.Volume("line_in"), 20000);
+    EXPECT_EQ(m_bed.DefaultSource(), "cd");
+    wizard.sheet.PressNext();
+    EXPECT_EQ(std::string(wizard.sheet.GetActivePage()->ClassName()), "CCfgFinish");
+    EXPECT_EQ(m_bed.DefaultSource(), "line_in");
+}
+
+TEST_F(WizardPulse, SoundInTwoLinesListsBothInScanOrder)
+{
+    CLineScanRunner runner;
+    SWizardToScan wizard(runner);
+    m_bed.Feed({"cd", "line_in"}, 8);
+    wizard.sheet.PressNext();
+    auto* pPage = dynamic_cast<CScanFailMulti*>(wizard.sheet.GetActivePage());
+    ASSERT_NE(pPage, nullptr) << wizard.sheet.GetActivePage()->ClassName();
+    EXPECT_EQ(pPage->FoundLines(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(pPage->Entries(), (std::vector<std::string>{"Line In", "CD Audio"}));
+    pPage->SetSelected(0);
+    wizard.sheet.PressNext();
+    EXPECT_EQ(m_bed.DefaultSource(), "line_in");
+}
