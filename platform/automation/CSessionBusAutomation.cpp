@@ -81,6 +81,9 @@ SAutoVariant FromDBus(const QVariant& reply)
 
 // Release is bounded even where calls are not: a hung server must not hold the caller's end.
 constexpr int kReleaseTimeoutMs = 10000;
+// So is the creation: a server that the bus starts and that never takes its name must not hold
+// the caller for ever (the bus gives up on it later still).
+constexpr int kCreateTimeoutMs = 60000;
 
 class CBusObject : public IAutomationObject
 {
@@ -164,7 +167,7 @@ std::unique_ptr<IAutomationObject> CSessionBusAutomation::CreateObject(const std
         connection.call(QDBusMessage::createMethodCall(strService, strFactoryPath,
                                                        strVendor + QStringLiteral(".ClassFactory"),
                                                        QStringLiteral("CreateInstance")),
-                        QDBus::BlockWithGui, m_nTimeoutMs);
+                        QDBus::BlockWithGui, std::min(m_nTimeoutMs, kCreateTimeoutMs));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return nullptr;
     const QString strPath = reply.arguments().at(0).value<QDBusObjectPath>().path();
