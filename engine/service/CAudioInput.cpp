@@ -72,6 +72,12 @@ void CAudioInput::DispatchCode(const std::string& strCode)
         m_pDispatcher->DispatchCode(strCode);
 }
 
+void CAudioInput::OnGap()
+{
+    if (m_pDecoder)
+        m_pDecoder->OnGap();
+}
+
 void CAudioInput::OnBuffer(std::uint8_t* pBytes)
 {
     if (!m_pDecoder)

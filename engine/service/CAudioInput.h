@@ -42,6 +42,8 @@ public:
 
     // pBytes: 256 samples, corrected in place for the DC offset.
     void OnBuffer(std::uint8_t* pBytes);
+    // Sound was lost before the next buffer (the device had no buffer to fill).
+    void OnGap();
     void DispatchCode(const std::string& strCode);
 
     CRecordingLines* GetRecordingLines() const { return m_pRecordingLines.get(); }

@@ -14,6 +14,7 @@
 #include "messages/MessageService.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -362,6 +363,31 @@ void CEngineApp::AddClient(std::uint32_t hWnd, const std::string& strName,
                            const std::string& strPeer)
 {
     m_clients.AddClient(hWnd, strName, strPeer);
+    if (!m_services.pBus || strPeer.empty())
+        return;
+    const QString strService = QString::fromStdString(strPeer);
+    if (!m_pPeerWatcher)
+    {
+        m_pPeerWatcher = std::make_unique<QDBusServiceWatcher>();
+        m_pPeerWatcher->setConnection(*m_services.pBus);
+        m_pPeerWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        QObject::connect(m_pPeerWatcher.get(), &QDBusServiceWatcher::serviceUnregistered,
+                         m_pPeerWatcher.get(),
+                         [this](const QString& strName)
+                         {
+                             m_pPeerWatcher->removeWatchedService(strName);
+                             m_clients.RemovePeer(strName.toStdString());
+                         });
+    }
+    if (m_pPeerWatcher->watchedServices().contains(strService))
+        return;
+    m_pPeerWatcher->addWatchedService(strService);
+    // It may have left before the watch was in place.
+    if (!m_services.pBus->interface()->isServiceRegistered(strService).value())
+    {
+        m_pPeerWatcher->removeWatchedService(strService);
+        m_clients.RemovePeer(strPeer);
+    }
 }
 
 bool CEngineApp::HasFrame() const

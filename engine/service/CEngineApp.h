@@ -19,6 +19,7 @@
 #include <vector>
 
 class CEngineClassFactory;
+class QDBusServiceWatcher;
 class CEngineFrame;
 class IClientDelivery;
 class IClientWindowControl;
@@ -136,6 +137,8 @@ private:
     std::string m_strProgramDirectory;
     bool m_bAutoAdjust = false;
     CClientRegistry m_clients;
+    // The connections with registered windows; one that leaves the bus loses its records.
+    std::unique_ptr<QDBusServiceWatcher> m_pPeerWatcher;
 
     SEngineSettings m_settings;
     SEngineCommandLine m_commandLine;

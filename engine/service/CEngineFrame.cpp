@@ -145,13 +145,15 @@ void CEngineFrame::OnWimOpen()
     m_nListening = 1;
 }
 
-void CEngineFrame::OnWimData(HWAVEIN hWaveIn, WAVEHDR* pHeader)
+void CEngineFrame::OnWimData(HWAVEIN hWaveIn, WAVEHDR* pHeader, std::size_t nGapBefore)
 {
     // Buffers handed back by a reset arrive after the device has closed: they are neither
     // processed nor queued again.
     if (!pHeader || hWaveIn == 0 || hWaveIn != m_hWaveIn || !m_nListening)
         return;
     waveInUnprepareHeader(hWaveIn, pHeader);
+    if (nGapBefore > 0)
+        m_pAudioInput->OnGap();
     m_pAudioInput->OnBuffer(pHeader->lpData);
     // The dispatch may have run a dialog whose loop stopped or restarted capture meanwhile.
     if (hWaveIn != m_hWaveIn || !m_nListening)
@@ -201,7 +203,7 @@ bool CEngineFrame::event(QEvent* pEvent)
                 OnWimOpen();
             break;
         case MM_WIM_DATA:
-            OnWimData(pMessage->WaveIn(), pMessage->Header());
+            OnWimData(pMessage->WaveIn(), pMessage->Header(), pMessage->GapBefore());
             break;
         case MM_WIM_CLOSE:
             OnWimClose(pMessage->WaveIn());

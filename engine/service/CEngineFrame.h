@@ -60,7 +60,8 @@ protected:
 
 private:
     void OnWimOpen();
-    void OnWimData(zephra::platform::HWAVEIN hWaveIn, zephra::platform::WAVEHDR* pHeader);
+    void OnWimData(zephra::platform::HWAVEIN hWaveIn, zephra::platform::WAVEHDR* pHeader,
+                   std::size_t nGapBefore);
     void OnWimClose(zephra::platform::HWAVEIN hWaveIn);
     void OnMixerLineChange();
     void OnMixerControlChange();

@@ -29,7 +29,7 @@ public:
     // Stops and drops the stream; WAVERR_STILLPLAYING while buffers are queued.
     MMRESULT Close();
 
-    void Post(UINT nMessage, WAVEHDR* pHeader);
+    void Post(UINT nMessage, WAVEHDR* pHeader, std::size_t nGapBefore = 0);
 
     void Deliver(const std::uint8_t* pBytes, std::size_t nCount) override;
     std::size_t WaitForRoom(int nTimeoutMs) override;
@@ -45,6 +45,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_condRoom;
     std::deque<WAVEHDR*> m_queue;
+    // Bytes dropped (no buffer queued) since the buffer that the front will be began.
+    std::size_t m_nGapBeforeFront = 0;
 };
 
 } // namespace zephra::platform

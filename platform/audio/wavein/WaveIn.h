@@ -19,7 +19,10 @@
 //   or by waveInReset with what it holds. After that the device never touches it again, and after
 //   waveInClose no buffer at all; a handle that was closed answers MMSYSERR_INVALHANDLE.
 // - Close: WAVERR_STILLPLAYING while buffers are queued (reset first, as winmm requires).
-// - Sound that arrives while no buffer is queued is dropped, as a sound card drops it.
+// - Sound that arrives while no buffer is queued is dropped, as a sound card drops it, but never
+//   silently: the MM_WIM_DATA of the next buffer filled says how many bytes were lost just
+//   before its first byte (CWaveInMessage::GapBefore), so the owner does not take the sound on
+//   either side of the drop for one stream.
 // - Backends (IWaveInBackend) are thin: they connect to their source, push the bytes they get to
 //   the one ingest point of the device (IWaveInIngest), from their own thread, and never touch
 //   settings, windows or program state. "Not available": a backend with no source to offer
@@ -110,18 +113,21 @@ using HWAVEIN = std::uint32_t; // 0 is no device
 class CWaveInMessage : public QEvent
 {
 public:
-    CWaveInMessage(UINT nMessage, HWAVEIN hWaveIn, WAVEHDR* pHeader);
+    CWaveInMessage(UINT nMessage, HWAVEIN hWaveIn, WAVEHDR* pHeader, std::size_t nGapBefore = 0);
     static QEvent::Type EventType();
 
     UINT Message() const { return m_nMessage; }
     HWAVEIN WaveIn() const { return m_hWaveIn; }
     // The returned buffer for MM_WIM_DATA, else null.
     WAVEHDR* Header() const { return m_pHeader; }
+    // MM_WIM_DATA: the bytes dropped just before this buffer's first byte (0: none).
+    std::size_t GapBefore() const { return m_nGapBefore; }
 
 private:
     UINT m_nMessage;
     HWAVEIN m_hWaveIn;
     WAVEHDR* m_pHeader;
+    std::size_t m_nGapBefore;
 };
 
 // The device operations (winmm's waveIn functions).

@@ -402,14 +402,16 @@ TEST_F(EngineAppTest, DecodedCodesReachEveryRegistrationInOrder)
     ASSERT_TRUE(WaitListening());
     m_pApp->AddClient(11, "first", ":1.1");
     m_pApp->AddClient(22, "second", ":1.2");
-    m_pApp->AddClient(11, "first again", ":1.1");
+    m_pApp->AddClient(11, "first again", ":1.1"); // replaces the first registration
+    m_pApp->AddClient(33, "third", ":1.3");
+    ASSERT_EQ(m_pApp->GetClientCount(), 3);
     m_tray.m_history.clear();
     Play(Broadcast({"1234567890", "546072069076076079", "15901234"}));
     // Busy from each recognised start until its code completes, idle after.
     EXPECT_EQ(m_tray.m_history, (std::vector<int>{31238, 31236, 31238, 31236, 31238, 31236}));
 
     ASSERT_EQ(m_delivery.m_codes.size(), 6u);
-    const std::uint32_t windows[] = {11, 22, 11, 11, 22, 11};
+    const std::uint32_t windows[] = {11, 22, 33, 11, 22, 33};
     for (std::size_t i = 0; i < 6; ++i)
     {
         SCOPED_TRACE(i);
@@ -424,6 +426,48 @@ TEST_F(EngineAppTest, DecodedCodesReachEveryRegistrationInOrder)
     // The display copies follow every buffer.
     EXPECT_EQ(DisplayBuffers().m_nDcOffset.load(),
               Frame().GetAudioInput()->GetDecoder()->GetDcOffset());
+}
+
+TEST_F(EngineAppTest, SoundLostForWantOfABufferNeverSplicesIntoAFalseCode)
+{
+    // Byte offsets in the broadcast (11025 bytes a second): the first code's symbols run from
+    // about 7300 to 15000, the second's from about 28700 to 36400.
+    const std::vector<std::string> codes = {"1234567890", "9876543210", "2468"};
+    const std::vector<std::uint8_t> sound = Broadcast(codes);
+    const struct
+    {
+        const char* pszName;
+        std::size_t nLostFrom, nLostTo;
+        std::vector<std::string> delivered;
+    } cases[] = {
+        {"from the middle of one code to the middle of the next", 10000, 33000, {"2468"}},
+        {"a few symbols of one code", 9000, 12000, {"9876543210", "2468"}},
+        {"the start pair of a code", 26500, 28200, {"1234567890", "2468"}},
+        {"in a pause", 18000, 24000, codes},
+    };
+    constexpr std::size_t kCaptureBytes = CEngineFrame::kBufferCount * CEngineFrame::kBufferLength;
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.pszName);
+        ASSERT_TRUE(Start({"/q"}));
+        ASSERT_TRUE(WaitListening());
+        m_pApp->AddClient(11, "client", ":1.1");
+        m_delivery.m_codes.clear();
+        // Up to the loss as the engine takes it; then, while the engine does not run, the
+        // device fills its 20 buffers and has none for the rest, which is lost.
+        const std::size_t nBurst = row.nLostFrom - kCaptureBytes;
+        Play(std::vector<std::uint8_t>(sound.begin(), sound.begin() + static_cast<long>(nBurst)));
+        ASSERT_TRUE(m_pWaveIn->Deliver(
+            std::vector<std::uint8_t>(sound.begin() + static_cast<long>(nBurst),
+                                      sound.begin() + static_cast<long>(row.nLostTo))));
+        Play(
+            std::vector<std::uint8_t>(sound.begin() + static_cast<long>(row.nLostTo), sound.end()));
+        std::vector<std::string> delivered;
+        for (const SDeliveredCode& code : m_delivery.m_codes)
+            delivered.emplace_back(reinterpret_cast<const char*>(code.data.data()));
+        EXPECT_EQ(delivered, row.delivered);
+        m_pApp.reset();
+    }
 }
 
 TEST_F(EngineAppTest, DisplayBuffersAreCopiedOnlyWhileTheCopyFlagIsSet)
