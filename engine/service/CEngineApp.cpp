@@ -218,6 +218,7 @@ bool CEngineApp::InitializeSteps()
     m_strIdleTip = LoadString(IDS_TIP_IDLE);
     m_strBusyTip = LoadString(IDS_TIP_BUSY);
     m_strLockedTip = LoadString(IDS_TIP_LOCKED);
+    m_strNotListeningTip = LoadString(IDS_TIP_NOT_LISTENING);
     m_nIdleIcon = IDI_TRAY_IDLE;
     m_nLockedIcon = IDI_TRAY_LOCKED;
     m_nBusyIcon = IDI_TRAY_BUSY;
@@ -288,6 +289,11 @@ void CEngineApp::SetTrayBusy()
 void CEngineApp::SetTrayLocked()
 {
     SetTrayState(m_nLockedIcon, m_strLockedTip);
+}
+
+void CEngineApp::SetTrayNotListening()
+{
+    SetTrayState(m_nLockedIcon, m_strNotListeningTip);
 }
 
 void CEngineApp::SetWizardSeen(int nValue)
@@ -447,6 +453,7 @@ bool CEngineApp::LockInputToCD()
     m_strIdleTip = LoadString(IDS_ALT_TIP_IDLE);
     m_strBusyTip = LoadString(IDS_ALT_TIP_BUSY);
     m_strLockedTip = LoadString(IDS_ALT_TIP_LOCKED);
+    m_strNotListeningTip = LoadString(IDS_ALT_TIP_NOT_LISTENING);
     CRecordingLines* pLines = m_pFrame->GetAudioInput()->GetRecordingLines();
     return pLines && pLines->LockToCompactDisc();
 }

@@ -47,6 +47,9 @@ public:
         QString strProgramDirectory;
         // Ends the event loop with this exit code.
         std::function<void(int)> fnExit;
+        // Builds the mixer system again and installs it (the sound server came back); null:
+        // the system stays.
+        std::function<void()> fnRebuildMixers;
     };
 
     static constexpr char kInstanceLockName[] = "ZPR Engine 1.0";
@@ -73,6 +76,8 @@ public:
     void SetTrayIdle() override;
     void SetTrayBusy() override;
     void SetTrayLocked() override;
+    // Capture was lost (the sound server went away) and is being brought back.
+    void SetTrayNotListening();
     int GetCurrentTrayIcon() const { return m_nCurrentIcon; }
 
     // Client list.
@@ -105,6 +110,7 @@ public:
     std::string LoadString(unsigned nId) const;
     std::vector<STrayMenuItem> TrayMenuResource() const;
     CEngineFrame* GetFrame() const { return m_pFrame.get(); }
+    const std::function<void()>& MixerRebuilder() const { return m_services.fnRebuildMixers; }
     const SEngineSettings& Settings() const { return m_settings; }
 
 private:
@@ -122,7 +128,7 @@ private:
     int m_nCurrentIcon = 0;
     bool m_bInitialized = false;
     int m_nHasSeenWizard = 0;
-    std::string m_strBusyTip, m_strIdleTip, m_strLockedTip;
+    std::string m_strBusyTip, m_strIdleTip, m_strLockedTip, m_strNotListeningTip;
     CInstanceLock m_instanceLock{kInstanceLockName};
     bool m_bShowSplash = true;
     bool m_bStartLocked = false;

@@ -16,8 +16,8 @@ namespace zephra::platform
 // Results: no server (or one that does not answer in time) MMSYSERR_NODRIVER; a device number
 // beyond the sources, or a source that vanished, MMSYSERR_BADDEVICEID; a source the server
 // reports busy or refuses us MMSYSERR_ALLOCATED; a format it rejects WAVERR_BADFORMAT; out of
-// memory MMSYSERR_NOMEM. A server that goes away while recording leaves the device open and
-// silent (no more buffers), as an unplugged card would.
+// memory MMSYSERR_NOMEM. A server that goes away (or a stream that fails) after the open leaves
+// the device open and silent, records why as the last host error and posts MM_WIM_LOST.
 class CPulseWaveInBackend : public IWaveInBackend
 {
 public:

@@ -138,6 +138,14 @@ void CWaveInDevice::Deliver(const std::uint8_t* pBytes, std::size_t nCount)
     m_nGapBeforeFront += nCount;
 }
 
+void CWaveInDevice::Lost()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (std::exchange(m_bLost, true))
+        return;
+    Post(MM_WIM_LOST, nullptr);
+}
+
 std::size_t CWaveInDevice::WaitForRoom(int nTimeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);

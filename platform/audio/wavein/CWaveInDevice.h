@@ -33,6 +33,7 @@ public:
 
     void Deliver(const std::uint8_t* pBytes, std::size_t nCount) override;
     std::size_t WaitForRoom(int nTimeoutMs) override;
+    void Lost() override;
 
 private:
     std::size_t RoomLocked() const;
@@ -47,6 +48,7 @@ private:
     std::deque<WAVEHDR*> m_queue;
     // Bytes dropped (no buffer queued) since the buffer that the front will be began.
     std::size_t m_nGapBeforeFront = 0;
+    bool m_bLost = false;
 };
 
 } // namespace zephra::platform

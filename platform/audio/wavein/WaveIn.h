@@ -27,7 +27,8 @@
 //   the one ingest point of the device (IWaveInIngest), from their own thread, and never touch
 //   settings, windows or program state. "Not available": a backend with no source to offer
 //   (no server, no file) reports no devices, and opening answers MMSYSERR_NODRIVER; that is a
-//   state, not an error of the program.
+//   state, not an error of the program. A stream that fails after it opened (its server went
+//   away) reports it once through IWaveInIngest::Lost, which posts MM_WIM_LOST.
 
 #include "audio/AudioError.h"
 #include "audio/MmResults.h"
@@ -59,6 +60,10 @@ enum : UINT
     MM_WIM_OPEN = 0x3BE,
     MM_WIM_CLOSE = 0x3BF,
     MM_WIM_DATA = 0x3C0,
+    // This layer's own: the device's source is gone for good (the sound server went away, the
+    // stream failed). The device stays open and delivers nothing more; the owner resets and
+    // closes it. The reason is the layer's last host error.
+    MM_WIM_LOST = 0x3C1,
 };
 
 constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
@@ -154,6 +159,8 @@ public:
     // Bytes the queued buffers can take now; waits up to nTimeoutMs while that is 0. For sources
     // that go as fast as the consumer takes buffers.
     virtual std::size_t WaitForRoom(int nTimeoutMs) = 0;
+    // The stream has failed and will deliver nothing more; the owner gets one MM_WIM_LOST.
+    virtual void Lost() {}
 };
 
 // One open recording stream of a backend.

@@ -209,6 +209,39 @@ TEST_F(EngineProcess, QuietLockedStartDeliversNothingUntilUnlocked)
     EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
 }
 
+TEST_F(EngineProcess, ASoundServerThatRestartsIsRecordedFromAgainWithoutAnyClientAction)
+{
+    CClient client(m_bed.BusAddress(), QStringLiteral("client"), 77);
+    ASSERT_TRUE(client.Create());
+    m_nEnginePid = m_bed.EnginePid(client.m_bus);
+    EXPECT_EQ(client.Register(), QVariant(true));
+    Broadcast({"1111"});
+    ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 1; }));
+
+    auto recordingStreams = [&]
+    {
+        std::string strOut;
+        m_bed.Pulse().Pactl({"list", "short", "source-outputs"}, &strOut);
+        return strOut;
+    };
+    for (int nRestart = 0; nRestart < 2; ++nRestart)
+    {
+        SCOPED_TRACE(nRestart);
+        std::string strError;
+        ASSERT_TRUE(m_bed.Pulse().Restart(strError)) << strError;
+        // The engine finds the new server by itself and records from it.
+        ASSERT_TRUE(WaitUntil([&] { return !recordingStreams().empty(); }, 30000));
+        const std::size_t nBefore = client.m_window.Count();
+        Broadcast({QStringLiteral("%1").arg(2222 + 1111 * nRestart)});
+        ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() > nBefore; }));
+        EXPECT_EQ(client.m_window.Calls().back().data,
+                  Bytes(QByteArray::number(2222 + 1111 * nRestart).constData()));
+    }
+
+    client.Method("Release");
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
+}
+
 // Distinct codes, for broadcasts whose every code must arrive once and in order.
 QStringList DistinctCodes(int nCount)
 {

@@ -109,6 +109,7 @@ protected:
         services.strProgram = QStringLiteral("/opt/zephra/Engine");
         services.strProgramDirectory = m_configDir.path();
         services.fnExit = [this](int nCode) { m_exitCodes.push_back(nCode); };
+        services.fnRebuildMixers = [this] { ++m_nMixerRebuilds; };
         m_pApp = std::make_unique<CEngineApp>(services);
         return *m_pApp;
     }
@@ -167,6 +168,7 @@ protected:
     CTestWizard m_wizard;
     CTestDelivery m_delivery;
     std::vector<int> m_exitCodes;
+    int m_nMixerRebuilds = 0;
     std::unique_ptr<CEngineApp> m_pApp;
 };
 
@@ -339,6 +341,49 @@ TEST_F(EngineAppTest, CaptureStartsAndStopsThroughTheDeviceNotifications)
     ASSERT_TRUE(WaitFor([&] { return m_tray.m_nIcon == 31237; }));
     EXPECT_EQ(m_pWaveIn->LiveStreams(), 0);
     EXPECT_TRUE(m_messages.Entries().empty());
+}
+
+TEST_F(EngineAppTest, ALostDeviceIsShownAndRecoveredQuietlyWithABackOff)
+{
+    ASSERT_TRUE(Start({"/q"}));
+    ASSERT_TRUE(WaitListening());
+    m_pApp->AddClient(11, "client", ":1.1");
+
+    // The server goes away; while it is gone the opens fail.
+    m_pWaveIn->SetNextOpenResult(MMSYSERR_NODRIVER);
+    m_pWaveIn->SetNextOpenResult(MMSYSERR_NODRIVER);
+    ASSERT_TRUE(m_pWaveIn->Lose());
+    ASSERT_TRUE(WaitFor([&] { return Frame().IsRecovering(); }));
+    EXPECT_TRUE(Frame().IsLocked());
+    EXPECT_EQ(m_tray.m_nIcon, 31237);
+    EXPECT_EQ(m_tray.m_strTip, "Zephra Engine - Not listening!");
+    EXPECT_EQ(m_pWaveIn->LiveStreams(), 0); // the lost device was closed
+
+    // Two failed tries (0.5 s, then 1 s later), a third that opens: listening again, on a
+    // mixer model built anew, without a single message box.
+    ASSERT_TRUE(WaitFor([&] { return !Frame().IsLocked(); }, 10000));
+    EXPECT_FALSE(Frame().IsRecovering());
+    EXPECT_EQ(m_pWaveIn->OpenCount(), 2);
+    EXPECT_EQ(m_tray.m_nIcon, 31236);
+    EXPECT_EQ(m_tray.m_strTip, "Zephra Engine");
+    EXPECT_EQ(m_nMixerRebuilds, 1);
+    EXPECT_NE(Frame().GetAudioInput()->GetRecordingLines(), nullptr);
+    EXPECT_TRUE(m_messages.Entries().empty());
+    Play(Broadcast({"4711"}));
+    ASSERT_EQ(m_delivery.m_codes.size(), 1u);
+
+    // A lock while recovering ends the recovery, locked; the toggle after it listens again.
+    ASSERT_TRUE(m_pWaveIn->Lose());
+    ASSERT_TRUE(WaitFor([&] { return Frame().IsRecovering(); }));
+    Frame().OnCommand(ID_APP_LOCK);
+    EXPECT_FALSE(Frame().IsRecovering());
+    EXPECT_EQ(m_tray.m_strTip, "Zephra Engine - Locked!");
+    EXPECT_FALSE(
+        WaitFor([&] { return m_pWaveIn->OpenCount() > 2; }, 2 * CEngineFrame::kRetryFirstMs));
+    EXPECT_TRUE(Frame().IsLocked());
+    Frame().OnCommand(ID_APP_UNLOCK);
+    ASSERT_TRUE(WaitListening());
+    EXPECT_EQ(m_pWaveIn->OpenCount(), 3);
 }
 
 TEST_F(EngineAppTest, DeviceInUseOffersRetryAndCancelLeavesTheEngineLocked)
