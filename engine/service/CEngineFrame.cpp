@@ -108,7 +108,12 @@ bool CEngineFrame::StartCapture()
 {
     if (m_nListening)
         return false;
-    CancelRecovery();
+    if (m_bRecovering)
+    {
+        // Asked to listen while recovering: one try now, as any start, and no more retries.
+        CancelRecovery();
+        m_app.SetTrayLocked();
+    }
     WAVEFORMATEX format;
     format.cbSize = 18;
     MMRESULT nResult = waveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
@@ -454,7 +459,7 @@ void CEngineFrame::OnLockToggle()
 {
     if (m_nWizardRunning)
         return;
-    if (m_nListening || m_bRecovering)
+    if (m_nListening)
         StopCapture();
     else
         StartCapture();

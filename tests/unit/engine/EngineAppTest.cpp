@@ -372,11 +372,15 @@ TEST_F(EngineAppTest, ALostDeviceIsShownAndRecoveredQuietlyWithABackOff)
     Play(Broadcast({"4711"}));
     ASSERT_EQ(m_delivery.m_codes.size(), 1u);
 
-    // A lock while recovering ends the recovery, locked; the toggle after it listens again.
+    // The toggle while recovering ("Unlock" in the menu) is one start now, as any start: its
+    // failure is shown and leaves the engine locked, without further retries.
     ASSERT_TRUE(m_pWaveIn->Lose());
     ASSERT_TRUE(WaitFor([&] { return Frame().IsRecovering(); }));
-    Frame().OnCommand(ID_APP_LOCK);
+    m_pWaveIn->SetNextOpenResult(MMSYSERR_NODRIVER);
+    Frame().OnCommand(ID_APP_UNLOCK);
     EXPECT_FALSE(Frame().IsRecovering());
+    ASSERT_EQ(m_messages.Entries().size(), 1u);
+    EXPECT_EQ(m_messages.Entries()[0].strText, "No device driver is present.");
     EXPECT_EQ(m_tray.m_strTip, "Zephra Engine - Locked!");
     EXPECT_FALSE(
         WaitFor([&] { return m_pWaveIn->OpenCount() > 2; }, 2 * CEngineFrame::kRetryFirstMs));
