@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <poll.h>
+#include <set>
 #include <vector>
 
 namespace zephra::platform
@@ -74,19 +75,24 @@ public:
 
     void Watch(const std::vector<pollfd>& fds, int nTimeoutMs)
     {
-        for (auto& [key, pNotifier] : m_notifiers)
-            pNotifier->setEnabled(false);
+        // Only what changed: the set is the same from one piece of sound to the next.
+        std::set<std::pair<int, QSocketNotifier::Type>> wanted;
         for (const pollfd& fd : fds)
         {
             if (fd.events & POLLIN)
-                Notifier(fd.fd, QSocketNotifier::Read).setEnabled(true);
+                wanted.insert({fd.fd, QSocketNotifier::Read});
             if (fd.events & POLLOUT)
-                Notifier(fd.fd, QSocketNotifier::Write).setEnabled(true);
+                wanted.insert({fd.fd, QSocketNotifier::Write});
         }
-        if (nTimeoutMs >= 0)
-            m_timer.start(nTimeoutMs);
-        else
+        for (auto& [key, pNotifier] : m_notifiers)
+            if (!wanted.count(key))
+                pNotifier->setEnabled(false);
+        for (const auto& [nFd, nType] : wanted)
+            Notifier(nFd, nType).setEnabled(true);
+        if (nTimeoutMs < 0)
             m_timer.stop();
+        else if (!m_timer.isActive() || m_timer.remainingTime() != nTimeoutMs)
+            m_timer.start(nTimeoutMs);
     }
 
 private:
