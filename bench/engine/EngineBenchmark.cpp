@@ -7,8 +7,9 @@
 //   played; codes that arrive before their end pair was written are counted (early_codes),
 //   as they show the time reference to be off;
 // - Listening: the engine's CPU use (per cent of one core) and resident memory while it
-//   listens to ten seconds of quiet noise; a reading that /proc does not give is an error,
-//   never 0 %.
+//   listens to ten seconds of quiet noise, and the same CPU use per thread from
+//   /proc/PID/task/TID/schedstat: the engine's own (main) thread, libpulse's mainloop threads
+//   ("threaded-ml"), all others; a reading that /proc does not give is an error, never 0 %.
 
 #include "CEngineTestBed.h"
 #include "CSignalEncoder.h"
@@ -20,6 +21,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -239,6 +241,27 @@ long long RssKb(uint nPid)
     return -1;
 }
 
+// Nanoseconds on a CPU of the engine's threads, summed by kind: [0] the main thread, [1]
+// libpulse's mainloop threads, [2] the others; false when /proc gives none.
+bool ThreadCpuNs(uint nPid, long long (&anNs)[3])
+{
+    anNs[0] = anNs[1] = anNs[2] = 0;
+    const QString strTasks = QStringLiteral("/proc/%1/task").arg(nPid);
+    const QStringList tids = QDir(strTasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& strTid : tids)
+    {
+        QFile schedstat(strTasks + "/" + strTid + "/schedstat");
+        QFile comm(strTasks + "/" + strTid + "/comm");
+        if (!schedstat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue; // the thread ended meanwhile
+        const long long nNs = schedstat.readAll().split(' ').value(0).toLongLong();
+        const QByteArray name = comm.readAll().trimmed();
+        const int nKind = strTid.toUInt() == nPid ? 0 : (name == "threaded-ml" ? 1 : 2);
+        anNs[nKind] += nNs;
+    }
+    return !tids.isEmpty();
+}
+
 void Listening(benchmark::State& state)
 {
     SRig& rig = Rig();
@@ -256,13 +279,16 @@ void Listening(benchmark::State& state)
     const double dTick = static_cast<double>(sysconf(_SC_CLK_TCK));
     for (auto _ : state)
     {
+        long long anStart[3], anEnd[3];
+        const bool bThreadsBefore = ThreadCpuNs(rig.nPid, anStart);
         const long long nStart = CpuTicks(rig.nPid);
         const qint64 nStartNs = NowNs();
         rig.bed.Play(quiet);
         const double dWall = (NowNs() - nStartNs) / 1e9;
         const long long nEnd = CpuTicks(rig.nPid);
+        const bool bThreadsAfter = ThreadCpuNs(rig.nPid, anEnd);
         const long long nRss = RssKb(rig.nPid);
-        if (nStart < 0 || nEnd < 0 || nRss < 0)
+        if (nStart < 0 || nEnd < 0 || nRss < 0 || !bThreadsBefore || !bThreadsAfter)
         {
             const std::string strError = "cannot read the engine's " +
                                          std::string(nRss < 0 ? "memory" : "CPU time") +
@@ -273,6 +299,10 @@ void Listening(benchmark::State& state)
         state.SetIterationTime(dWall);
         state.counters["cpu_percent"] = 100.0 * ((nEnd - nStart) / dTick) / dWall;
         state.counters["rss_kb"] = static_cast<double>(nRss);
+        const char* apszKinds[] = {"engine_thread_percent", "pulse_thread_percent",
+                                   "other_threads_percent"};
+        for (int k = 0; k < 3; ++k)
+            state.counters[apszKinds[k]] = 100.0 * (anEnd[k] - anStart[k]) / 1e9 / dWall;
     }
 }
 

@@ -50,6 +50,15 @@ void CToneDecoder::ResetWindow()
     std::memset(m_abWindow, 0, sizeof m_abWindow);
 }
 
+void CToneDecoder::OnGap()
+{
+    m_strSymbols.clear();
+    m_bInCode = false;
+    ResetWindow();
+    m_nRingPos = 0;
+    std::memset(m_abRing, 0, sizeof m_abRing);
+}
+
 int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
 {
     RemoveDcOffset(pBytes);

@@ -61,6 +61,10 @@ public:
 
     // pBytes points to 256 sample bytes, corrected for the DC offset in place.
     int ProcessBuffer(std::uint8_t* pBytes);
+    // Sound was lost before the next buffer: the code in progress is abandoned without a
+    // report, as an over-long one, and the watch for a start pair begins afresh, so that the
+    // pieces on either side of the hole never make one code.
+    void OnGap();
 
     std::string GetLastCode() const { return m_strLastCode; }
 

@@ -88,6 +88,16 @@ int main(int argc, char** argv)
     services.pBus = &bus;
     services.strProgram = QApplication::applicationFilePath();
     services.strProgramDirectory = QApplication::applicationDirPath();
+    services.fnRebuildMixers = [&pMixers, strChoice = backends.strMixerBackend]
+    {
+        std::string strMixerError;
+        std::unique_ptr<CMixerSystem> pNew =
+            CMixerSystem::Create(AudioBackendChoice(EAudioLayer::Mixer, strChoice), strMixerError);
+        if (!pNew)
+            pNew = std::make_unique<CMixerSystem>();
+        SetMixerSystem(pNew.get());
+        pMixers = std::move(pNew);
+    };
     services.fnExit = [&](int nCode)
     {
         bExitRequested = true;

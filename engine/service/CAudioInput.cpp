@@ -49,8 +49,31 @@ void CAudioInput::Connect(CCodeDispatcher* pDispatcher, ITrayStates* pTray,
     m_pDisplay = pDisplay;
 }
 
+bool CAudioInput::RebuildLines(QObject* pFrame, const std::function<void()>& fnNewMixers)
+{
+    const bool bLockedToCd = m_pRecordingLines && m_pRecordingLines->IsLockedToCD();
+    m_pLevelMonitor.reset();
+    m_pVolume.reset();
+    m_pRecordingLines.reset();
+    if (fnNewMixers)
+        fnNewMixers();
+    m_pRecordingLines = std::make_unique<CRecordingLines>(pFrame);
+    const bool bOpen = m_pRecordingLines->Open();
+    if (bOpen && m_pRecordingLines->IsNoneSelected())
+        m_pRecordingLines->SelectLineInput();
+    if (bOpen && bLockedToCd)
+        m_pRecordingLines->LockToCompactDisc();
+    m_pVolume = std::make_unique<CLinesVolume>(*m_pRecordingLines);
+    m_pLevelMonitor = std::make_unique<CLevelMonitor>(
+        m_config.nLowDb, m_config.nHighDb, *m_pVolume,
+        m_config.fnAutoAdjust ? m_config.fnAutoAdjust : [] { return false; },
+        m_config.nAdjustInterval);
+    return bOpen;
+}
+
 bool CAudioInput::Init(QObject* pFrame, const SConfig& config)
 {
+    m_config = config;
     m_pRecordingLines = std::make_unique<CRecordingLines>(pFrame);
     if (!m_pRecordingLines->Open())
         return false;
@@ -70,6 +93,12 @@ void CAudioInput::DispatchCode(const std::string& strCode)
 {
     if (m_pDispatcher)
         m_pDispatcher->DispatchCode(strCode);
+}
+
+void CAudioInput::OnGap()
+{
+    if (m_pDecoder)
+        m_pDecoder->OnGap();
 }
 
 void CAudioInput::OnBuffer(std::uint8_t* pBytes)

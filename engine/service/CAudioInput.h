@@ -39,9 +39,15 @@ public:
     // Builds the recording-line model for the frame (the owner of the mixer notifications),
     // selects the line input when nothing is selected, then the level monitor and the decoder.
     bool Init(QObject* pFrame, const SConfig& config);
+    // The recording-line model built again on a new mixer system (after the sound server came
+    // back): the model and the level monitor are released, fnNewMixers installs the new system,
+    // and both are built on it with the configuration of Init. The decoder stays.
+    bool RebuildLines(QObject* pFrame, const std::function<void()>& fnNewMixers);
 
     // pBytes: 256 samples, corrected in place for the DC offset.
     void OnBuffer(std::uint8_t* pBytes);
+    // Sound was lost before the next buffer (the device had no buffer to fill).
+    void OnGap();
     void DispatchCode(const std::string& strCode);
 
     CRecordingLines* GetRecordingLines() const { return m_pRecordingLines.get(); }
@@ -56,6 +62,7 @@ private:
     std::unique_ptr<CToneDecoder> m_pDecoder;
     std::unique_ptr<IRecordingVolume> m_pVolume;
     std::unique_ptr<CLevelMonitor> m_pLevelMonitor;
+    SConfig m_config;
 
     CCodeDispatcher* m_pDispatcher = nullptr;
     ITrayStates* m_pTray = nullptr;

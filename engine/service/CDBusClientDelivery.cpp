@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QTimer>
 
 using namespace zephra::engine;
 
@@ -35,15 +37,46 @@ bool CDBusClientDelivery::SetForegroundWindow(const SClientRecord& target)
                .type() == QDBusMessage::ReplyMessage;
 }
 
+namespace
+{
+QDBusMessage CopyDataCall(const SClientRecord& target, std::uint32_t hSenderWindow,
+                          std::uint32_t dwData, const std::vector<std::uint8_t>& data)
+{
+    QDBusMessage call = WindowCall(target, "CopyData");
+    call << static_cast<uint>(hSenderWindow) << static_cast<uint>(dwData)
+         << QByteArray(reinterpret_cast<const char*>(data.data()),
+                       static_cast<qsizetype>(data.size()));
+    return call;
+}
+} // namespace
+
+void CDBusClientDelivery::CopyDataAsync(const SClientRecord& target, std::uint32_t hSenderWindow,
+                                        std::uint32_t dwData, const std::vector<std::uint8_t>& data,
+                                        FnDone fnDone)
+{
+    if (target.strPeer.empty() || !m_connection.isConnected())
+    {
+        // Still from the event loop, as every other outcome.
+        QTimer::singleShot(0, &m_context, [fnDone = std::move(fnDone)] { fnDone(false); });
+        return;
+    }
+    auto* pWatcher = new QDBusPendingCallWatcher(
+        m_connection.asyncCall(CopyDataCall(target, hSenderWindow, dwData, data), m_nTimeoutMs),
+        &m_context);
+    QObject::connect(pWatcher, &QDBusPendingCallWatcher::finished, pWatcher,
+                     [fnDone = std::move(fnDone)](QDBusPendingCallWatcher* pCall)
+                     {
+                         pCall->deleteLater();
+                         fnDone(!pCall->isError());
+                     });
+}
+
 bool CDBusClientDelivery::CopyData(const SClientRecord& target, std::uint32_t hSenderWindow,
                                    std::uint32_t dwData, const std::vector<std::uint8_t>& data)
 {
     if (target.strPeer.empty() || !m_connection.isConnected())
         return false;
-    QDBusMessage call = WindowCall(target, "CopyData");
-    call << static_cast<uint>(hSenderWindow) << static_cast<uint>(dwData)
-         << QByteArray(reinterpret_cast<const char*>(data.data()),
-                       static_cast<qsizetype>(data.size()));
-    const QDBusMessage reply = m_connection.call(call, QDBus::Block, m_nTimeoutMs);
+    const QDBusMessage reply = m_connection.call(CopyDataCall(target, hSenderWindow, dwData, data),
+                                                 QDBus::Block, m_nTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }

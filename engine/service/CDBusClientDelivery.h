@@ -3,10 +3,12 @@
 #include "IClientDelivery.h"
 
 #include <QDBusConnection>
+#include <QObject>
 
 // The code message on the session bus: CopyData(u senderWindow, u dwData, ay data) on the
 // object /QX7R/Window/<handle>, interface QX7R.Window, of the connection that registered the
-// window. Synchronous; a client that does not answer within the time limit counts as gone.
+// window. A client that does not answer within the time limit counts as not reached. The
+// asynchronous form answers from the event loop; a delivery destroyed first reports nothing.
 class CDBusClientDelivery : public IClientDelivery, public IClientWindowControl
 {
 public:
@@ -20,6 +22,9 @@ public:
 
     bool CopyData(const SClientRecord& target, std::uint32_t hSenderWindow, std::uint32_t dwData,
                   const std::vector<std::uint8_t>& data) override;
+    void CopyDataAsync(const SClientRecord& target, std::uint32_t hSenderWindow,
+                       std::uint32_t dwData, const std::vector<std::uint8_t>& data,
+                       FnDone fnDone) override;
     // Show(i showCmd) and SetForeground() on the window object.
     bool ShowWindow(const SClientRecord& target, int nShowCmd) override;
     bool SetForegroundWindow(const SClientRecord& target) override;
@@ -27,4 +32,6 @@ public:
 private:
     QDBusConnection m_connection;
     int m_nTimeoutMs;
+    // The parent of the calls in flight.
+    QObject m_context;
 };

@@ -14,6 +14,7 @@
 #include "messages/MessageService.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -217,6 +218,7 @@ bool CEngineApp::InitializeSteps()
     m_strIdleTip = LoadString(IDS_TIP_IDLE);
     m_strBusyTip = LoadString(IDS_TIP_BUSY);
     m_strLockedTip = LoadString(IDS_TIP_LOCKED);
+    m_strNotListeningTip = LoadString(IDS_TIP_NOT_LISTENING);
     m_nIdleIcon = IDI_TRAY_IDLE;
     m_nLockedIcon = IDI_TRAY_LOCKED;
     m_nBusyIcon = IDI_TRAY_BUSY;
@@ -287,6 +289,11 @@ void CEngineApp::SetTrayBusy()
 void CEngineApp::SetTrayLocked()
 {
     SetTrayState(m_nLockedIcon, m_strLockedTip);
+}
+
+void CEngineApp::SetTrayNotListening()
+{
+    SetTrayState(m_nLockedIcon, m_strNotListeningTip);
 }
 
 void CEngineApp::SetWizardSeen(int nValue)
@@ -362,6 +369,31 @@ void CEngineApp::AddClient(std::uint32_t hWnd, const std::string& strName,
                            const std::string& strPeer)
 {
     m_clients.AddClient(hWnd, strName, strPeer);
+    if (!m_services.pBus || strPeer.empty())
+        return;
+    const QString strService = QString::fromStdString(strPeer);
+    if (!m_pPeerWatcher)
+    {
+        m_pPeerWatcher = std::make_unique<QDBusServiceWatcher>();
+        m_pPeerWatcher->setConnection(*m_services.pBus);
+        m_pPeerWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        QObject::connect(m_pPeerWatcher.get(), &QDBusServiceWatcher::serviceUnregistered,
+                         m_pPeerWatcher.get(),
+                         [this](const QString& strName)
+                         {
+                             m_pPeerWatcher->removeWatchedService(strName);
+                             m_clients.RemovePeer(strName.toStdString());
+                         });
+    }
+    if (m_pPeerWatcher->watchedServices().contains(strService))
+        return;
+    m_pPeerWatcher->addWatchedService(strService);
+    // It may have left before the watch was in place.
+    if (!m_services.pBus->interface()->isServiceRegistered(strService).value())
+    {
+        m_pPeerWatcher->removeWatchedService(strService);
+        m_clients.RemovePeer(strPeer);
+    }
 }
 
 bool CEngineApp::HasFrame() const
@@ -421,6 +453,7 @@ bool CEngineApp::LockInputToCD()
     m_strIdleTip = LoadString(IDS_ALT_TIP_IDLE);
     m_strBusyTip = LoadString(IDS_ALT_TIP_BUSY);
     m_strLockedTip = LoadString(IDS_ALT_TIP_LOCKED);
+    m_strNotListeningTip = LoadString(IDS_ALT_TIP_NOT_LISTENING);
     CRecordingLines* pLines = m_pFrame->GetAudioInput()->GetRecordingLines();
     return pLines && pLines->LockToCompactDisc();
 }

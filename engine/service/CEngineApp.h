@@ -19,6 +19,7 @@
 #include <vector>
 
 class CEngineClassFactory;
+class QDBusServiceWatcher;
 class CEngineFrame;
 class IClientDelivery;
 class IClientWindowControl;
@@ -46,6 +47,9 @@ public:
         QString strProgramDirectory;
         // Ends the event loop with this exit code.
         std::function<void(int)> fnExit;
+        // Builds the mixer system again and installs it (the sound server came back); null:
+        // the system stays.
+        std::function<void()> fnRebuildMixers;
     };
 
     static constexpr char kInstanceLockName[] = "ZPR Engine 1.0";
@@ -72,6 +76,8 @@ public:
     void SetTrayIdle() override;
     void SetTrayBusy() override;
     void SetTrayLocked() override;
+    // Capture was lost (the sound server went away) and is being brought back.
+    void SetTrayNotListening();
     int GetCurrentTrayIcon() const { return m_nCurrentIcon; }
 
     // Client list.
@@ -104,6 +110,7 @@ public:
     std::string LoadString(unsigned nId) const;
     std::vector<STrayMenuItem> TrayMenuResource() const;
     CEngineFrame* GetFrame() const { return m_pFrame.get(); }
+    const std::function<void()>& MixerRebuilder() const { return m_services.fnRebuildMixers; }
     const SEngineSettings& Settings() const { return m_settings; }
 
 private:
@@ -121,7 +128,7 @@ private:
     int m_nCurrentIcon = 0;
     bool m_bInitialized = false;
     int m_nHasSeenWizard = 0;
-    std::string m_strBusyTip, m_strIdleTip, m_strLockedTip;
+    std::string m_strBusyTip, m_strIdleTip, m_strLockedTip, m_strNotListeningTip;
     CInstanceLock m_instanceLock{kInstanceLockName};
     bool m_bShowSplash = true;
     bool m_bStartLocked = false;
@@ -136,6 +143,8 @@ private:
     std::string m_strProgramDirectory;
     bool m_bAutoAdjust = false;
     CClientRegistry m_clients;
+    // The connections with registered windows; one that leaves the bus loses its records.
+    std::unique_ptr<QDBusServiceWatcher> m_pPeerWatcher;
 
     SEngineSettings m_settings;
     SEngineCommandLine m_commandLine;

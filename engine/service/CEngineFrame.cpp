@@ -8,7 +8,9 @@
 #include "CRecordingLines.h"
 #include "IEngineUi.h"
 #include "IWizardLibrary.h"
+#include "audio/AudioError.h"
 #include "audio/mixer/CMixerNotifyEvent.h"
+#include "diagnostics/Diagnostics.h"
 #include "messages/MessageService.h"
 #include "shell/Shell.h"
 
@@ -69,6 +71,8 @@ CEngineFrame::CEngineFrame(CEngineApp& app)
         m_arrHeaders[i].lpData = m_arrBuffers[i].data();
         m_arrHeaders[i].dwBufferLength = kBufferLength;
     }
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &CEngineFrame::RetryCapture);
 }
 
 CEngineFrame::~CEngineFrame()
@@ -83,6 +87,7 @@ std::uint32_t CEngineFrame::WindowHandle() const
 
 void CEngineFrame::Close()
 {
+    CancelRecovery();
     // The device must not outlive its owner, nor keep our buffers.
     if (m_hWaveIn != 0)
     {
@@ -103,6 +108,12 @@ bool CEngineFrame::StartCapture()
 {
     if (m_nListening)
         return false;
+    if (m_bRecovering)
+    {
+        // Asked to listen while recovering: one try now, as any start, and no more retries.
+        CancelRecovery();
+        m_app.SetTrayLocked();
+    }
     WAVEFORMATEX format;
     format.cbSize = 18;
     MMRESULT nResult = waveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
@@ -133,6 +144,16 @@ void CEngineFrame::OnWimOpen()
         waveInAddBuffer(m_hWaveIn, &header);
     }
     const MMRESULT nResult = waveInStart(m_hWaveIn);
+    if (m_bRecovering && nResult != MMSYSERR_NOERROR)
+    {
+        // Quietly, as every step of a recovery: try again later.
+        waveInReset(m_hWaveIn);
+        waveInClose(m_hWaveIn);
+        m_hWaveIn = 0;
+        m_retryTimer.start(m_nRetryMs);
+        m_nRetryMs = std::min(2 * m_nRetryMs, kRetryMaxMs);
+        return;
+    }
     if (ReportIfListed(nResult, {MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM}))
     {
         // Not listening: give the device up rather than keep it open and unusable.
@@ -141,17 +162,68 @@ void CEngineFrame::OnWimOpen()
         m_hWaveIn = 0;
         return;
     }
+    if (m_bRecovering)
+        qCInfo(lcAudio, "recording again");
+    m_bRecovering = false;
+    m_nRetryMs = kRetryFirstMs;
     m_app.SetTrayIdle();
     m_nListening = 1;
 }
 
-void CEngineFrame::OnWimData(HWAVEIN hWaveIn, WAVEHDR* pHeader)
+void CEngineFrame::OnWimLost()
+{
+    // The reason was said as the wave-in layer's last host error.
+    qCWarning(lcAudio, "the recording device was lost (%s); recovering",
+              LastHostError(EAudioLayer::WaveIn).strErrorText.c_str());
+    const HWAVEIN hWaveIn = std::exchange(m_hWaveIn, 0);
+    waveInReset(hWaveIn);
+    waveInClose(hWaveIn);
+    m_nListening = 0;
+    m_bRecovering = true;
+    m_nRetryMs = kRetryFirstMs;
+    m_app.SetTrayNotListening();
+    m_retryTimer.start(m_nRetryMs);
+    m_nRetryMs = std::min(2 * m_nRetryMs, kRetryMaxMs);
+}
+
+void CEngineFrame::RetryCapture()
+{
+    if (!m_bRecovering || m_nListening || m_hWaveIn != 0)
+        return;
+    WAVEFORMATEX format;
+    format.cbSize = 18;
+    const MMRESULT nResult = waveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
+    if (nResult == MMSYSERR_NOERROR)
+    {
+        // The server is back, with new mixer devices: the model is built again on them (not
+        // while the settings sheet shows the present one). MM_WIM_OPEN starts capture.
+        if (!m_app.Ui().IsSettingsOpen())
+            m_pAudioInput->RebuildLines(this, m_app.MixerRebuilder());
+        return;
+    }
+    m_hWaveIn = 0;
+    qCInfo(lcAudio, "recording could not be resumed yet (result %u); next try in %d ms",
+           static_cast<unsigned>(nResult), m_nRetryMs);
+    m_retryTimer.start(m_nRetryMs);
+    m_nRetryMs = std::min(2 * m_nRetryMs, kRetryMaxMs);
+}
+
+void CEngineFrame::CancelRecovery()
+{
+    m_retryTimer.stop();
+    m_bRecovering = false;
+    m_nRetryMs = kRetryFirstMs;
+}
+
+void CEngineFrame::OnWimData(HWAVEIN hWaveIn, WAVEHDR* pHeader, std::size_t nGapBefore)
 {
     // Buffers handed back by a reset arrive after the device has closed: they are neither
     // processed nor queued again.
     if (!pHeader || hWaveIn == 0 || hWaveIn != m_hWaveIn || !m_nListening)
         return;
     waveInUnprepareHeader(hWaveIn, pHeader);
+    if (nGapBefore > 0)
+        m_pAudioInput->OnGap();
     m_pAudioInput->OnBuffer(pHeader->lpData);
     // The dispatch may have run a dialog whose loop stopped or restarted capture meanwhile.
     if (hWaveIn != m_hWaveIn || !m_nListening)
@@ -169,11 +241,27 @@ void CEngineFrame::OnWimClose(HWAVEIN hWaveIn)
     if (m_hWaveIn != 0)
         return; // a newer device is open already
     m_nListening = 0;
-    m_app.SetTrayLocked();
+    if (m_bRecovering)
+        m_app.SetTrayNotListening();
+    else
+        m_app.SetTrayLocked();
 }
 
 bool CEngineFrame::StopCapture()
 {
+    if (m_bRecovering)
+    {
+        // Stopping what is being brought back: locked.
+        CancelRecovery();
+        if (m_hWaveIn != 0)
+        {
+            waveInReset(m_hWaveIn);
+            waveInClose(m_hWaveIn);
+            m_hWaveIn = 0;
+        }
+        m_app.SetTrayLocked();
+        return true;
+    }
     if (!m_nListening)
         return false;
     MMRESULT nResult = waveInReset(m_hWaveIn);
@@ -201,10 +289,14 @@ bool CEngineFrame::event(QEvent* pEvent)
                 OnWimOpen();
             break;
         case MM_WIM_DATA:
-            OnWimData(pMessage->WaveIn(), pMessage->Header());
+            OnWimData(pMessage->WaveIn(), pMessage->Header(), pMessage->GapBefore());
             break;
         case MM_WIM_CLOSE:
             OnWimClose(pMessage->WaveIn());
+            break;
+        case MM_WIM_LOST:
+            if (pMessage->WaveIn() == m_hWaveIn && m_hWaveIn != 0)
+                OnWimLost();
             break;
         }
         return true;
@@ -273,7 +365,7 @@ void CEngineFrame::OnWizard()
     }
     m_nWizardRunning = 1;
     bool bRestart = false;
-    if (m_nListening)
+    if (m_nListening || m_bRecovering)
     {
         StopCapture();
         bRestart = true;

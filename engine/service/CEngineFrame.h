@@ -3,6 +3,7 @@
 #include "audio/wavein/WaveIn.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -28,6 +29,10 @@ public:
     static constexpr int kTrayIconId = 1;
     // The title of the wizard's window, raised while it runs.
     static constexpr char kWizardTitle[] = "Zephra Configuration Wizard";
+    // Recovery of a lost recording device: the first retry, doubled after each failure up to
+    // the last.
+    static constexpr int kRetryFirstMs = 500;
+    static constexpr int kRetryMaxMs = 30000;
 
     explicit CEngineFrame(CEngineApp& app);
     ~CEngineFrame() override;
@@ -36,6 +41,8 @@ public:
     bool StartCapture();
     bool StopCapture();
     bool IsLocked() const { return m_nListening == 0; }
+    // The device was lost and capture is being brought back (not listening meanwhile).
+    bool IsRecovering() const { return m_bRecovering; }
 
     // A command of the menu or the automation interface (40001 ... 40033); unknown ones do
     // nothing.
@@ -60,8 +67,13 @@ protected:
 
 private:
     void OnWimOpen();
-    void OnWimData(zephra::platform::HWAVEIN hWaveIn, zephra::platform::WAVEHDR* pHeader);
+    void OnWimData(zephra::platform::HWAVEIN hWaveIn, zephra::platform::WAVEHDR* pHeader,
+                   std::size_t nGapBefore);
     void OnWimClose(zephra::platform::HWAVEIN hWaveIn);
+    void OnWimLost();
+    void RetryCapture();
+    // Ends a recovery: no further retries.
+    void CancelRecovery();
     void OnMixerLineChange();
     void OnMixerControlChange();
 
@@ -83,4 +95,8 @@ private:
     // Commands.
     int m_nWizardRunning = 0;
     int m_nShutdownPending = 0;
+    // Recovery.
+    bool m_bRecovering = false;
+    int m_nRetryMs = kRetryFirstMs;
+    QTimer m_retryTimer;
 };

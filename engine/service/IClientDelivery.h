@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,17 @@ public:
     // cannot be reached (gone, or no answer in time).
     virtual bool CopyData(const SClientRecord& target, std::uint32_t hSenderWindow,
                           std::uint32_t dwData, const std::vector<std::uint8_t>& data) = 0;
+
+    // Asynchronous: starts the message and returns; fnDone gets the outcome exactly once, from
+    // the event loop (or at once, as in this synchronous default). A delivery object that is
+    // destroyed first calls nothing.
+    using FnDone = std::function<void(bool bDelivered)>;
+    virtual void CopyDataAsync(const SClientRecord& target, std::uint32_t hSenderWindow,
+                               std::uint32_t dwData, const std::vector<std::uint8_t>& data,
+                               FnDone fnDone)
+    {
+        fnDone(CopyData(target, hSenderWindow, dwData, data));
+    }
 };
 
 // Shows a client window and brings it to the foreground (the tray's left click).

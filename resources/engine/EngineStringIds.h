@@ -26,6 +26,8 @@ enum : unsigned
     IDS_CANNOT_SELECT_LINES = 165,
     IDS_CANNOT_ADJUST_VOLUMES = 166,
     IDS_INTERNAL_RADIO = 169,
+    IDS_TIP_NOT_LISTENING = 170,
+    IDS_ALT_TIP_NOT_LISTENING = 171,
 };
 
 inline constexpr unsigned kEngineStringIds[] = {
@@ -51,4 +53,6 @@ inline constexpr unsigned kEngineStringIds[] = {
     IDS_CANNOT_SELECT_LINES,
     IDS_CANNOT_ADJUST_VOLUMES,
     IDS_INTERNAL_RADIO,
+    IDS_TIP_NOT_LISTENING,
+    IDS_ALT_TIP_NOT_LISTENING,
 };

@@ -113,7 +113,10 @@ public:
             },
             CPulseWaveInBackend::kConnectTimeoutMs);
         if (bSettled && pa_stream_get_state(m_pStream) == PA_STREAM_READY)
+        {
+            m_bConnected = true;
             return MMSYSERR_NOERROR;
+        }
         return bSettled ? CPulseWaveInBackend::ResultFromPulseError(
                               pa_context_errno(m_pConnection->Context()),
                               "PulseAudio refused the recording")
@@ -170,9 +173,18 @@ private:
         return bDone && result.bDone && result.bSuccess;
     }
 
-    static void OnState(pa_stream*, void* pUser)
+    static void OnState(pa_stream* pStream, void* pUser)
     {
-        static_cast<CPulseWaveInStream*>(pUser)->m_pConnection->Signal();
+        auto* pThis = static_cast<CPulseWaveInStream*>(pUser);
+        pThis->m_pConnection->Signal();
+        const pa_stream_state_t nState = pa_stream_get_state(pStream);
+        if (pThis->m_bConnected && (nState == PA_STREAM_FAILED || nState == PA_STREAM_TERMINATED))
+        {
+            pThis->m_bDelivering = false;
+            CPulseWaveInBackend::ResultFromPulseError(
+                pa_context_errno(pThis->m_pConnection->Context()), "the recording stream ended");
+            pThis->m_pIngest->Lost();
+        }
     }
 
     static void OnRead(pa_stream* pStream, std::size_t, void* pUser)
@@ -213,6 +225,7 @@ private:
     std::uint8_t m_nSilence;
     pa_stream* m_pStream = nullptr;
     bool m_bDelivering = false;
+    bool m_bConnected = false; // from here on a failure is a loss, reported to the ingest
 };
 
 } // namespace
@@ -303,7 +316,9 @@ MMRESULT CPulseWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format,
     if (!pa_sample_spec_valid(&sampleFormat))
         return WAVERR_BADFORMAT;
 
-    auto pConnection = std::make_unique<CPulseConnection>();
+    // The stream's connection runs on the owner's thread, whose event loop the notifications
+    // need anyway: no second thread wakes for every piece of sound.
+    auto pConnection = std::make_unique<CPulseConnection>(CPulseConnection::EMode::OwnerThread);
     if (!pConnection->Connect("Zephra", kConnectTimeoutMs))
         return NoServer(*pConnection, nDeviceId);
     std::string strSource;

@@ -7,6 +7,10 @@ namespace zephra::platform
 
 // Records from a PulseAudio server (the one PULSE_SERVER names, else the default; never spawned).
 //
+// Threads: a stream's connection has no thread of its own; it runs on the event loop of the
+// thread that opened the device (the owner's, CPulseConnection::EMode::OwnerThread), so sound
+// arrives while that loop runs. Device lists and names use short-lived threaded connections.
+//
 // Devices: the server's capture sources in its order (monitors included); WAVE_MAPPER is the
 // default source, and a stream opened on it follows a change of the default source. A device's
 // name is its source's description. The stream asks for the open's format (8 or 16 bits, 1 or 2
@@ -16,8 +20,8 @@ namespace zephra::platform
 // Results: no server (or one that does not answer in time) MMSYSERR_NODRIVER; a device number
 // beyond the sources, or a source that vanished, MMSYSERR_BADDEVICEID; a source the server
 // reports busy or refuses us MMSYSERR_ALLOCATED; a format it rejects WAVERR_BADFORMAT; out of
-// memory MMSYSERR_NOMEM. A server that goes away while recording leaves the device open and
-// silent (no more buffers), as an unplugged card would.
+// memory MMSYSERR_NOMEM. A server that goes away (or a stream that fails) after the open leaves
+// the device open and silent, records why as the last host error and posts MM_WIM_LOST.
 class CPulseWaveInBackend : public IWaveInBackend
 {
 public:

@@ -108,6 +108,16 @@ bool CScriptedWaveInBackend::Deliver(const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
+bool CScriptedWaveInBackend::Lose()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_streams.empty())
+        return false;
+    m_streams.back()->m_bStarted = false;
+    m_streams.back()->m_pIngest->Lost();
+    return true;
+}
+
 int CScriptedWaveInBackend::OpenCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -30,6 +30,9 @@ public:
     // Pushes bytes into the most recently opened stream, as its source would; false when no
     // stream is open and started (the bytes then go nowhere).
     bool Deliver(const std::vector<std::uint8_t>& bytes);
+    // The source goes away: the most recently opened stream reports its loss (MM_WIM_LOST);
+    // false when no stream is open.
+    bool Lose();
 
     int OpenCount() const;   // successful opens so far
     int LiveStreams() const; // streams opened and not yet destroyed

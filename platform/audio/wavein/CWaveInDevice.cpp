@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace zephra::platform
 {
@@ -24,11 +25,11 @@ CWaveInDevice::~CWaveInDevice()
     m_pStream.reset();
 }
 
-void CWaveInDevice::Post(UINT nMessage, WAVEHDR* pHeader)
+void CWaveInDevice::Post(UINT nMessage, WAVEHDR* pHeader, std::size_t nGapBefore)
 {
     if (!m_pOwner)
         return;
-    auto* pMessage = new CWaveInMessage(nMessage, m_hWaveIn, pHeader);
+    auto* pMessage = new CWaveInMessage(nMessage, m_hWaveIn, pHeader, nGapBefore);
     HandOver(pMessage);
     QCoreApplication::postEvent(m_pOwner.data(), pMessage);
 }
@@ -86,9 +87,10 @@ MMRESULT CWaveInDevice::Reset()
     for (WAVEHDR* pHeader : m_queue)
     {
         pHeader->dwFlags = (pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        Post(MM_WIM_DATA, pHeader);
+        Post(MM_WIM_DATA, pHeader, std::exchange(m_nGapBeforeFront, 0));
     }
     m_queue.clear();
+    m_nGapBeforeFront = 0;
     return MMSYSERR_NOERROR;
 }
 
@@ -130,9 +132,18 @@ void CWaveInDevice::Deliver(const std::uint8_t* pBytes, std::size_t nCount)
         {
             m_queue.pop_front();
             pHeader->dwFlags = (pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-            Post(MM_WIM_DATA, pHeader);
+            Post(MM_WIM_DATA, pHeader, std::exchange(m_nGapBeforeFront, 0));
         }
     }
+    m_nGapBeforeFront += nCount;
+}
+
+void CWaveInDevice::Lost()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (std::exchange(m_bLost, true))
+        return;
+    Post(MM_WIM_LOST, nullptr);
 }
 
 std::size_t CWaveInDevice::WaitForRoom(int nTimeoutMs)

@@ -29,10 +29,11 @@ public:
     // Stops and drops the stream; WAVERR_STILLPLAYING while buffers are queued.
     MMRESULT Close();
 
-    void Post(UINT nMessage, WAVEHDR* pHeader);
+    void Post(UINT nMessage, WAVEHDR* pHeader, std::size_t nGapBefore = 0);
 
     void Deliver(const std::uint8_t* pBytes, std::size_t nCount) override;
     std::size_t WaitForRoom(int nTimeoutMs) override;
+    void Lost() override;
 
 private:
     std::size_t RoomLocked() const;
@@ -45,6 +46,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_condRoom;
     std::deque<WAVEHDR*> m_queue;
+    // Bytes dropped (no buffer queued) since the buffer that the front will be began.
+    std::size_t m_nGapBeforeFront = 0;
+    bool m_bLost = false;
 };
 
 } // namespace zephra::platform

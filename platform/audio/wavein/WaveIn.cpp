@@ -64,8 +64,10 @@ bool WAVEFORMATEX::IsEngineFormat() const
     return IsValidPcm() && nChannels == 1 && wBitsPerSample == 8 && nSamplesPerSec == 11025;
 }
 
-CWaveInMessage::CWaveInMessage(UINT nMessage, HWAVEIN hWaveIn, WAVEHDR* pHeader)
-    : QEvent(EventType()), m_nMessage(nMessage), m_hWaveIn(hWaveIn), m_pHeader(pHeader)
+CWaveInMessage::CWaveInMessage(UINT nMessage, HWAVEIN hWaveIn, WAVEHDR* pHeader,
+                               std::size_t nGapBefore)
+    : QEvent(EventType()), m_nMessage(nMessage), m_hWaveIn(hWaveIn), m_pHeader(pHeader),
+      m_nGapBefore(nGapBefore)
 {
 }
 

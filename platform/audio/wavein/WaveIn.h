@@ -19,12 +19,17 @@
 //   or by waveInReset with what it holds. After that the device never touches it again, and after
 //   waveInClose no buffer at all; a handle that was closed answers MMSYSERR_INVALHANDLE.
 // - Close: WAVERR_STILLPLAYING while buffers are queued (reset first, as winmm requires).
-// - Sound that arrives while no buffer is queued is dropped, as a sound card drops it.
+// - Sound that arrives while no buffer is queued is dropped, as a sound card drops it, but never
+//   silently: the MM_WIM_DATA of the next buffer filled says how many bytes were lost just
+//   before its first byte (CWaveInMessage::GapBefore), so the owner does not take the sound on
+//   either side of the drop for one stream.
 // - Backends (IWaveInBackend) are thin: they connect to their source, push the bytes they get to
-//   the one ingest point of the device (IWaveInIngest), from their own thread, and never touch
+//   the one ingest point of the device (IWaveInIngest), from their own thread or from the
+//   owner's thread while its event loop runs (the pulse backend), and never touch
 //   settings, windows or program state. "Not available": a backend with no source to offer
 //   (no server, no file) reports no devices, and opening answers MMSYSERR_NODRIVER; that is a
-//   state, not an error of the program.
+//   state, not an error of the program. A stream that fails after it opened (its server went
+//   away) reports it once through IWaveInIngest::Lost, which posts MM_WIM_LOST.
 
 #include "audio/AudioError.h"
 #include "audio/MmResults.h"
@@ -56,6 +61,10 @@ enum : UINT
     MM_WIM_OPEN = 0x3BE,
     MM_WIM_CLOSE = 0x3BF,
     MM_WIM_DATA = 0x3C0,
+    // This layer's own: the device's source is gone for good (the sound server went away, the
+    // stream failed). The device stays open and delivers nothing more; the owner resets and
+    // closes it. The reason is the layer's last host error.
+    MM_WIM_LOST = 0x3C1,
 };
 
 constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
@@ -110,18 +119,21 @@ using HWAVEIN = std::uint32_t; // 0 is no device
 class CWaveInMessage : public QEvent
 {
 public:
-    CWaveInMessage(UINT nMessage, HWAVEIN hWaveIn, WAVEHDR* pHeader);
+    CWaveInMessage(UINT nMessage, HWAVEIN hWaveIn, WAVEHDR* pHeader, std::size_t nGapBefore = 0);
     static QEvent::Type EventType();
 
     UINT Message() const { return m_nMessage; }
     HWAVEIN WaveIn() const { return m_hWaveIn; }
     // The returned buffer for MM_WIM_DATA, else null.
     WAVEHDR* Header() const { return m_pHeader; }
+    // MM_WIM_DATA: the bytes dropped just before this buffer's first byte (0: none).
+    std::size_t GapBefore() const { return m_nGapBefore; }
 
 private:
     UINT m_nMessage;
     HWAVEIN m_hWaveIn;
     WAVEHDR* m_pHeader;
+    std::size_t m_nGapBefore;
 };
 
 // The device operations (winmm's waveIn functions).
@@ -137,7 +149,8 @@ MMRESULT waveInClose(HWAVEIN hWaveIn);
 
 // ---- Backends ----
 
-// The device's one ingest point; called from the backend's thread while the stream delivers.
+// The device's one ingest point; called from the backend's thread (or the owner's, from its
+// event loop) while the stream delivers.
 class IWaveInIngest
 {
 public:
@@ -148,6 +161,8 @@ public:
     // Bytes the queued buffers can take now; waits up to nTimeoutMs while that is 0. For sources
     // that go as fast as the consumer takes buffers.
     virtual std::size_t WaitForRoom(int nTimeoutMs) = 0;
+    // The stream has failed and will deliver nothing more; the owner gets one MM_WIM_LOST.
+    virtual void Lost() {}
 };
 
 // One open recording stream of a backend.

@@ -30,9 +30,13 @@ int CTestWindow::CopyData(uint hSender, uint dwData, const QByteArray& data)
     const qint64 nNow = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // The sender is not known to a plain slot; tests compare it through the engine's name.
-    m_calls.push_back(SCall{QString(), hSender, dwData, data, nNow});
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // The sender is not known to a plain slot; tests compare it through the engine's name.
+        m_calls.push_back(SCall{QString(), hSender, dwData, data, nNow});
+    }
+    if (const int nDelay = m_nAnswerDelayMs.load())
+        QThread::msleep(static_cast<unsigned long>(nDelay));
     return 1;
 }
 

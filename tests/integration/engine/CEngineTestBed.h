@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ public:
     };
     std::vector<SCall> Calls();
     std::size_t Count();
+    // Each CopyData then takes this long to answer (a client busy in its handler).
+    void SetAnswerDelay(int nMs) { m_nAnswerDelayMs = nMs; }
 
 public slots:
     int CopyData(uint hSender, uint dwData, const QByteArray& data);
@@ -44,6 +47,7 @@ public slots:
 private:
     std::mutex m_mutex;
     std::vector<SCall> m_calls;
+    std::atomic<int> m_nAnswerDelayMs{0};
 };
 
 // Everything an engine test needs: a private PulseAudio daemon with pipe lines, a private

@@ -142,15 +142,17 @@ TEST_F(EngineProcess, ActivationDeliveryByRegistrationAndReleaseEndTheEngine)
     m_nEnginePid = m_bed.EnginePid(client.m_bus);
     ASSERT_NE(m_nEnginePid, 0u);
     EXPECT_EQ(client.Register(), QVariant(true)); // initialises it
-    EXPECT_EQ(client.Register(), QVariant(true)); // a second registration of the same window
+    // A second registration of the same window by the same connection replaces the first.
+    EXPECT_EQ(client.Register(), QVariant(true));
 
     Broadcast({"1234567890", "546072069076076079", "15901234", "4242"});
     // The engine stays listening for the trailing codes although the test-signal dialog is open.
-    ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 6; }));
+    ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 3; }));
+    QThread::msleep(300);
     const auto calls = client.m_window.Calls();
-    ASSERT_EQ(calls.size(), 6u);
-    const char* expected[] = {"1234567890", "1234567890", "HELLO", "HELLO", "4242", "4242"};
-    for (std::size_t i = 0; i < 6; ++i)
+    ASSERT_EQ(calls.size(), 3u);
+    const char* expected[] = {"1234567890", "HELLO", "4242"};
+    for (std::size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
         EXPECT_EQ(calls[i].data, Bytes(expected[i]));
@@ -162,8 +164,8 @@ TEST_F(EngineProcess, ActivationDeliveryByRegistrationAndReleaseEndTheEngine)
     EXPECT_EQ(client.Method("Lock"), QVariant(true));
     EXPECT_EQ(client.Method("Lock"), QVariant(true));
     Broadcast({"31415"});
-    ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 8; }));
-    EXPECT_EQ(client.m_window.Calls()[7].data, Bytes("31415"));
+    ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 4; }));
+    EXPECT_EQ(client.m_window.Calls()[3].data, Bytes("31415"));
 
     client.Method("Release");
     EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
@@ -204,6 +206,211 @@ TEST_F(EngineProcess, QuietLockedStartDeliversNothingUntilUnlocked)
     EXPECT_EQ(m_bed.EnginePid(client.m_bus), m_nEnginePid);
 
     client.Method("Release");
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
+}
+
+TEST_F(EngineProcess, ASoundServerThatRestartsIsRecordedFromAgainWithoutAnyClientAction)
+{
+    CClient client(m_bed.BusAddress(), QStringLiteral("client"), 77);
+    ASSERT_TRUE(client.Create());
+    m_nEnginePid = m_bed.EnginePid(client.m_bus);
+    EXPECT_EQ(client.Register(), QVariant(true));
+    Broadcast({"1111"});
+    ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() >= 1; }));
+
+    auto recordingStreams = [&]
+    {
+        std::string strOut;
+        m_bed.Pulse().Pactl({"list", "short", "source-outputs"}, &strOut);
+        return strOut;
+    };
+    for (int nRestart = 0; nRestart < 2; ++nRestart)
+    {
+        SCOPED_TRACE(nRestart);
+        std::string strError;
+        ASSERT_TRUE(m_bed.Pulse().Restart(strError)) << strError;
+        // The engine finds the new server by itself and records from it.
+        ASSERT_TRUE(WaitUntil([&] { return !recordingStreams().empty(); }, 30000));
+        const std::size_t nBefore = client.m_window.Count();
+        Broadcast({QStringLiteral("%1").arg(2222 + 1111 * nRestart)});
+        ASSERT_TRUE(WaitUntil([&] { return client.m_window.Count() > nBefore; }));
+        EXPECT_EQ(client.m_window.Calls().back().data,
+                  Bytes(QByteArray::number(2222 + 1111 * nRestart).constData()));
+    }
+
+    client.Method("Release");
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
+}
+
+// Distinct codes, for broadcasts whose every code must arrive once and in order.
+QStringList DistinctCodes(int nCount)
+{
+    QStringList codes;
+    for (int i = 0; i < nCount; ++i)
+        codes << QString::number(200000 + 7919 * i);
+    return codes;
+}
+
+QStringList Texts(const std::vector<CTestWindow::SCall>& calls)
+{
+    QStringList texts;
+    for (const CTestWindow::SCall& call : calls)
+        texts << QString::fromLatin1(call.data.constData());
+    return texts;
+}
+
+// A slow window is the first registered; the quick one after it gets every code, in order and
+// nothing else, while the slow one is still busy with its first; other callers are answered
+// meanwhile.
+TEST_F(EngineProcess, AClientThatTakesItsTimeCostsNoOtherClientItsCodes)
+{
+    const struct
+    {
+        const char* pszName;
+        int nAnswerMs; // the slow window's time per code
+        int nCodes;
+        const char* pszPause; // between codes, ms
+    } cases[] = {
+        {"ten seconds per code", 10000, 8, "300"},
+        {"a burst while a client takes three seconds per code", 3000, 24, "300"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.pszName);
+        CClient slow(m_bed.BusAddress(), QStringLiteral("slow"), 10);
+        slow.m_window.SetAnswerDelay(row.nAnswerMs);
+        ASSERT_TRUE(slow.Create());
+        m_nEnginePid = m_bed.EnginePid(slow.m_bus);
+        EXPECT_EQ(slow.Register(), QVariant(true));
+        CClient quick(m_bed.BusAddress(), QStringLiteral("quick"), 20);
+        quick.m_strObject = slow.m_strObject; // its own registration, on the same object
+        EXPECT_EQ(quick.Register(), QVariant(true));
+
+        const QStringList codes = DistinctCodes(row.nCodes);
+        Broadcast(QStringList{QStringLiteral("--pause"), QLatin1String(row.pszPause)} + codes);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return quick.m_window.Count() >= static_cast<std::size_t>(codes.size()); },
+            60000))
+            << Texts(quick.m_window.Calls()).join(' ').toStdString();
+        QThread::msleep(500);
+        EXPECT_EQ(Texts(quick.m_window.Calls()), codes);
+
+        // A third connection is answered while the slow window holds a code.
+        QDBusConnection third =
+            QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("third"));
+        QDBusMessage introspect = QDBusMessage::createMethodCall(
+            QStringLiteral("QX7REngine.Application"), QStringLiteral("/QX7REngine/Application"),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        Broadcast({QStringLiteral("13579")});
+        ASSERT_TRUE(WaitUntil(
+            [&] { return quick.m_window.Count() > static_cast<std::size_t>(codes.size()); },
+            30000));
+        EXPECT_EQ(third.call(introspect, QDBus::Block, 2000).type(), QDBusMessage::ReplyMessage);
+        third = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(QStringLiteral("third"));
+
+        slow.m_window.SetAnswerDelay(0);
+        quick.Method("Release");
+        EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
+    }
+}
+
+// The code messages the engine sends, as a bus monitor sees them: one line per call,
+// "DESTINATION PATH".
+class CCopyDataMonitor
+{
+public:
+    explicit CCopyDataMonitor(const QString& strAddress)
+    {
+        m_process.start(QStringLiteral("dbus-monitor"),
+                        {QStringLiteral("--address"), strAddress, QStringLiteral("--monitor"),
+                         QStringLiteral("type='method_call',member='CopyData'")});
+    }
+    ~CCopyDataMonitor()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool Started() { return m_process.waitForStarted(10000); }
+    QStringList Calls()
+    {
+        // Whatever the monitor has printed until it is quiet for a moment.
+        while (m_process.waitForReadyRead(300))
+            m_output += m_process.readAllStandardOutput();
+        m_output += m_process.readAllStandardOutput();
+        QStringList calls;
+        for (const QByteArray& line : m_output.split('\n'))
+        {
+            if (!line.startsWith("method call") || !line.contains("member=CopyData"))
+                continue;
+            const QString strLine = QString::fromLatin1(line);
+            const auto field = [&](const QString& strKey)
+            {
+                const qsizetype nAt = strLine.indexOf(strKey);
+                return nAt < 0 ? QString()
+                               : strLine.mid(nAt + strKey.size())
+                                     .section(QLatin1Char(' '), 0, 0)
+                                     .remove(QLatin1Char(';'));
+            };
+            calls << field(QStringLiteral("destination=")) + QLatin1Char(' ') +
+                         field(QStringLiteral("path="));
+        }
+        return calls;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+TEST_F(EngineProcess, AClientThatLeavesTheBusLeavesNoRegistrationBehind)
+{
+    CClient stays(m_bed.BusAddress(), QStringLiteral("stays"), 4711);
+    ASSERT_TRUE(stays.Create());
+    m_nEnginePid = m_bed.EnginePid(stays.m_bus);
+    EXPECT_EQ(stays.Register(), QVariant(true));
+    QString strLeaver;
+    {
+        // Windows of another connection, registered on the same object (its own object's
+        // release would end the engine); the connection then goes, as a killed client's does.
+        CClient leaves(m_bed.BusAddress(), QStringLiteral("leaves"), 30);
+        leaves.m_strObject = stays.m_strObject;
+        strLeaver = leaves.m_bus.baseService();
+        for (int i = 0; i < 20; ++i)
+            leaves.Method("RegisterClientApp", {QVariant(30 + i), QVariant(QStringLiteral("gone")),
+                                                QVariant(false), QVariant(false)});
+    }
+    CCopyDataMonitor monitor(m_bed.BusAddress());
+    ASSERT_TRUE(monitor.Started());
+    // The monitor is in place once it sees a call of our own (from another connection: Qt
+    // answers a connection's calls to itself without the bus).
+    QDBusConnection prober =
+        QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("prober"));
+    QDBusMessage probe =
+        QDBusMessage::createMethodCall(stays.m_bus.baseService(), QStringLiteral("/QX7R/Window/1"),
+                                       QStringLiteral("QX7R.Window"), QStringLiteral("CopyData"));
+    probe << uint(0) << uint(0) << QByteArray("probe", 6);
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            if (!monitor.Calls().isEmpty())
+                return true;
+            prober.call(probe, QDBus::Block, 2000);
+            return false;
+        }));
+    prober = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("prober"));
+
+    Broadcast({"8080"});
+    ASSERT_TRUE(WaitUntil([&] { return Texts(stays.m_window.Calls()).contains("8080"); }));
+    QThread::msleep(500);
+    const QStringList calls = monitor.Calls();
+    for (const QString& strCall : calls)
+        EXPECT_FALSE(strCall.startsWith(strLeaver + QLatin1Char(' '))) << strCall.toStdString();
+    EXPECT_TRUE(calls.contains(stays.m_bus.baseService() + QStringLiteral(" /QX7R/Window/4711")))
+        << calls.join(QLatin1Char('|')).toStdString();
+
+    stays.Method("Release");
     EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
 }
 

@@ -89,7 +89,7 @@ TEST_F(ScriptedWaveInTest, NotificationsArriveOnTheOwnersThreadWhenSoundComesFro
     EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
 }
 
-TEST_F(ScriptedWaveInTest, SoundWithoutQueuedBuffersIsDroppedAndRequeuedBuffersGoOn)
+TEST_F(ScriptedWaveInTest, SoundWithoutQueuedBuffersIsDroppedButNeverSilently)
 {
     SBufferSet buffers(2);
     HWAVEIN hWaveIn = 0;
@@ -109,8 +109,33 @@ TEST_F(ScriptedWaveInTest, SoundWithoutQueuedBuffersIsDroppedAndRequeuedBuffersG
     }
     ASSERT_EQ(m_owner.DataCount(), 6);
     EXPECT_EQ(m_owner.Recorded(), sound);
+    // The first buffer after the loss says how much was lost before it; the others, nothing.
+    ASSERT_EQ(m_owner.m_notes.size(), 7u);
+    EXPECT_EQ(m_owner.m_notes[1].nGapBefore, 300u);
+    for (std::size_t i = 2; i < 7; ++i)
+        EXPECT_EQ(m_owner.m_notes[i].nGapBefore, 0u) << i;
+
+    // A loss between two buffers: the buffers are full and not queued again in time.
     m_owner.m_bRequeue = false;
+    m_owner.m_notes.clear();
+    m_pBackend->Deliver(Pattern(512 + 100, 5)); // both buffers, then 100 bytes lost
+    m_owner.Pump();
+    ASSERT_EQ(m_owner.DataCount(), 2);
+    EXPECT_EQ(m_owner.m_notes[0].nGapBefore, 0u);
+    EXPECT_EQ(m_owner.m_notes[1].nGapBefore, 0u);
+    for (auto& header : buffers.headers)
+    {
+        ASSERT_EQ(waveInUnprepareHeader(hWaveIn, &header), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInPrepareHeader(hWaveIn, &header), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInAddBuffer(hWaveIn, &header), MMSYSERR_NOERROR);
+    }
+    m_pBackend->Deliver(Pattern(256 + 10, 6)); // one full buffer after the loss, one partial
     EXPECT_EQ(waveInReset(hWaveIn), MMSYSERR_NOERROR);
+    m_owner.Pump();
+    ASSERT_EQ(m_owner.DataCount(), 4);
+    EXPECT_EQ(m_owner.m_notes[2].nGapBefore, 100u);
+    EXPECT_EQ(m_owner.m_notes[3].nGapBefore, 0u);
+    EXPECT_EQ(m_owner.m_notes[3].bytes.size(), 10u);
     EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
 }
 

@@ -41,6 +41,7 @@ public:
         std::vector<std::uint8_t> bytes;
         std::uint32_t nFlags;
         QThread* pThread;
+        std::size_t nGapBefore;
     };
 
     std::vector<SNote> m_notes;
@@ -91,8 +92,8 @@ protected:
         if (pEvent->type() != platform::CWaveInMessage::EventType())
             return;
         auto* pMessage = static_cast<platform::CWaveInMessage*>(pEvent);
-        SNote note{pMessage->Message(),     pMessage->WaveIn(), pMessage->Header(), {}, 0,
-                   QThread::currentThread()};
+        SNote note{pMessage->Message(),      pMessage->WaveIn(),   pMessage->Header(), {}, 0,
+                   QThread::currentThread(), pMessage->GapBefore()};
         if (platform::WAVEHDR* pHeader = pMessage->Header())
         {
             note.bytes.assign(pHeader->lpData, pHeader->lpData + pHeader->dwBytesRecorded);

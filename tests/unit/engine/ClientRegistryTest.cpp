@@ -43,7 +43,7 @@ std::vector<std::uint8_t> Bytes(const std::string& strText)
     return data;
 }
 
-TEST(ClientRegistry, KeepsRecordsInRegistrationOrder)
+TEST(ClientRegistry, KeepsRecordsInRegistrationOrderReplacingTheSameWindowOfTheSamePeer)
 {
     CClientRegistry registry;
     EXPECT_EQ(registry.GetClientCount(), 0);
@@ -51,14 +51,42 @@ TEST(ClientRegistry, KeepsRecordsInRegistrationOrder)
 
     registry.AddClient(0x1234, "ZPR 1.0", ":1.7");
     registry.AddClient(0x99, "other", ":1.9");
-    registry.AddClient(0x1234, "again", ":1.7");
+    registry.AddClient(0x1234, "again", ":1.7");   // replaces the first, in its place
+    registry.AddClient(0x1234, "another", ":1.8"); // another connection: a record of its own
     ASSERT_EQ(registry.GetClientCount(), 3);
     EXPECT_EQ(registry.GetClientWindow(0), 0x1234u);
+    EXPECT_EQ(registry.GetClient(0)->strName, "again");
     EXPECT_EQ(registry.GetClientWindow(1), 0x99u);
-    EXPECT_EQ(registry.GetClient(2)->strName, "again");
+    EXPECT_EQ(registry.GetClient(2)->strPeer, ":1.8");
     EXPECT_EQ(registry.GetClientWindow(3), 0u);
     EXPECT_EQ(registry.GetClientWindow(-1), 0u);
     EXPECT_EQ(registry.GetClient(3), nullptr);
+
+    // Windows without a connection (tests, the logic alone) are never merged.
+    registry.AddClient(5, "x");
+    registry.AddClient(5, "x");
+    EXPECT_EQ(registry.GetClientCount(), 5);
+}
+
+TEST(ClientRegistry, BoundsTheNameAndForgetsAConnectionThatLeft)
+{
+    CClientRegistry registry;
+    // 1 MB names keep their first 255 bytes; a UTF-8 character is not cut in two.
+    registry.AddClient(1, std::string(1 << 20, 'n'), ":1.1");
+    EXPECT_EQ(registry.GetClient(0)->strName, std::string(CClientRegistry::kMaxNameLength, 'n'));
+    std::string strUtf8(254, 'a');
+    strUtf8 += "\xC3\xA9\xC3\xA9";
+    registry.AddClient(2, strUtf8, ":1.1");
+    EXPECT_EQ(registry.GetClient(1)->strName, std::string(254, 'a'));
+
+    for (int i = 0; i < 1000; ++i)
+        registry.AddClient(static_cast<std::uint32_t>(100 + i), "gone", ":1.2");
+    registry.AddClient(3, "stays", ":1.3");
+    EXPECT_EQ(registry.GetClientCount(), 1003);
+    EXPECT_EQ(registry.RemovePeer(":1.2"), 1000);
+    EXPECT_EQ(registry.RemovePeer(":1.2"), 0);
+    ASSERT_EQ(registry.GetClientCount(), 3);
+    EXPECT_EQ(registry.GetClient(2)->strName, "stays");
 }
 
 TEST(ClientRegistry, SendsTextAndZeroToEveryRecordInOrderSkippingDeadWindows)
@@ -69,10 +97,10 @@ TEST(ClientRegistry, SendsTextAndZeroToEveryRecordInOrderSkippingDeadWindows)
     registry.AddClient(1, "a", ":1.1");
     registry.AddClient(2, "dead", ":1.2");
     registry.AddClient(3, "c", ":1.3");
-    registry.AddClient(1, "a twice", ":1.1");
+    registry.AddClient(1, "a twice", ":1.4");
     delivery.m_deadWindows.insert(2);
 
-    EXPECT_EQ(registry.SendCodeToClients("0123456789"), 3);
+    EXPECT_EQ(registry.SendCodeToClients("0123456789"), 4);
     ASSERT_EQ(delivery.m_calls.size(), 3u);
     const std::uint32_t expected[] = {1, 3, 1};
     for (std::size_t i = 0; i < 3; ++i)
@@ -84,6 +112,16 @@ TEST(ClientRegistry, SendsTextAndZeroToEveryRecordInOrderSkippingDeadWindows)
         EXPECT_EQ(delivery.m_calls[i].data, Bytes("0123456789"));
     }
     EXPECT_EQ(delivery.m_calls[1].strPeer, ":1.3");
+
+    // A window that keeps failing is dropped; the others keep their place.
+    for (int i = 1; i < CClientRegistry::kMaxFailures; ++i)
+    {
+        EXPECT_EQ(registry.GetClientCount(), 4);
+        registry.SendCodeToClients("1");
+    }
+    ASSERT_EQ(registry.GetClientCount(), 3);
+    EXPECT_EQ(registry.GetClientWindow(1), 3u);
+    EXPECT_EQ(registry.GetPendingCount(), 0u);
 }
 
 TEST(ClientRegistry, CutsTextAtItsFirstZeroByteAndDropsWithoutClients)
@@ -99,6 +137,114 @@ TEST(ClientRegistry, CutsTextAtItsFirstZeroByteAndDropsWithoutClients)
     ASSERT_EQ(delivery.m_calls.size(), 2u);
     EXPECT_EQ(delivery.m_calls[0].data, Bytes("AB"));
     EXPECT_EQ(delivery.m_calls[1].data, std::vector<std::uint8_t>{0});
+}
+
+// Holds every message until the test answers it, as a bus whose clients take their time.
+class CPendingDelivery : public IClientDelivery
+{
+public:
+    struct SCall
+    {
+        std::uint32_t hTarget;
+        std::string strText;
+        FnDone fnDone;
+    };
+
+    bool CopyData(const SClientRecord&, std::uint32_t, std::uint32_t,
+                  const std::vector<std::uint8_t>&) override
+    {
+        ADD_FAILURE() << "the registry waited for an answer";
+        return false;
+    }
+    void CopyDataAsync(const SClientRecord& target, std::uint32_t, std::uint32_t,
+                       const std::vector<std::uint8_t>& data, FnDone fnDone) override
+    {
+        m_calls.push_back(SCall{target.hWnd,
+                                std::string(reinterpret_cast<const char*>(data.data())),
+                                std::move(fnDone)});
+    }
+    // Answers the first open message of window hWnd; false when it has none.
+    bool Answer(std::uint32_t hWnd, bool bDelivered)
+    {
+        for (SCall& call : m_calls)
+            if (call.hTarget == hWnd && call.fnDone)
+            {
+                FnDone fnDone = std::move(call.fnDone);
+                call.fnDone = nullptr;
+                fnDone(bDelivered);
+                return true;
+            }
+        return false;
+    }
+    std::vector<std::string> Texts(std::uint32_t hWnd) const
+    {
+        std::vector<std::string> texts;
+        for (const SCall& call : m_calls)
+            if (call.hTarget == hWnd)
+                texts.push_back(call.strText);
+        return texts;
+    }
+
+    std::vector<SCall> m_calls;
+};
+
+TEST(ClientRegistry, ASlowWindowHoldsUpNobodyAndGetsItsCodesInOrder)
+{
+    CPendingDelivery delivery;
+    CClientRegistry registry(&delivery);
+    registry.AddClient(1, "slow", ":1.1");
+    registry.AddClient(2, "quick", ":1.2");
+
+    for (const char* pszCode : {"11", "22", "33"})
+    {
+        registry.SendCodeToClients(pszCode);
+        ASSERT_TRUE(delivery.Answer(2, true)); // the quick window had each code at once
+    }
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(delivery.Texts(2), (Texts{"11", "22", "33"}));
+    // One message at a time per window: the slow one has only its first so far.
+    EXPECT_EQ(delivery.Texts(1), (Texts{"11"}));
+    EXPECT_EQ(registry.GetPendingCount(), 3u);
+
+    // Its answers, one time-out among them, release the rest in the order decoded.
+    ASSERT_TRUE(delivery.Answer(1, false));
+    ASSERT_TRUE(delivery.Answer(1, true));
+    ASSERT_TRUE(delivery.Answer(1, true));
+    EXPECT_FALSE(delivery.Answer(1, true));
+    EXPECT_EQ(delivery.Texts(1), (Texts{"11", "22", "33"}));
+    EXPECT_EQ(registry.GetClientCount(), 2);
+    EXPECT_EQ(registry.GetPendingCount(), 0u);
+}
+
+TEST(ClientRegistry, AWindowThatNeverAnswersIsBoundedThenDroppedAndLateAnswersAreIgnored)
+{
+    CPendingDelivery delivery;
+    std::vector<CPendingDelivery::SCall> kept;
+    {
+        CClientRegistry registry(&delivery);
+        registry.AddClient(1, "stuck", ":1.1");
+        registry.AddClient(2, "gone", ":1.2");
+        for (std::size_t i = 0; i < CClientRegistry::kMaxPendingCodes + 10; ++i)
+            registry.SendCodeToClients(std::to_string(i));
+        EXPECT_EQ(registry.GetPendingCount(), 2 * CClientRegistry::kMaxPendingCodes);
+
+        // Time-outs in a row drop it, with what it still had waiting.
+        for (int i = 0; i < CClientRegistry::kMaxFailures; ++i)
+            ASSERT_TRUE(delivery.Answer(1, false));
+        ASSERT_EQ(registry.GetClientCount(), 1);
+        EXPECT_EQ(registry.GetClientWindow(0), 2u);
+        EXPECT_FALSE(delivery.Answer(1, true));
+
+        // A record removed while its message is out: the answer finds nothing.
+        registry.RemovePeer(":1.2");
+        EXPECT_TRUE(delivery.Answer(2, true));
+        EXPECT_EQ(registry.GetClientCount(), 0);
+        registry.AddClient(3, "new", ":1.3");
+        registry.SendCodeToClients("x");
+        EXPECT_EQ(delivery.Texts(3).size(), 1u);
+    }
+    // And one that arrives after the registry is gone.
+    EXPECT_TRUE(delivery.Answer(3, true));
 }
 
 struct SRouteCase

@@ -109,6 +109,7 @@ protected:
         services.strProgram = QStringLiteral("/opt/zephra/Engine");
         services.strProgramDirectory = m_configDir.path();
         services.fnExit = [this](int nCode) { m_exitCodes.push_back(nCode); };
+        services.fnRebuildMixers = [this] { ++m_nMixerRebuilds; };
         m_pApp = std::make_unique<CEngineApp>(services);
         return *m_pApp;
     }
@@ -167,6 +168,7 @@ protected:
     CTestWizard m_wizard;
     CTestDelivery m_delivery;
     std::vector<int> m_exitCodes;
+    int m_nMixerRebuilds = 0;
     std::unique_ptr<CEngineApp> m_pApp;
 };
 
@@ -341,6 +343,53 @@ TEST_F(EngineAppTest, CaptureStartsAndStopsThroughTheDeviceNotifications)
     EXPECT_TRUE(m_messages.Entries().empty());
 }
 
+TEST_F(EngineAppTest, ALostDeviceIsShownAndRecoveredQuietlyWithABackOff)
+{
+    ASSERT_TRUE(Start({"/q"}));
+    ASSERT_TRUE(WaitListening());
+    m_pApp->AddClient(11, "client", ":1.1");
+
+    // The server goes away; while it is gone the opens fail.
+    m_pWaveIn->SetNextOpenResult(MMSYSERR_NODRIVER);
+    m_pWaveIn->SetNextOpenResult(MMSYSERR_NODRIVER);
+    ASSERT_TRUE(m_pWaveIn->Lose());
+    ASSERT_TRUE(WaitFor([&] { return Frame().IsRecovering(); }));
+    EXPECT_TRUE(Frame().IsLocked());
+    EXPECT_EQ(m_tray.m_nIcon, 31237);
+    EXPECT_EQ(m_tray.m_strTip, "Zephra Engine - Not listening!");
+    EXPECT_EQ(m_pWaveIn->LiveStreams(), 0); // the lost device was closed
+
+    // Two failed tries (0.5 s, then 1 s later), a third that opens: listening again, on a
+    // mixer model built anew, without a single message box.
+    ASSERT_TRUE(WaitFor([&] { return !Frame().IsLocked(); }, 10000));
+    EXPECT_FALSE(Frame().IsRecovering());
+    EXPECT_EQ(m_pWaveIn->OpenCount(), 2);
+    EXPECT_EQ(m_tray.m_nIcon, 31236);
+    EXPECT_EQ(m_tray.m_strTip, "Zephra Engine");
+    EXPECT_EQ(m_nMixerRebuilds, 1);
+    EXPECT_NE(Frame().GetAudioInput()->GetRecordingLines(), nullptr);
+    EXPECT_TRUE(m_messages.Entries().empty());
+    Play(Broadcast({"4711"}));
+    ASSERT_EQ(m_delivery.m_codes.size(), 1u);
+
+    // The toggle while recovering ("Unlock" in the menu) is one start now, as any start: its
+    // failure is shown and leaves the engine locked, without further retries.
+    ASSERT_TRUE(m_pWaveIn->Lose());
+    ASSERT_TRUE(WaitFor([&] { return Frame().IsRecovering(); }));
+    m_pWaveIn->SetNextOpenResult(MMSYSERR_NODRIVER);
+    Frame().OnCommand(ID_APP_UNLOCK);
+    EXPECT_FALSE(Frame().IsRecovering());
+    ASSERT_EQ(m_messages.Entries().size(), 1u);
+    EXPECT_EQ(m_messages.Entries()[0].strText, "No device driver is present.");
+    EXPECT_EQ(m_tray.m_strTip, "Zephra Engine - Locked!");
+    EXPECT_FALSE(
+        WaitFor([&] { return m_pWaveIn->OpenCount() > 2; }, 2 * CEngineFrame::kRetryFirstMs));
+    EXPECT_TRUE(Frame().IsLocked());
+    Frame().OnCommand(ID_APP_UNLOCK);
+    ASSERT_TRUE(WaitListening());
+    EXPECT_EQ(m_pWaveIn->OpenCount(), 3);
+}
+
 TEST_F(EngineAppTest, DeviceInUseOffersRetryAndCancelLeavesTheEngineLocked)
 {
     ASSERT_TRUE(Start({"/q", "/lock"}));
@@ -402,14 +451,16 @@ TEST_F(EngineAppTest, DecodedCodesReachEveryRegistrationInOrder)
     ASSERT_TRUE(WaitListening());
     m_pApp->AddClient(11, "first", ":1.1");
     m_pApp->AddClient(22, "second", ":1.2");
-    m_pApp->AddClient(11, "first again", ":1.1");
+    m_pApp->AddClient(11, "first again", ":1.1"); // replaces the first registration
+    m_pApp->AddClient(33, "third", ":1.3");
+    ASSERT_EQ(m_pApp->GetClientCount(), 3);
     m_tray.m_history.clear();
     Play(Broadcast({"1234567890", "546072069076076079", "15901234"}));
     // Busy from each recognised start until its code completes, idle after.
     EXPECT_EQ(m_tray.m_history, (std::vector<int>{31238, 31236, 31238, 31236, 31238, 31236}));
 
     ASSERT_EQ(m_delivery.m_codes.size(), 6u);
-    const std::uint32_t windows[] = {11, 22, 11, 11, 22, 11};
+    const std::uint32_t windows[] = {11, 22, 33, 11, 22, 33};
     for (std::size_t i = 0; i < 6; ++i)
     {
         SCOPED_TRACE(i);
@@ -424,6 +475,48 @@ TEST_F(EngineAppTest, DecodedCodesReachEveryRegistrationInOrder)
     // The display copies follow every buffer.
     EXPECT_EQ(DisplayBuffers().m_nDcOffset.load(),
               Frame().GetAudioInput()->GetDecoder()->GetDcOffset());
+}
+
+TEST_F(EngineAppTest, SoundLostForWantOfABufferNeverSplicesIntoAFalseCode)
+{
+    // Byte offsets in the broadcast (11025 bytes a second): the first code's symbols run from
+    // about 7300 to 15000, the second's from about 28700 to 36400.
+    const std::vector<std::string> codes = {"1234567890", "9876543210", "2468"};
+    const std::vector<std::uint8_t> sound = Broadcast(codes);
+    const struct
+    {
+        const char* pszName;
+        std::size_t nLostFrom, nLostTo;
+        std::vector<std::string> delivered;
+    } cases[] = {
+        {"from the middle of one code to the middle of the next", 10000, 33000, {"2468"}},
+        {"a few symbols of one code", 9000, 12000, {"9876543210", "2468"}},
+        {"the start pair of a code", 26500, 28200, {"1234567890", "2468"}},
+        {"in a pause", 18000, 24000, codes},
+    };
+    constexpr std::size_t kCaptureBytes = CEngineFrame::kBufferCount * CEngineFrame::kBufferLength;
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.pszName);
+        ASSERT_TRUE(Start({"/q"}));
+        ASSERT_TRUE(WaitListening());
+        m_pApp->AddClient(11, "client", ":1.1");
+        m_delivery.m_codes.clear();
+        // Up to the loss as the engine takes it; then, while the engine does not run, the
+        // device fills its 20 buffers and has none for the rest, which is lost.
+        const std::size_t nBurst = row.nLostFrom - kCaptureBytes;
+        Play(std::vector<std::uint8_t>(sound.begin(), sound.begin() + static_cast<long>(nBurst)));
+        ASSERT_TRUE(m_pWaveIn->Deliver(
+            std::vector<std::uint8_t>(sound.begin() + static_cast<long>(nBurst),
+                                      sound.begin() + static_cast<long>(row.nLostTo))));
+        Play(
+            std::vector<std::uint8_t>(sound.begin() + static_cast<long>(row.nLostTo), sound.end()));
+        std::vector<std::string> delivered;
+        for (const SDeliveredCode& code : m_delivery.m_codes)
+            delivered.emplace_back(reinterpret_cast<const char*>(code.data.data()));
+        EXPECT_EQ(delivered, row.delivered);
+        m_pApp.reset();
+    }
 }
 
 TEST_F(EngineAppTest, DisplayBuffersAreCopiedOnlyWhileTheCopyFlagIsSet)
