@@ -1,5 +1,6 @@
 // zephra-decode: prints the codes in a WAV file, one line each: the time at which the code
 // completed, a tab, the code text.
+#include "CEngineFormatConverter.h"
 #include "COfflineDecoder.h"
 #include "ToolOptions.h"
 #include "WaveFile.h"
@@ -82,31 +83,50 @@ int main(int argc, char** argv)
     if (!bHavePath)
         return UsageError("no input file");
 
-    zephra::SWaveAudio audio;
+    // The file is read, converted and decoded in pieces: memory stays small for any length.
+    zephra::CWaveFileReader reader;
+    zephra::CEngineFormatConverter converter;
     std::string strError;
-    std::vector<std::uint8_t> sound;
-    if (!zephra::ReadWaveFile(strPath, audio, strError) ||
-        !zephra::ConvertToEngineFormat(audio, sound, strError))
+    if (!reader.Open(strPath, strError) ||
+        !converter.Start(reader.Format().nSampleRate, reader.Format().nChannels,
+                         reader.Format().nBitsPerSample, strError))
     {
         std::fprintf(stderr, "zephra-decode: %s\n", strError.c_str());
         return 1;
     }
-    audio.data = {};
 
     zephra::COfflineDecoder decoder(nThreshold);
-    decoder.Decode(sound,
-                   [&](std::size_t nIndex, int nResult)
-                   {
-                       if (bTrace)
-                           PutLine(decoder.TraceLine(nIndex, nResult));
-                       if (nResult == CToneDecoder::kCodeComplete)
-                       {
-                           char szTime[32];
-                           std::snprintf(szTime, sizeof szTime, "%.3f\t",
-                                         zephra::COfflineDecoder::BufferEndSeconds(nIndex));
-                           PutLine(szTime + decoder.Decoder().GetLastCode());
-                       }
-                   });
+    const auto onBuffer = [&](std::size_t nIndex, int nResult)
+    {
+        if (bTrace)
+            PutLine(decoder.TraceLine(nIndex, nResult));
+        if (nResult == CToneDecoder::kCodeComplete)
+        {
+            char szTime[32];
+            std::snprintf(szTime, sizeof szTime, "%.3f\t",
+                          zephra::COfflineDecoder::BufferEndSeconds(nIndex));
+            PutLine(szTime + decoder.Decoder().GetLastCode());
+        }
+    };
+    constexpr std::size_t kFramesPerPiece = 1 << 16;
+    std::vector<std::uint8_t> piece, sound;
+    for (;;)
+    {
+        if (!reader.Read(kFramesPerPiece, piece, strError))
+        {
+            std::fprintf(stderr, "zephra-decode: %s\n", strError.c_str());
+            return 1;
+        }
+        sound.clear();
+        if (piece.empty())
+            converter.Finish(sound);
+        else
+            converter.Push(piece.data(), piece.size() / reader.FrameSize(), sound);
+        decoder.Push(sound.data(), sound.size(), onBuffer);
+        if (piece.empty())
+            break;
+    }
+    decoder.Finish(onBuffer);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
     {
         std::fprintf(stderr, "zephra-decode: cannot write the output: %s\n", std::strerror(errno));

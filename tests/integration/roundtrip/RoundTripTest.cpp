@@ -1,3 +1,4 @@
+#include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
 #include "ChildProcess.h"
 #include "WaveFile.h"
@@ -267,6 +268,42 @@ TEST_F(RoundTrip, OtherRatesAndSampleSizesGoThroughTheResampler)
         std::string strError;
         ASSERT_TRUE(zephra::ReadWaveFile(Path("b.wav"), audio, strError)) << strError;
         EXPECT_EQ(audio.nChannels, strName.find("--channels 2") != std::string::npos ? 2 : 1);
+    }
+}
+
+TEST_F(RoundTrip, ALongFileReadInPiecesDecodesAsTheWholeSoundInMemory)
+{
+    // Long enough for many pieces of the file and of the converted sound, at two layouts.
+    std::vector<std::string> codes;
+    for (int i = 0; i < 14; ++i)
+        codes.push_back(std::to_string(1000003 * (i + 1) % 99999989));
+    for (const std::vector<std::string>& format :
+         {std::vector<std::string>{"--rate", "44100", "--channels", "2", "--bits", "16"},
+          std::vector<std::string>{"--pause", "3000"}})
+    {
+        SCOPED_TRACE(format.front());
+        std::vector<std::string> args = {"-o", Path("long.wav")};
+        args.insert(args.end(), format.begin(), format.end());
+        args.insert(args.end(), codes.begin(), codes.end());
+        ASSERT_EQ(Encode(args).nExit, 0);
+        const SRun run = Decode({Path("long.wav")});
+        ASSERT_EQ(run.nExit, 0) << run.strErr;
+
+        zephra::SWaveAudio audio;
+        std::vector<std::uint8_t> sound;
+        std::string strError;
+        ASSERT_TRUE(zephra::ReadWaveFile(Path("long.wav"), audio, strError)) << strError;
+        ASSERT_GT(audio.data.size(), 4u << 16);
+        ASSERT_TRUE(zephra::ConvertToEngineFormat(audio, sound, strError)) << strError;
+        std::string strExpected;
+        for (const zephra::SDecodedCode& code : zephra::COfflineDecoder().Decode(sound))
+        {
+            char szTime[32];
+            std::snprintf(szTime, sizeof szTime, "%.3f\t", code.dSeconds);
+            strExpected += szTime + code.strCode + "\n";
+        }
+        EXPECT_EQ(run.strOut, strExpected);
+        EXPECT_EQ(CodeLines(run.strOut).size(), codes.size());
     }
 }
 
