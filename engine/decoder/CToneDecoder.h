@@ -67,7 +67,9 @@ public:
     // Read access for the displays.
     int GetDcOffset() const { return m_nDcOffset; }
     int GetSpeedIndex() const { return m_nSpeedIndex; }
-    const int* GetSpectrum() const { return m_anSpectrum; }
+    // Entries 15 .. 46: the band of the last window analysed (worked out when first asked for;
+    // the windows themselves only need their tone bins).
+    const int* GetSpectrum() const;
     bool IsInCode() const { return m_bInCode; }
     const std::string& GetSymbolText() const { return m_strSymbols; }
 
@@ -104,7 +106,11 @@ private:
     int m_nIntervalSum = 0;
     int m_nSpeedIndex = 0;
     int m_nIntervalCount = 0;
-    int m_anSpectrum[256] = {};
+    // The tone bins are always current; the rest of the band is filled in by GetSpectrum from
+    // the copy of the last window while m_bSpectrumStale.
+    mutable int m_anSpectrum[256] = {};
+    mutable bool m_bSpectrumStale = false;
+    std::uint8_t m_abSpectrumWindow[kBufferLength] = {};
     bool m_bInCode = false;
     std::uint8_t m_abWindow[2 * kBufferLength] = {};
     std::string m_strSymbols;
