@@ -78,7 +78,29 @@ int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
 {
     RemoveDcOffset(pBytes);
     UpdateSpeedIndex();
+    if (m_pRobust)
+    {
+        const int nResult = m_pRobust->ProcessBuffer(pBytes);
+        m_bInCode = m_pRobust->IsCollecting();
+        if (nResult == kCodeComplete)
+            m_strLastCode = m_pRobust->GetLastCode();
+        std::memcpy(m_abSpectrumWindow, pBytes, kBufferLength);
+        m_bSpectrumStale = true;
+        return nResult;
+    }
     return m_bInCode ? CollectSymbols(pBytes) : WatchForStart(pBytes);
+}
+
+void CToneDecoder::SetRobustReceiver(bool bRobust)
+{
+    if (bRobust == IsRobustReceiver())
+        return;
+    m_pRobust = bRobust ? std::make_unique<CRobustReceiver>() : nullptr;
+    m_bInCode = false;
+    m_strSymbols.clear();
+    ResetWindow();
+    m_nRingPos = 0;
+    std::memset(m_abRing, 0, sizeof m_abRing);
 }
 
 void CToneDecoder::RemoveDcOffset(std::uint8_t* pBytes)

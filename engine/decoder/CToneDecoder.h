@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CRobustReceiver.h"
 #include "CSpectrumAnalyzer.h"
 
 #include <cstdint>
@@ -62,6 +63,12 @@ public:
     // pBytes points to 256 sample bytes, corrected for the DC offset in place.
     int ProcessBuffer(std::uint8_t* pBytes);
 
+    // The robust receiver (CRobustReceiver) instead of the standard detection; off by default.
+    // The DC offset, the speed index and the spectrum (the band of the last buffer) are kept
+    // as before, so the displays work with either. Switching abandons a code in progress.
+    void SetRobustReceiver(bool bRobust);
+    bool IsRobustReceiver() const { return m_pRobust != nullptr; }
+
     std::string GetLastCode() const { return m_strLastCode; }
 
     // Read access for the displays.
@@ -116,4 +123,5 @@ private:
     std::string m_strSymbols;
     std::string m_strLastCode;
     int m_nThreshold;
+    std::unique_ptr<CRobustReceiver> m_pRobust;
 };

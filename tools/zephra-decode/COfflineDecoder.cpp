@@ -6,7 +6,7 @@
 namespace zephra
 {
 
-COfflineDecoder::COfflineDecoder(int nThresholdSetting)
+COfflineDecoder::COfflineDecoder(int nThresholdSetting, bool bRobust)
 {
     m_pDecoder = std::make_unique<CToneDecoder>(
         CToneDecoder::kBufferLength, 11025, 8, nThresholdSetting * 65536,
@@ -15,6 +15,7 @@ COfflineDecoder::COfflineDecoder(int nThresholdSetting)
             return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_nBuffers) *
                                               CToneDecoder::kBufferLength * 1000 / 11025);
         });
+    m_pDecoder->SetRobustReceiver(bRobust);
 }
 
 int COfflineDecoder::Feed(std::uint8_t* pBuffer)

@@ -28,7 +28,7 @@ public:
     static constexpr int kDefaultThreshold = 15;
     static constexpr int kMaxThreshold = 32767; // times 65536 still fits an int
 
-    explicit COfflineDecoder(int nThresholdSetting = kDefaultThreshold);
+    explicit COfflineDecoder(int nThresholdSetting = kDefaultThreshold, bool bRobust = false);
 
     // Processes the next 256 bytes (DC-corrected in place); returns ProcessBuffer's result.
     int Feed(std::uint8_t* pBuffer);

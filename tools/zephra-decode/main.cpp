@@ -21,6 +21,7 @@ const char kUsage[] =
     "\n"
     "options:\n"
     "  -t, --threshold N   detection threshold setting, 0..32767 (default 15)\n"
+    "      --robust        use the robust receiver instead of the standard decoder\n"
     "      --trace         also print one line per 256-sample buffer:\n"
     "                      B<TAB>index<TAB>result<TAB>incode<TAB>dcoffset<TAB>symbols<TAB>m15 .. "
     "m46\n"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
 {
     int nThreshold = zephra::COfflineDecoder::kDefaultThreshold;
     bool bTrace = false;
+    bool bRobust = false;
     std::string strPath;
     bool bHavePath = false;
     CToolOptions args(argc, argv);
@@ -78,6 +80,11 @@ int main(int argc, char** argv)
             bTrace = true;
             continue;
         }
+        if (args.IsFlag("--robust"))
+        {
+            bRobust = true;
+            continue;
+        }
         return UsageError("unknown option " + args.Arg());
     }
     if (!bHavePath)
@@ -95,7 +102,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    zephra::COfflineDecoder decoder(nThreshold);
+    zephra::COfflineDecoder decoder(nThreshold, bRobust);
     const auto onBuffer = [&](std::size_t nIndex, int nResult)
     {
         if (bTrace)
