@@ -114,6 +114,25 @@ void BM_ProcessBufferCollecting(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessBufferCollecting);
 
+// The robust receiver on codes back to back: four windows of eight detectors per buffer in
+// either state.
+void BM_RobustReceiver(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> sound = Broadcast("1234567890123456789", -30);
+    CToneDecoder decoder(256, 11025, 8, 15 * 65536, [] { return 0u; });
+    decoder.SetRobustReceiver(true);
+    std::uint8_t buffer[256];
+    std::size_t pos = 0;
+    for (auto _ : state)
+    {
+        std::memcpy(buffer, sound.data() + pos, 256);
+        pos = pos + 512 <= sound.size() ? pos + 256 : 0;
+        benchmark::DoNotOptimize(decoder.ProcessBuffer(buffer));
+    }
+    SetRate(state);
+}
+BENCHMARK(BM_RobustReceiver);
+
 #ifdef ZEPHRA_HAVE_SPANDSP
 // SpanDSP's DTMF receiver on its own generator's digits (50 ms on, 55 ms off, all sixteen),
 // at 8000 Hz in blocks of 256 16-bit samples, as its users feed it.

@@ -307,6 +307,31 @@ TEST_F(RoundTrip, ALongFileReadInPiecesDecodesAsTheWholeSoundInMemory)
     }
 }
 
+TEST_F(RoundTrip, RobustReceiverHearsTheSameCodesAndAlsoAFasterCopy)
+{
+    // Rendered at 10 700 Hz and declared as 11025 Hz: played 3 % faster, tones 3 % higher.
+    for (const char* pszRate : {"11025", "10700"})
+    {
+        SCOPED_TRACE(pszRate);
+        ASSERT_EQ(Encode({"-o", Path("r.wav"), "--rate", pszRate, "4711", "90210"}).nExit, 0);
+        std::vector<std::uint8_t> bytes;
+        {
+            std::FILE* f = std::fopen(Path("r.wav").c_str(), "r+b");
+            ASSERT_NE(f, nullptr);
+            const std::uint8_t rate[4] = {0x11, 0x2B, 0, 0}; // 11025 in the format chunk
+            std::fseek(f, 24, SEEK_SET);
+            std::fwrite(rate, 1, 4, f);
+            std::fclose(f);
+        }
+        const SRun run = Decode({"--robust", Path("r.wav")});
+        ASSERT_EQ(run.nExit, 0) << run.strErr;
+        const auto codes = CodeLines(run.strOut);
+        ASSERT_EQ(codes.size(), 2u) << run.strOut;
+        EXPECT_EQ(codes[0].strCode, "4711");
+        EXPECT_EQ(codes[1].strCode, "90210");
+    }
+}
+
 TEST_F(RoundTrip, TraceHasOneLineForEveryBufferAndTheSameCodes)
 {
     ASSERT_EQ(Encode({"-o", Path("t.wav"), "--trail", "100", "4711", "0815"}).nExit, 0);
