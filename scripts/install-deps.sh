@@ -10,7 +10,7 @@ PACKAGES=(
   # test and benchmark frameworks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # libraries
-  zlib1g-dev libsamplerate0-dev
+  zlib1g-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6network6
   # dialogs of the optional resource library, loaded as Qt Designer forms
   qt6-tools-dev libqt6opengl6-dev

@@ -122,6 +122,61 @@ BENCHMARK(BM_Lookup)
     ->Arg(kEntries + 5)
     ->Unit(benchmark::kMicrosecond);
 
+// The scan that the index replaces, for comparison.
+void BM_LookupByScan(benchmark::State& state)
+{
+    zephra::platform::CRecordingMessageService messages;
+    zephra::platform::CScopedMessageService scope(&messages);
+    static CUrlTable table;
+    if (table.GetCount() == 0)
+        table.Load(Fixture().strPath.c_str());
+    const std::string strCode = "9" + std::to_string(100000 + state.range(0)) + "0";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(table.LookupByScan(strCode.c_str(), -1, 2));
+}
+BENCHMARK(BM_LookupByScan)
+    ->Arg(2)
+    ->Arg(kEntries / 2 + 2)
+    ->Arg(kEntries + 5)
+    ->Unit(benchmark::kMicrosecond);
+
+// Loading plus the first look-up, which builds the index.
+void BM_LoadAndFirstLookup(benchmark::State& state)
+{
+    zephra::platform::CRecordingMessageService messages;
+    zephra::platform::CScopedMessageService scope(&messages);
+    CUrlTable table;
+    for (auto _ : state)
+    {
+        table.Load(Fixture().strPath.c_str());
+        benchmark::DoNotOptimize(table.Lookup("91000020", -1, 2));
+    }
+}
+BENCHMARK(BM_LoadAndFirstLookup)->Unit(benchmark::kMillisecond);
+
+// The worst case for an index by key: every entry under one key, with bounds and genders that
+// change the first match along the value line; values and genders vary per look-up.
+void BM_LookupOneKey(benchmark::State& state)
+{
+    static CUrlTable table;
+    if (table.GetCount() == 0)
+    {
+        for (int i = 0; i < kEntries; ++i)
+        {
+            const int nLow = i * 37 % 1000 - 1;
+            table.AddEntry("12345", "", "", 0, "", nLow, nLow + i % 50, i % 4, false, i);
+        }
+        table.Lookup("9123454", -1, 2);
+    }
+    std::int32_t nValue = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(table.Lookup("9123454", nValue, nValue & 3));
+        nValue = (nValue + 389) % 1100 - 50;
+    }
+}
+BENCHMARK(BM_LookupOneKey)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

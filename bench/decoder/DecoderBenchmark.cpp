@@ -1,6 +1,7 @@
 // Speed of the tone decoder: the transform alone, and ProcessBuffer while waiting for a start
 // and while collecting a code. "audio_x" is seconds of sound handled per second, i.e. how many
-// times faster than real time.
+// times faster than real time; "samples" is samples per second. When SpanDSP is installed
+// (libspandsp-dev), its DTMF receiver runs in the same program as the yardstick.
 #include "CSignalEncoder.h"
 #include "CSpectrumAnalyzer.h"
 #include "CToneDecoder.h"
@@ -10,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#ifdef ZEPHRA_HAVE_SPANDSP
+#include <spandsp.h>
+#endif
 
 namespace
 {
@@ -34,6 +39,8 @@ void SetRate(benchmark::State& state)
 {
     state.counters["audio_x"] = benchmark::Counter(double(state.iterations()) * kBufferSeconds,
                                                    benchmark::Counter::kIsRate);
+    state.counters["samples"] =
+        benchmark::Counter(double(state.iterations()) * 256, benchmark::Counter::kIsRate);
 }
 
 void BM_Transform(benchmark::State& state)
@@ -106,6 +113,61 @@ void BM_ProcessBufferCollecting(benchmark::State& state)
     SetRate(state);
 }
 BENCHMARK(BM_ProcessBufferCollecting);
+
+// The robust receiver on codes back to back: four windows of eight detectors per buffer in
+// either state.
+void BM_RobustReceiver(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> sound = Broadcast("1234567890123456789", -30);
+    CToneDecoder decoder(256, 11025, 8, 15 * 65536, [] { return 0u; });
+    decoder.SetRobustReceiver(true);
+    std::uint8_t buffer[256];
+    std::size_t pos = 0;
+    for (auto _ : state)
+    {
+        std::memcpy(buffer, sound.data() + pos, 256);
+        pos = pos + 512 <= sound.size() ? pos + 256 : 0;
+        benchmark::DoNotOptimize(decoder.ProcessBuffer(buffer));
+    }
+    SetRate(state);
+}
+BENCHMARK(BM_RobustReceiver);
+
+#ifdef ZEPHRA_HAVE_SPANDSP
+// SpanDSP's DTMF receiver on its own generator's digits (50 ms on, 55 ms off, all sixteen),
+// at 8000 Hz in blocks of 256 16-bit samples, as its users feed it.
+void BM_SpanDspDtmfReceiver(benchmark::State& state)
+{
+    dtmf_tx_state_t* pTx = dtmf_tx_init(nullptr);
+    std::vector<std::int16_t> sound;
+    for (int i = 0; i < 40; ++i)
+    {
+        dtmf_tx_put(pTx, "0123456789*#ABCD", -1);
+        std::int16_t block[256];
+        for (int n; (n = dtmf_tx(pTx, block, 256)) > 0;)
+            sound.insert(sound.end(), block, block + n);
+    }
+    dtmf_tx_free(pTx);
+    sound.resize(sound.size() / 256 * 256);
+    long nDigits = 0;
+    dtmf_rx_state_t* pRx = dtmf_rx_init(
+        nullptr,
+        [](void* pUser, const char*, int nLength) { *static_cast<long*>(pUser) += nLength; },
+        &nDigits);
+    std::size_t pos = 0;
+    for (auto _ : state)
+    {
+        dtmf_rx(pRx, sound.data() + pos, 256);
+        pos = (pos + 256) % sound.size();
+    }
+    dtmf_rx_free(pRx);
+    state.counters["samples"] =
+        benchmark::Counter(double(state.iterations()) * 256, benchmark::Counter::kIsRate);
+    // Digits heard per second of sound, a check that it really decoded (about 9.5).
+    state.counters["digits_per_s"] = double(nDigits) / (double(state.iterations()) * 256 / 8000);
+}
+BENCHMARK(BM_SpanDspDtmfReceiver);
+#endif
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,9 @@ struct SPoint
     SSignalTiming timing;
     double dLevelDb = -6;
     double dNoiseDb = -200; // none
+    // Scale each trial's sound down to a peak of -1 dB full scale when it would go beyond, so
+    // that noise is measured as noise and not as clipping (the ratio of tones to noise stays).
+    bool bFit = false;
 };
 
 // Random codes of 3 to 12 digits, a third of them with repeated neighbours.
@@ -58,6 +62,17 @@ double SuccessRate(const SPoint& p, int nTrials, std::uint64_t nSeed)
         encoder.AppendBroadcast({symbols}, sound);
         if (p.dNoiseDb > -200)
             CSignalEncoder::AddNoise(sound, std::pow(10.0, p.dNoiseDb / 20), gen());
+        if (p.bFit)
+        {
+            float fPeak = 0;
+            for (float v : sound)
+                fPeak = std::max(fPeak, std::abs(v));
+            const float fLimit = static_cast<float>(std::pow(10.0, -1.0 / 20));
+            if (fPeak > fLimit)
+                for (float& v : sound)
+                    v *= fLimit / fPeak;
+        }
+        // Beyond full scale the conversion to 8 bits clips hard.
         const SWaveAudio wave = CSignalEncoder::ToWave(sound, 11025, 8, 1);
         COfflineDecoder decoder;
         const auto codes = decoder.Decode(wave.data);
@@ -224,14 +239,15 @@ int main(int argc, char** argv)
         }
         else
         {
-            std::fprintf(stderr,
-                         "usage: zephra-signal-margins [--trials N] [--noise DB]\n"
-                         "  [--only symbol|gap|start|end|level|noise|pairs|digits] "
-                         "[--levels FROM TO] [--misses] (pairs)\n"
-                         "  design: [--bridge MS] [--bridge-tone neighbour-high|neighbour-low|"
-                         "marker-high|marker-low|neighbour-own]\n"
-                         "  [--bridge-gain G] [--marker-gap MS] [--gap MS] [--fade MS] "
-                         "[--bridge-zero-nine 0|1]\n");
+            std::fprintf(
+                stderr,
+                "usage: zephra-signal-margins [--trials N] [--noise DB]\n"
+                "  [--only symbol|gap|start|end|level|noise|noise-clipped|clip|pairs|digits] "
+                "[--levels FROM TO] [--misses] (pairs)\n"
+                "  design: [--bridge MS] [--bridge-tone neighbour-high|neighbour-low|"
+                "marker-high|marker-low|neighbour-own]\n"
+                "  [--bridge-gain G] [--marker-gap MS] [--gap MS] [--fade MS] "
+                "[--bridge-zero-nine 0|1]\n");
             return 2;
         }
     }
@@ -255,8 +271,22 @@ int main(int argc, char** argv)
         PairTable(true, nTrials, dPairFrom, dPairTo);
     if (want("digits"))
         PairTable(false, nTrials, dPairFrom, dPairTo);
+    // White noise without clipping: the signal-to-noise ratio is the tones' RMS (-12 dB full
+    // scale at the -6 dB peak level) over the noise's.
     if (want("noise"))
-        Sweep("noise", "dB full scale, RMS, level -6 dB", -40, 0, 1, nTrials,
+        Sweep("noise", "dB full scale, RMS, level -6 dB, scaled below clipping", -40, 6, 1, nTrials,
+              [](SPoint& p, double v)
+              {
+                  p.dNoiseDb = v;
+                  p.bFit = true;
+              });
+    // The same noise clipped at full scale, as an encoder's --noise file holds it.
+    if (want("noise-clipped"))
+        Sweep("noise-clipped", "dB full scale, RMS, level -6 dB, clipped", -40, 0, 1, nTrials,
               [](SPoint& p, double v) { p.dNoiseDb = v; });
+    // Clipping alone: the tones' peak above full scale, cut hard, no noise.
+    if (want("clip"))
+        Sweep("clip", "dB above full scale, peak, hard-clipped", 0, 24, 1, nTrials,
+              [](SPoint& p, double v) { p.dLevelDb = v; });
     return 0;
 }

@@ -10,7 +10,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 using zephra::platform::AfxMessageBox;
 using zephra::platform::MB_OK;
@@ -104,7 +106,11 @@ CUrlTable::~CUrlTable() = default;
 
 void CUrlTable::Clear()
 {
+    m_index.clear(); // its keys point into the entries
+    m_groups.clear();
+    m_steps.clear();
     m_entries.clear();
+    m_bIndexStale = true;
 }
 
 CUrlEntry* CUrlTable::AddEntry(const char* pszCode, const char* pszTitle, const char* pszTarget,
@@ -124,6 +130,7 @@ CUrlEntry* CUrlTable::AddEntry(const char* pszCode, const char* pszTitle, const 
     pEntry->m_bFlag = bFlag;
     pEntry->m_nValue = nValue;
     m_entries.push_back(std::move(pEntry));
+    m_bIndexStale = true;
     return m_entries.back().get();
 }
 
@@ -214,24 +221,178 @@ bool CUrlTable::Parse(std::uint8_t* pBody, std::size_t nLength, std::uint32_t /*
     }
     for (auto& pEntry : entries)
         m_entries.push_back(std::move(pEntry));
+    m_bIndexStale = true;
     return true;
+}
+
+namespace
+{
+
+std::string_view KeyOf(const char* pszCode)
+{
+    const std::string_view code = pszCode ? std::string_view(pszCode) : std::string_view();
+    return code.size() > 2 ? code.substr(1, code.size() - 2) : std::string_view();
+}
+
+bool Matches(const CUrlEntry& entry, std::int32_t nValue, std::int32_t nGender)
+{
+    return (entry.m_nLow == kNoBound || nValue >= entry.m_nLow) &&
+           (entry.m_nHigh == kNoBound || nValue <= entry.m_nHigh) &&
+           (entry.m_nGender == kGenderAny || entry.m_nGender == nGender);
+}
+
+} // namespace
+
+const CUrlEntry* CUrlTable::LookupByScan(const char* pszCode, std::int32_t nValue,
+                                         std::int32_t nGender) const
+{
+    const std::string_view key = KeyOf(pszCode);
+    for (const auto& pEntry : m_entries)
+    {
+        if (pEntry->m_strCode == key && Matches(*pEntry, nValue, nGender))
+            return pEntry.get();
+    }
+    return nullptr;
+}
+
+// Every value range [low, high] is a stretch of the int32 line (-1 at either end: open). The
+// first matching entry, as a function of the value, is constant between the ends of the
+// ranges; a sweep over those ends with a heap of the open ranges gives it, stretch by stretch.
+void CUrlTable::BuildIndex() const
+{
+    m_index.clear();
+    m_groups.clear();
+    m_steps.clear();
+    // Each key's entries chained in file order: the first per key, then next[] onwards.
+    const std::size_t nEntries = m_entries.size();
+    std::vector<std::uint32_t> next(nEntries, kNone), last(nEntries, kNone);
+    std::unordered_map<std::string_view, std::uint32_t> firstOfKey;
+    firstOfKey.reserve(nEntries);
+    for (std::size_t i = 0; i < nEntries; ++i)
+    {
+        const auto nIndex = static_cast<std::uint32_t>(i);
+        const auto [it, bNew] = firstOfKey.try_emplace(m_entries[i]->m_strCode, nIndex);
+        if (!bNew)
+            next[last[it->second]] = nIndex;
+        last[it->second] = nIndex;
+    }
+    m_index.reserve(firstOfKey.size());
+    std::vector<std::uint32_t> order; // one key's entries by gender, then file order
+    struct SRange
+    {
+        std::int64_t nFrom, nTo; // inclusive
+        std::uint32_t nIndex;
+    };
+    std::vector<SRange> ranges;
+    std::vector<std::int64_t> ends;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> open; // (end, index), a heap on index
+    const auto byIndex = [](const auto& a, const auto& b) { return a.second > b.second; };
+    for (const auto& [key, nFirstOfKey] : firstOfKey)
+    {
+        order.clear();
+        for (std::uint32_t n = nFirstOfKey; n != kNone; n = next[n])
+            order.push_back(n);
+        if (order.size() > 1)
+            std::stable_sort(order.begin(), order.end(),
+                             [this](std::uint32_t a, std::uint32_t b)
+                             { return m_entries[a]->m_nGender < m_entries[b]->m_nGender; });
+        SKeyGroups& keyGroups =
+            m_index.emplace(key, SKeyGroups{static_cast<std::uint32_t>(m_groups.size()), 0})
+                .first->second;
+        for (std::size_t nGroup = 0; nGroup < order.size();)
+        {
+            const CUrlEntry& head = *m_entries[order[nGroup]];
+            std::size_t nGroupEnd = nGroup;
+            ranges.clear();
+            for (; nGroupEnd < order.size(); ++nGroupEnd)
+            {
+                const CUrlEntry& entry = *m_entries[order[nGroupEnd]];
+                if (entry.m_nGender != head.m_nGender)
+                    break;
+                const std::int64_t nFrom = entry.m_nLow == kNoBound ? INT32_MIN : entry.m_nLow;
+                const std::int64_t nTo = entry.m_nHigh == kNoBound ? INT32_MAX : entry.m_nHigh;
+                if (nFrom <= nTo)
+                    ranges.push_back({nFrom, nTo, order[nGroupEnd]});
+            }
+            const auto nStepsBegin = static_cast<std::uint32_t>(m_steps.size());
+            if (ranges.size() == 1 && ranges[0].nFrom == INT32_MIN && ranges[0].nTo == INT32_MAX)
+                m_steps.push_back({INT32_MIN, ranges[0].nIndex}); // the usual entry: no bounds
+            else
+            {
+                ends.clear();
+                ends.push_back(INT32_MIN);
+                for (const SRange& range : ranges)
+                {
+                    ends.push_back(range.nFrom);
+                    ends.push_back(range.nTo + 1);
+                }
+                std::sort(ends.begin(), ends.end());
+                ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+                std::sort(ranges.begin(), ranges.end(),
+                          [](const SRange& a, const SRange& b) { return a.nFrom < b.nFrom; });
+                open.clear();
+                std::size_t nNext = 0;
+                for (const std::int64_t nAt : ends)
+                {
+                    if (nAt > INT32_MAX)
+                        break;
+                    for (; nNext < ranges.size() && ranges[nNext].nFrom <= nAt; ++nNext)
+                    {
+                        open.emplace_back(ranges[nNext].nTo, ranges[nNext].nIndex);
+                        std::push_heap(open.begin(), open.end(), byIndex);
+                    }
+                    // Ranges that ended before this stretch leave the heap when they reach its top.
+                    while (!open.empty() && open.front().first < nAt)
+                    {
+                        std::pop_heap(open.begin(), open.end(), byIndex);
+                        open.pop_back();
+                    }
+                    const std::uint32_t nFirst = open.empty() ? kNone : open.front().second;
+                    if (m_steps.size() == nStepsBegin || m_steps.back().nFirst != nFirst)
+                        m_steps.push_back({nAt, nFirst});
+                }
+            }
+            ++keyGroups.nCount;
+            m_groups.push_back({head.m_nGender, nStepsBegin,
+                                static_cast<std::uint32_t>(m_steps.size()) - nStepsBegin});
+            nGroup = nGroupEnd;
+        }
+    }
+    m_bIndexStale = false;
+}
+
+std::uint32_t CUrlTable::FirstAt(const SGenderGroup& group, std::int32_t nValue) const
+{
+    // The last stretch that starts at or before the value; the first starts at INT32_MIN.
+    const SStep* pBegin = m_steps.data() + group.nStepsBegin;
+    const SStep* pEnd = pBegin + group.nSteps;
+    const SStep* pAfter = std::upper_bound(
+        pBegin, pEnd, nValue, [](std::int32_t n, const SStep& step) { return n < step.nStart; });
+    return pAfter[-1].nFirst;
 }
 
 const CUrlEntry* CUrlTable::Lookup(const char* pszCode, std::int32_t nValue,
                                    std::int32_t nGender) const
 {
-    const std::string strCode = pszCode ? pszCode : "";
-    const std::string strKey =
-        strCode.size() > 2 ? strCode.substr(1, strCode.size() - 2) : std::string();
-    for (const auto& pEntry : m_entries)
+    if (m_bIndexStale)
+        BuildIndex();
+    const auto it = m_index.find(KeyOf(pszCode));
+    if (it == m_index.end())
+        return nullptr;
+    // Entries for anyone and entries for the given gender both match: the earlier one wins.
+    const SGenderGroup* pBegin = m_groups.data() + it->second.nBegin;
+    const SGenderGroup* pEnd = pBegin + it->second.nCount;
+    const auto firstOf = [&](std::int32_t nOf)
     {
-        if (pEntry->m_strCode == strKey &&
-            (pEntry->m_nLow == kNoBound || nValue >= pEntry->m_nLow) &&
-            (pEntry->m_nHigh == kNoBound || nValue <= pEntry->m_nHigh) &&
-            (pEntry->m_nGender == kGenderAny || pEntry->m_nGender == nGender))
-            return pEntry.get();
-    }
-    return nullptr;
+        const SGenderGroup* pFound = std::lower_bound(pBegin, pEnd, nOf,
+                                                      [](const SGenderGroup& group, std::int32_t n)
+                                                      { return group.nGender < n; });
+        return pFound != pEnd && pFound->nGender == nOf ? FirstAt(*pFound, nValue) : kNone;
+    };
+    std::uint32_t nFirst = firstOf(kGenderAny);
+    if (nGender != kGenderAny)
+        nFirst = std::min(nFirst, firstOf(nGender));
+    return nFirst == kNone ? nullptr : m_entries[nFirst].get();
 }
 
 std::uint32_t ReadDatafileVersion(const char* pszPath)

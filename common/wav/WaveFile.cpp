@@ -1,10 +1,14 @@
 #include "WaveFile.h"
 
+#include "CEngineFormatConverter.h"
 #include "FileIo.h"
 
-#include <samplerate.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -139,15 +143,38 @@ bool ParseFormatChunk(const std::uint8_t* f, std::uint32_t nLength, std::size_t 
     return true;
 }
 
-bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
-                 std::size_t& nDataOffset, std::size_t& nDataSize, std::string& strError)
+// The bytes of the file as a whole image, for ParseLayout.
+class CImageSource
 {
+public:
+    CImageSource(const std::uint8_t* pData, std::size_t nSize) : m_pData(pData), m_nSize(nSize) {}
+    std::size_t Size() const { return m_nSize; }
+    // nLength bytes at nPos, which lie within the image.
+    const std::uint8_t* Bytes(std::size_t nPos, std::size_t /*nLength*/) { return m_pData + nPos; }
+
+private:
+    const std::uint8_t* m_pData;
+    std::size_t m_nSize;
+};
+
+// Walks the chunks of a RIFF/WAVE image through Source's Size and Bytes; only headers are read.
+template <class Source>
+bool ParseLayout(Source& source, SWaveAudio& out, std::size_t& nDataOffset, std::size_t& nDataSize,
+                 std::string& strError)
+{
+    const std::size_t nSize = source.Size();
     if (nSize < 12)
     {
         strError = "not a WAV file: the file is shorter than a RIFF header";
         return false;
     }
-    if (std::memcmp(pData, "RIFF", 4) != 0 || std::memcmp(pData + 8, "WAVE", 4) != 0)
+    const std::uint8_t* pRiff = source.Bytes(0, 12);
+    if (!pRiff)
+    {
+        strError = "cannot read the RIFF header";
+        return false;
+    }
+    if (std::memcmp(pRiff, "RIFF", 4) != 0 || std::memcmp(pRiff + 8, "WAVE", 4) != 0)
     {
         strError = "not a WAV file: no RIFF/WAVE header";
         return false;
@@ -162,17 +189,35 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
     std::size_t pos = 12;
     while (pos + 8 <= nSize && !(bHaveFormat && bHaveData))
     {
-        const std::uint8_t* pChunk = pData + pos;
-        const std::uint32_t nLength = Le32(pChunk + 4);
+        std::uint8_t chunk[8];
+        const std::uint8_t* pChunkBytes = source.Bytes(pos, 8);
+        if (!pChunkBytes)
+        {
+            strError = "cannot read a chunk header";
+            return false;
+        }
+        std::memcpy(chunk, pChunkBytes, 8);
+        const std::uint32_t nLength = Le32(chunk + 4);
         const std::size_t nBody = pos + 8;
         const std::size_t nAvailable = nSize - nBody;
-        if (std::memcmp(pChunk, "fmt ", 4) == 0 && !bHaveFormat)
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !bHaveFormat)
         {
-            if (!ParseFormatChunk(pData + nBody, nLength, nAvailable, format, strError))
+            // The format chunk's fields lie in its first 40 bytes.
+            const std::size_t nRead = std::min<std::size_t>({nLength, nAvailable, 40});
+            const std::uint8_t* pFormat = source.Bytes(nBody, nRead);
+            std::uint8_t formatBytes[40] = {};
+            if (pFormat)
+                std::memcpy(formatBytes, pFormat, nRead);
+            else if (nRead > 0)
+            {
+                strError = "cannot read the format chunk";
+                return false;
+            }
+            if (!ParseFormatChunk(formatBytes, nLength, nAvailable, format, strError))
                 return false;
             bHaveFormat = true;
         }
-        else if (std::memcmp(pChunk, "data", 4) == 0 && !bHaveData)
+        else if (std::memcmp(chunk, "data", 4) == 0 && !bHaveData)
         {
             // A data chunk that runs past the end (or a streaming length) keeps what is there.
             nDataOffset = nBody;
@@ -209,7 +254,8 @@ bool ParseLayout(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
 bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out, std::string& strError)
 {
     std::size_t nOffset = 0, nLength = 0;
-    if (!ParseLayout(pData, nSize, out, nOffset, nLength, strError))
+    CImageSource source(pData, nSize);
+    if (!ParseLayout(source, out, nOffset, nLength, strError))
         return false;
     out.data.assign(pData + nOffset, pData + nOffset + nLength);
     return true;
@@ -222,7 +268,8 @@ bool ReadWaveFile(const std::string& strPath, SWaveAudio& out, std::string& strE
         return false;
     // The file's bytes become the sound, so that a long file is held in memory once.
     std::size_t nOffset = 0, nLength = 0;
-    if (!ParseLayout(bytes.data(), bytes.size(), out, nOffset, nLength, strError))
+    CImageSource source(bytes.data(), bytes.size());
+    if (!ParseLayout(source, out, nOffset, nLength, strError))
     {
         strError = strPath + ": " + strError;
         return false;
@@ -279,98 +326,122 @@ bool ConvertToEngineFormat(const SWaveAudio& in, std::vector<std::uint8_t>& out,
     out.clear();
     if (!CheckLayout(in.nSampleRate, in.nChannels, in.nBitsPerSample, strError))
         return false;
-    const std::size_t nFrames = in.FrameCount();
-    const int nChannels = in.nChannels;
-    const bool b16 = in.nBitsPerSample == 16;
+    CEngineFormatConverter converter;
+    if (!converter.Start(in.nSampleRate, in.nChannels, in.nBitsPerSample, strError))
+        return false;
+    out.reserve(static_cast<std::size_t>(static_cast<double>(in.FrameCount()) * kEngineRate /
+                                         in.nSampleRate) +
+                16);
+    converter.Push(in.data.data(), in.FrameCount(), out);
+    converter.Finish(out);
+    return true;
+}
 
-    // Already in the engine's format: the bytes pass unchanged.
-    if (!b16 && nChannels == 1 && in.nSampleRate == kEngineRate)
+namespace
+{
+
+// The file read with pread: headers into a small buffer, on demand.
+class CFileSource
+{
+public:
+    CFileSource(int nFd, std::size_t nSize) : m_nFd(nFd), m_nSize(nSize) {}
+    std::size_t Size() const { return m_nSize; }
+    const std::uint8_t* Bytes(std::size_t nPos, std::size_t nLength)
     {
-        out.assign(in.data.begin(), in.data.begin() + static_cast<std::ptrdiff_t>(nFrames));
+        if (nLength > sizeof m_buffer)
+            return nullptr;
+        return ReadAt(m_nFd, nPos, m_buffer, nLength) ? m_buffer : nullptr;
+    }
+
+    static bool ReadAt(int nFd, std::size_t nPos, std::uint8_t* pOut, std::size_t nLength)
+    {
+        while (nLength > 0)
+        {
+            const ssize_t n = ::pread(nFd, pOut, nLength, static_cast<off_t>(nPos));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            pOut += n;
+            nPos += static_cast<std::size_t>(n);
+            nLength -= static_cast<std::size_t>(n);
+        }
         return true;
     }
 
-    auto monoSample = [&](std::size_t frame)
-    {
-        double sum = 0;
-        if (b16)
-        {
-            const std::uint8_t* p = in.data.data() + frame * 2 * nChannels;
-            for (int c = 0; c < nChannels; ++c)
-                sum += static_cast<std::int16_t>(Le16(p + 2 * c)) / 32768.0;
-        }
-        else
-        {
-            const std::uint8_t* p = in.data.data() + frame * nChannels;
-            for (int c = 0; c < nChannels; ++c)
-                sum += (p[c] - 128) / 128.0;
-        }
-        return static_cast<float>(sum / nChannels);
-    };
-    auto toByte = [](float v)
-    {
-        const long s = std::lround(v * 128.0 + 128.0);
-        return static_cast<std::uint8_t>(std::clamp<long>(s, 0, 255));
-    };
+private:
+    int m_nFd;
+    std::size_t m_nSize;
+    std::uint8_t m_buffer[64];
+};
 
-    if (in.nSampleRate == kEngineRate)
-    {
-        out.resize(nFrames);
-        for (std::size_t i = 0; i < nFrames; ++i)
-            out[i] = toByte(monoSample(i));
-        return true;
-    }
+std::string ErrnoReason(const char* pszWhat, const std::string& strPath)
+{
+    return std::string(pszWhat) + " " + strPath + ": " + std::strerror(errno);
+}
 
-    // Resampled in blocks, so that an hour of 48 kHz stereo needs no second full-size copy.
-    int nSrcError = 0;
-    SRC_STATE* pState = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &nSrcError);
-    if (!pState)
+} // namespace
+
+CWaveFileReader::~CWaveFileReader()
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+}
+
+bool CWaveFileReader::Open(const std::string& strPath, std::string& strError)
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+    m_nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_nFd < 0)
     {
-        strError = std::string("cannot start the resampler: ") + src_strerror(nSrcError);
+        strError = ErrnoReason("cannot open", strPath);
         return false;
     }
-    const double dRatio = static_cast<double>(kEngineRate) / in.nSampleRate;
-    out.reserve(static_cast<std::size_t>(nFrames * dRatio) + 16);
-    constexpr std::size_t kBlock = 8192;
-    std::vector<float> input(kBlock);
-    std::vector<float> output(static_cast<std::size_t>(kBlock * dRatio) + 64);
-    std::size_t next = 0;
-    std::size_t nInBlock = 0, nUsed = 0;
-    bool bOk = true;
-    for (;;)
+    struct stat st
     {
-        if (nUsed == nInBlock && next < nFrames)
-        {
-            nInBlock = std::min(kBlock, nFrames - next);
-            for (std::size_t i = 0; i < nInBlock; ++i)
-                input[i] = monoSample(next + i);
-            next += nInBlock;
-            nUsed = 0;
-        }
-        SRC_DATA d{};
-        d.data_in = input.data() + nUsed;
-        d.input_frames = static_cast<long>(nInBlock - nUsed);
-        d.data_out = output.data();
-        d.output_frames = static_cast<long>(output.size());
-        d.end_of_input = next == nFrames ? 1 : 0;
-        d.src_ratio = dRatio;
-        nSrcError = src_process(pState, &d);
-        if (nSrcError != 0)
-        {
-            strError = std::string("resampling failed: ") + src_strerror(nSrcError);
-            bOk = false;
-            break;
-        }
-        nUsed += static_cast<std::size_t>(d.input_frames_used);
-        for (long i = 0; i < d.output_frames_gen; ++i)
-            out.push_back(toByte(output[static_cast<std::size_t>(i)]));
-        if (d.end_of_input && nUsed == nInBlock && d.output_frames_gen == 0)
-            break;
+    };
+    if (::fstat(m_nFd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        if (errno == 0 || S_ISDIR(st.st_mode))
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        strError = ErrnoReason("cannot read", strPath);
+        return false;
     }
-    src_delete(pState);
-    if (!bOk)
-        out.clear();
-    return bOk;
+    CFileSource source(m_nFd, static_cast<std::size_t>(st.st_size));
+    std::size_t nOffset = 0, nLength = 0;
+    m_format = SWaveAudio{};
+    if (!ParseLayout(source, m_format, nOffset, nLength, strError))
+    {
+        strError = strPath + ": " + strError;
+        return false;
+    }
+    m_strPath = strPath;
+    m_nPos = nOffset;
+    m_nEnd = nOffset + nLength;
+    return true;
+}
+
+std::size_t CWaveFileReader::FrameSize() const
+{
+    return static_cast<std::size_t>(m_format.nChannels) * (m_format.nBitsPerSample / 8);
+}
+
+bool CWaveFileReader::Read(std::size_t nMaxFrames, std::vector<std::uint8_t>& data,
+                           std::string& strError)
+{
+    const std::size_t nBytes = std::min(nMaxFrames * FrameSize(), m_nEnd - m_nPos);
+    data.resize(nBytes);
+    if (nBytes > 0 && !CFileSource::ReadAt(m_nFd, m_nPos, data.data(), nBytes))
+    {
+        if (errno == 0)
+            errno = EIO; // the file became shorter
+        strError = ErrnoReason("cannot read", m_strPath);
+        data.clear();
+        return false;
+    }
+    m_nPos += nBytes;
+    return true;
 }
 
 } // namespace zephra

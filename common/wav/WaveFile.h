@@ -41,9 +41,34 @@ bool ReadWaveFile(const std::string& strPath, SWaveAudio& out, std::string& strE
 // Writes a canonical 44-byte-header PCM WAV file, replacing the file atomically.
 bool WriteWaveFile(const std::string& strPath, const SWaveAudio& audio, std::string& strError);
 
-// The engine's recording format: 8-bit unsigned mono at 11025 Hz. Channels are averaged,
-// the rate converted with libsamplerate, 16-bit samples reduced to 8 bits.
+// The engine's recording format: 8-bit unsigned mono at 11025 Hz, made by
+// CEngineFormatConverter in one piece.
 bool ConvertToEngineFormat(const SWaveAudio& in, std::vector<std::uint8_t>& out,
                            std::string& strError);
+
+// Reads a WAV file's sound piece by piece, so that a file of any length needs little memory.
+// The header is checked as ParseWave checks it (the sound is what ParseWave would hold).
+class CWaveFileReader
+{
+public:
+    CWaveFileReader() = default;
+    ~CWaveFileReader();
+    CWaveFileReader(const CWaveFileReader&) = delete;
+    CWaveFileReader& operator=(const CWaveFileReader&) = delete;
+
+    // Reasons name the file.
+    bool Open(const std::string& strPath, std::string& strError);
+    // Rate, channels and sample size; data stays empty.
+    const SWaveAudio& Format() const { return m_format; }
+    std::size_t FrameSize() const;
+    // The next whole frames, at most nMaxFrames, in data; empty at the end of the sound.
+    bool Read(std::size_t nMaxFrames, std::vector<std::uint8_t>& data, std::string& strError);
+
+private:
+    int m_nFd = -1;
+    SWaveAudio m_format;
+    std::string m_strPath;
+    std::size_t m_nPos = 0, m_nEnd = 0;
+};
 
 } // namespace zephra

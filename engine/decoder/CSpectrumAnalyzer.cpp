@@ -35,30 +35,85 @@ CSpectrumAnalyzer::CSpectrumAnalyzer(int nSize, int nBits, int nFirstBin, int nL
         m_pnTwiddleImag[i] = static_cast<int>(std::sin(angle) * -65536) >> 5;
     }
 
-    // The groups of each stage whose block holds an output of the band.
-    m_stageGroups.resize(nBits);
-    for (int stage = 0, block = nSize; stage < nBits; ++stage, block /= 2)
+    std::vector<int> band;
+    for (int k = nFirstBin; k <= nLastBin; ++k)
+        band.push_back(k);
+    m_band = MakePlan(band);
+    m_selected = m_band;
+}
+
+CSpectrumAnalyzer::SPlan CSpectrumAnalyzer::MakePlan(const std::vector<int>& bins) const
+{
+    // Each block only mixes values within itself: a block whose outputs hold none of the bins
+    // wanted is skipped (the last stages of the band touch about a quarter of their blocks).
+    SPlan plan;
+    plan.bins = bins;
+    for (int k : bins)
+        plan.positions.push_back(m_pnBitReverse[k]);
+    plan.stages.resize(static_cast<std::size_t>(m_nBits));
+    for (int stage = 0, block = m_nSize; stage < m_nBits; ++stage, block /= 2)
     {
-        for (int k = nFirstBin; k <= nLastBin; ++k)
+        std::vector<int> groups;
+        for (int k : bins)
         {
             const int g = m_pnBitReverse[k] / block;
-            auto& groups = m_stageGroups[stage];
             if (std::find(groups.begin(), groups.end(), g) == groups.end())
                 groups.push_back(g);
         }
-        std::sort(m_stageGroups[stage].begin(), m_stageGroups[stage].end());
+        std::sort(groups.begin(), groups.end());
+        const int half = block / 2;
+        for (int g : groups)
+        {
+            const int start = g * 2 * half;
+            const int t = m_pnBitReverse[start / half];
+            plan.stages[static_cast<std::size_t>(stage)].push_back(
+                {start, m_pnTwiddleReal[t], m_pnTwiddleImag[t]});
+        }
     }
+    for (const auto& stageBlocks : plan.stages)
+    {
+        plan.blocks.push_back(stageBlocks.data());
+        plan.counts.push_back(stageBlocks.size());
+    }
+    return plan;
+}
+
+void CSpectrumAnalyzer::SelectBins(const int* pnBins, int nCount)
+{
+    std::vector<int> bins;
+    for (int i = 0; i < nCount; ++i)
+    {
+        assert(pnBins[i] >= m_nFirstBin && pnBins[i] <= m_nLastBin);
+        bins.push_back(pnBins[i]);
+    }
+    m_selected = MakePlan(bins);
 }
 
 CSpectrumAnalyzer::~CSpectrumAnalyzer() = default;
+
+// The clones' resolver runs while the program is relocated, before ThreadSanitizer's runtime
+// is up: that build takes the plain code.
+#if defined(__SANITIZE_THREAD__)
+#define ZEPHRA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEPHRA_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef ZEPHRA_THREAD_SANITIZER
+#define ZEPHRA_THREAD_SANITIZER 0
+#endif
 
 namespace
 {
 
 // The butterflies of one block: rj/ij the first half, rp/ip the second, `half` elements each.
+// kHalf > 0 fixes the length at compile time, so that the loop is vectorised without a tail.
+template <int kHalf>
 inline void Butterflies(int* __restrict rj, int* __restrict ij, int* __restrict rp,
-                        int* __restrict ip, int half, int wr, int wi)
+                        int* __restrict ip, int nHalf, int wr, int wi)
 {
+    const int half = kHalf > 0 ? kHalf : nHalf;
     for (int j = 0; j < half; ++j)
     {
         const int a = rp[j] >> 5;
@@ -72,51 +127,105 @@ inline void Butterflies(int* __restrict rj, int* __restrict ij, int* __restrict 
     }
 }
 
+template <int kHalf>
+inline void Stage(int* re, int* im, const SButterflyBlock* pBlocks, std::size_t nBlocks, int nHalf)
+{
+    for (std::size_t i = 0; i < nBlocks; ++i)
+    {
+        const SButterflyBlock& block = pBlocks[i];
+        const int half = kHalf > 0 ? kHalf : nHalf;
+        Butterflies<kHalf>(re + block.nStart, im + block.nStart, re + block.nStart + half,
+                           im + block.nStart + half, nHalf, block.nWr, block.nWi);
+    }
+}
+
+// The butterflies, from the samples on. Built for several instruction sets and chosen at
+// start-up: their 32-bit multiplications vectorise well only from AVX2 on.
+#if defined(__x86_64__) && !ZEPHRA_THREAD_SANITIZER
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void Butterfly(const std::uint8_t* pSamples, int* __restrict re, int* __restrict im, int nSize,
+               int nBits, int wr0, int wi0, const SButterflyBlock* const* ppBlocks,
+               const std::size_t* pnBlocks)
+{
+    for (int i = 0; i < nSize; ++i)
+        re[i] = static_cast<int>(static_cast<std::int8_t>(pSamples[i])) * 256;
+
+    // First stage: one block, and the imaginary parts are still all zero.
+    for (int j = 0, h = nSize / 2; j < h; ++j)
+    {
+        const int a = re[j + h] >> 5;
+        const int tr = (a * wr0) >> 6;
+        const int ti = (a * wi0) >> 6;
+        re[j + h] = re[j] - tr;
+        re[j] = re[j] + tr;
+        im[j + h] = -ti;
+        im[j] = ti;
+    }
+
+    int half = nSize / 4;
+    for (int stage = 1; stage < nBits; ++stage, half /= 2)
+    {
+        const SButterflyBlock* pBlocks = ppBlocks[stage];
+        const std::size_t nBlocks = pnBlocks[stage];
+        if (nSize == 256)
+        {
+            switch (half)
+            {
+            case 64:
+                Stage<64>(re, im, pBlocks, nBlocks, half);
+                continue;
+            case 32:
+                Stage<32>(re, im, pBlocks, nBlocks, half);
+                continue;
+            case 16:
+                Stage<16>(re, im, pBlocks, nBlocks, half);
+                continue;
+            case 8:
+                Stage<8>(re, im, pBlocks, nBlocks, half);
+                continue;
+            case 4:
+                Stage<4>(re, im, pBlocks, nBlocks, half);
+                continue;
+            case 2:
+                Stage<2>(re, im, pBlocks, nBlocks, half);
+                continue;
+            case 1:
+                Stage<1>(re, im, pBlocks, nBlocks, half);
+                continue;
+            default:
+                break;
+            }
+        }
+        Stage<0>(re, im, pBlocks, nBlocks, half);
+    }
+}
+
 } // namespace
 
 void CSpectrumAnalyzer::Transform(const std::uint8_t* pSamples)
 {
-    int re[kMaxSize];
-    int im[kMaxSize];
+    Run(pSamples, m_band);
+}
+
+void CSpectrumAnalyzer::TransformSelected(const std::uint8_t* pSamples)
+{
+    Run(pSamples, m_selected);
+}
+
+void CSpectrumAnalyzer::Run(const std::uint8_t* pSamples, const SPlan& plan)
+{
+    alignas(64) int re[kMaxSize];
+    alignas(64) int im[kMaxSize];
     const int n = m_nSize;
 
-    for (int i = 0; i < n; ++i)
-        re[i] = static_cast<int>(static_cast<std::int8_t>(pSamples[i])) * 256;
+    Butterfly(pSamples, re, im, n, m_nBits, m_pnTwiddleReal[m_pnBitReverse[0]],
+              m_pnTwiddleImag[m_pnBitReverse[0]], plan.blocks.data(), plan.counts.data());
 
-    // First stage: one block, and the imaginary parts are still all zero.
+    for (std::size_t i = 0; i < plan.bins.size(); ++i)
     {
-        const int half = n / 2;
-        const int wr = m_pnTwiddleReal[m_pnBitReverse[0]];
-        const int wi = m_pnTwiddleImag[m_pnBitReverse[0]];
-        for (int j = 0; j < half; ++j)
-        {
-            const int a = re[j + half] >> 5;
-            const int tr = (a * wr) >> 6;
-            const int ti = (a * wi) >> 6;
-            re[j + half] = re[j] - tr;
-            re[j] = re[j] + tr;
-            im[j + half] = -ti;
-            im[j] = ti;
-        }
-    }
-
-    // Each block only mixes values within itself, so blocks that hold none of the band's
-    // outputs are skipped (the last stages touch about a quarter of their blocks).
-    int half = n / 4;
-    for (int stage = 1; stage < m_nBits; ++stage, half /= 2)
-    {
-        for (int g : m_stageGroups[stage])
-        {
-            const int start = g * 2 * half;
-            const int t = m_pnBitReverse[start / half];
-            Butterflies(re + start, im + start, re + start + half, im + start + half, half,
-                        m_pnTwiddleReal[t], m_pnTwiddleImag[t]);
-        }
-    }
-
-    for (int k = m_nFirstBin; k <= m_nLastBin; ++k)
-    {
-        const int r = m_pnBitReverse[k];
+        const int k = plan.bins[i];
+        const int r = plan.positions[i];
         const std::int64_t x = re[r] >> 8;
         const std::int64_t y = im[r] >> 8;
         // The sum of squares is formed in 64 bits: for in-band bins it always fits in 32, but

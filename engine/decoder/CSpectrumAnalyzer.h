@@ -4,6 +4,14 @@
 #include <memory>
 #include <vector>
 
+// One block of a butterfly stage: where it starts and its twiddle factor.
+struct SButterflyBlock
+{
+    int nStart;
+    int nWr;
+    int nWi;
+};
+
 // Fixed-point radix-2 FFT over 8-bit samples, producing integer magnitudes for a band of bins.
 //
 // The decoder builds it as (256, 8, 15, 47). Transform() reads `size` sample bytes as signed
@@ -28,6 +36,11 @@ public:
     // pSamples points to `size` bytes; they are not changed.
     void Transform(const std::uint8_t* pSamples);
 
+    // Chooses bins of the band for TransformSelected, which computes and writes only their
+    // magnitudes (the same values Transform gives them) with the butterflies they need.
+    void SelectBins(const int* pnBins, int nCount);
+    void TransformSelected(const std::uint8_t* pSamples);
+
     const int* GetMagnitudes() const { return m_pnMagnitude.get(); }
     const int* GetBitReverseTable() const { return m_pnBitReverse.get(); }
     const int* GetTwiddleRealTable() const { return m_pnTwiddleReal.get(); }
@@ -45,6 +58,18 @@ private:
     int m_nFirstBin;
     int m_nLastBin;
     int m_nBits;
-    // Per butterfly stage, the groups whose block holds an output of the band.
-    std::vector<std::vector<int>> m_stageGroups;
+    // Per butterfly stage, the blocks whose outputs reach the bins wanted, with their twiddles.
+    struct SPlan
+    {
+        std::vector<std::vector<SButterflyBlock>> stages;
+        std::vector<const SButterflyBlock*> blocks; // per stage, into stages
+        std::vector<std::size_t> counts;
+        std::vector<int> bins;
+        std::vector<int> positions; // of the bins in the bit-reversed output
+    };
+    SPlan MakePlan(const std::vector<int>& bins) const;
+    void Run(const std::uint8_t* pSamples, const SPlan& plan);
+
+    SPlan m_band;
+    SPlan m_selected;
 };

@@ -6,6 +6,14 @@
 #include <chrono>
 #include <cstring>
 
+namespace
+{
+
+// The bins that Classify and the pair tests read: the low group, then the high group.
+constexpr int kToneBins[8] = {18, 21, 24, 27, 31, 35, 39, 44};
+
+} // namespace
+
 const int CToneDecoder::kLowGroup[4] = {18, 21, 24, 27};
 const int CToneDecoder::kHighGroup[4] = {31, 35, 39, 44};
 
@@ -32,6 +40,7 @@ CToneDecoder::CToneDecoder(int nBufferLength, int nSampleRate, int nBitsPerSampl
     assert(nBufferLength == kBufferLength);
     // Room for the longest symbol text, so that collecting never allocates.
     m_strSymbols.reserve(kMaxSymbolText + 8);
+    m_pAnalyzer->SelectBins(kToneBins, 8);
     zephra::platform::RaiseCurrentThreadPriority();
 }
 
@@ -39,10 +48,25 @@ CToneDecoder::~CToneDecoder() = default;
 
 void CToneDecoder::AnalyseWindow(const std::uint8_t* pWindow)
 {
-    m_pAnalyzer->Transform(pWindow);
+    m_pAnalyzer->TransformSelected(pWindow);
     const int* pMag = m_pAnalyzer->GetMagnitudes();
-    for (int k = kFirstBin; k <= 46; ++k)
+    for (int k : kToneBins)
         m_anSpectrum[k] = pMag[k];
+    std::memcpy(m_abSpectrumWindow, pWindow, kBufferLength);
+    m_bSpectrumStale = true;
+}
+
+const int* CToneDecoder::GetSpectrum() const
+{
+    if (m_bSpectrumStale)
+    {
+        m_pAnalyzer->Transform(m_abSpectrumWindow);
+        const int* pMag = m_pAnalyzer->GetMagnitudes();
+        for (int k = kFirstBin; k <= 46; ++k)
+            m_anSpectrum[k] = pMag[k];
+        m_bSpectrumStale = false;
+    }
+    return m_anSpectrum;
 }
 
 void CToneDecoder::ResetWindow()
@@ -52,6 +76,9 @@ void CToneDecoder::ResetWindow()
 
 void CToneDecoder::OnGap()
 {
+    // The robust receiver's filters and windows span buffers: they start afresh after a hole.
+    if (m_pRobust)
+        m_pRobust->Reset();
     m_strSymbols.clear();
     m_bInCode = false;
     ResetWindow();
@@ -63,7 +90,29 @@ int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
 {
     RemoveDcOffset(pBytes);
     UpdateSpeedIndex();
+    if (m_pRobust)
+    {
+        const int nResult = m_pRobust->ProcessBuffer(pBytes);
+        m_bInCode = m_pRobust->IsCollecting();
+        if (nResult == kCodeComplete)
+            m_strLastCode = m_pRobust->GetLastCode();
+        std::memcpy(m_abSpectrumWindow, pBytes, kBufferLength);
+        m_bSpectrumStale = true;
+        return nResult;
+    }
     return m_bInCode ? CollectSymbols(pBytes) : WatchForStart(pBytes);
+}
+
+void CToneDecoder::SetRobustReceiver(bool bRobust)
+{
+    if (bRobust == IsRobustReceiver())
+        return;
+    m_pRobust = bRobust ? std::make_unique<CRobustReceiver>() : nullptr;
+    m_bInCode = false;
+    m_strSymbols.clear();
+    ResetWindow();
+    m_nRingPos = 0;
+    std::memset(m_abRing, 0, sizeof m_abRing);
 }
 
 void CToneDecoder::RemoveDcOffset(std::uint8_t* pBytes)

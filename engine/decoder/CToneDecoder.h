@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CRobustReceiver.h"
 #include "CSpectrumAnalyzer.h"
 
 #include <cstdint>
@@ -66,12 +67,20 @@ public:
     // pieces on either side of the hole never make one code.
     void OnGap();
 
+    // The robust receiver (CRobustReceiver) instead of the standard detection; off by default.
+    // The DC offset, the speed index and the spectrum (the band of the last buffer) are kept
+    // as before, so the displays work with either. Switching abandons a code in progress.
+    void SetRobustReceiver(bool bRobust);
+    bool IsRobustReceiver() const { return m_pRobust != nullptr; }
+
     std::string GetLastCode() const { return m_strLastCode; }
 
     // Read access for the displays.
     int GetDcOffset() const { return m_nDcOffset; }
     int GetSpeedIndex() const { return m_nSpeedIndex; }
-    const int* GetSpectrum() const { return m_anSpectrum; }
+    // Entries 15 .. 46: the band of the last window analysed (worked out when first asked for;
+    // the windows themselves only need their tone bins).
+    const int* GetSpectrum() const;
     bool IsInCode() const { return m_bInCode; }
     const std::string& GetSymbolText() const { return m_strSymbols; }
 
@@ -108,10 +117,15 @@ private:
     int m_nIntervalSum = 0;
     int m_nSpeedIndex = 0;
     int m_nIntervalCount = 0;
-    int m_anSpectrum[256] = {};
+    // The tone bins are always current; the rest of the band is filled in by GetSpectrum from
+    // the copy of the last window while m_bSpectrumStale.
+    mutable int m_anSpectrum[256] = {};
+    mutable bool m_bSpectrumStale = false;
+    std::uint8_t m_abSpectrumWindow[kBufferLength] = {};
     bool m_bInCode = false;
     std::uint8_t m_abWindow[2 * kBufferLength] = {};
     std::string m_strSymbols;
     std::string m_strLastCode;
     int m_nThreshold;
+    std::unique_ptr<CRobustReceiver> m_pRobust;
 };

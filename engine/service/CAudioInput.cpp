@@ -86,6 +86,7 @@ bool CAudioInput::Init(QObject* pFrame, const SConfig& config)
         config.fnAutoAdjust ? config.fnAutoAdjust : [] { return false; }, config.nAdjustInterval);
     m_pDecoder = std::make_unique<CToneDecoder>(m_nBufferLength, m_nSampleRate, m_nBitsPerSample,
                                                 config.nThreshold);
+    m_pDecoder->SetRobustReceiver(config.bRobustReceiver);
     return true;
 }
 

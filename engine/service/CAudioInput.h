@@ -22,6 +22,7 @@ public:
     struct SConfig
     {
         int nThreshold = 15 * 65536; // on the decoder's scale
+        bool bRobustReceiver = false;
         int nLowDb = -15;
         int nHighDb = -5;
         int nAdjustInterval = 7;

@@ -358,6 +358,7 @@ CAudioInput::SConfig CEngineApp::AudioConfig()
 {
     CAudioInput::SConfig config;
     config.nThreshold = m_nThreshold;
+    config.bRobustReceiver = m_settings.nRobustReceiver != 0;
     config.nLowDb = m_nLowDb;
     config.nHighDb = m_nHighDb;
     config.nAdjustInterval = m_nAdjustInterval;

@@ -82,6 +82,7 @@ SEngineSettings CEngineSettings::ReadAtStart()
     settings.beginGroup(QStringLiteral("Advanced"));
     s.nAutoAdjustVolume = ReadInt(settings, "AutoAdjustVolume", s.nAutoAdjustVolume);
     s.nThreshold = ReadInt(settings, "Threshold", s.nThreshold);
+    s.nRobustReceiver = ReadInt(settings, "RobustReceiver", s.nRobustReceiver);
     s.strLowDb = ReadString(settings, "LowdB", s.strLowDb);
     s.strHighDb = ReadString(settings, "HighdB", s.strHighDb);
     s.nAdjustInterval = ReadInt(settings, "AdjustInterval", s.nAdjustInterval);

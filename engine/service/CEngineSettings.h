@@ -11,6 +11,9 @@ struct SEngineSettings
     int nHasSeenWizard = 0;
     int nAutoAdjustVolume = 0;
     int nThreshold = 15; // as stored; the decoder takes it times 65536
+    // "Advanced/RobustReceiver": non-zero chooses the robust receiver (CRobustReceiver) instead
+    // of the standard decoder; read only, never written back (absent means the standard one).
+    int nRobustReceiver = 0;
     std::string strLowDb = "-15";
     std::string strHighDb = "-5";
     int nAdjustInterval = 7;

@@ -6,7 +6,7 @@
 namespace zephra
 {
 
-COfflineDecoder::COfflineDecoder(int nThresholdSetting)
+COfflineDecoder::COfflineDecoder(int nThresholdSetting, bool bRobust)
 {
     m_pDecoder = std::make_unique<CToneDecoder>(
         CToneDecoder::kBufferLength, 11025, 8, nThresholdSetting * 65536,
@@ -15,6 +15,7 @@ COfflineDecoder::COfflineDecoder(int nThresholdSetting)
             return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_nBuffers) *
                                               CToneDecoder::kBufferLength * 1000 / 11025);
         });
+    m_pDecoder->SetRobustReceiver(bRobust);
 }
 
 int COfflineDecoder::Feed(std::uint8_t* pBuffer)
@@ -28,21 +29,44 @@ std::vector<SDecodedCode> COfflineDecoder::Decode(const std::vector<std::uint8_t
                                                   const BufferObserver& onBuffer)
 {
     std::vector<SDecodedCode> codes;
-    constexpr std::size_t n = CToneDecoder::kBufferLength;
-    std::uint8_t buffer[n];
-    for (std::size_t pos = 0; pos < sound.size(); pos += n)
-    {
-        const std::size_t nTake = std::min(n, sound.size() - pos);
-        std::copy_n(sound.begin() + static_cast<std::ptrdiff_t>(pos), nTake, buffer);
-        std::fill(buffer + nTake, buffer + n, std::uint8_t(128));
-        const std::size_t nIndex = m_nBuffers;
-        const int nResult = Feed(buffer);
-        if (onBuffer)
-            onBuffer(nIndex, nResult);
-        if (nResult == CToneDecoder::kCodeComplete)
-            codes.push_back({nIndex, BufferEndSeconds(nIndex), m_pDecoder->GetLastCode()});
-    }
+    Push(sound.data(), sound.size(), onBuffer, &codes);
+    Finish(onBuffer, &codes);
     return codes;
+}
+
+void COfflineDecoder::FeedPending(const BufferObserver& onBuffer, std::vector<SDecodedCode>* pCodes)
+{
+    const std::size_t nIndex = m_nBuffers;
+    const int nResult = Feed(m_pending);
+    m_nPending = 0;
+    if (onBuffer)
+        onBuffer(nIndex, nResult);
+    if (pCodes && nResult == CToneDecoder::kCodeComplete)
+        pCodes->push_back({nIndex, BufferEndSeconds(nIndex), m_pDecoder->GetLastCode()});
+}
+
+void COfflineDecoder::Push(const std::uint8_t* pSound, std::size_t nSize,
+                           const BufferObserver& onBuffer, std::vector<SDecodedCode>* pCodes)
+{
+    constexpr std::size_t n = CToneDecoder::kBufferLength;
+    while (nSize > 0)
+    {
+        const std::size_t nTake = std::min(n - m_nPending, nSize);
+        std::copy_n(pSound, nTake, m_pending + m_nPending);
+        m_nPending += nTake;
+        pSound += nTake;
+        nSize -= nTake;
+        if (m_nPending == n)
+            FeedPending(onBuffer, pCodes);
+    }
+}
+
+void COfflineDecoder::Finish(const BufferObserver& onBuffer, std::vector<SDecodedCode>* pCodes)
+{
+    if (m_nPending == 0)
+        return;
+    std::fill(m_pending + m_nPending, m_pending + CToneDecoder::kBufferLength, std::uint8_t(128));
+    FeedPending(onBuffer, pCodes);
 }
 
 double COfflineDecoder::BufferEndSeconds(std::size_t nIndex)

@@ -28,7 +28,7 @@ public:
     static constexpr int kDefaultThreshold = 15;
     static constexpr int kMaxThreshold = 32767; // times 65536 still fits an int
 
-    explicit COfflineDecoder(int nThresholdSetting = kDefaultThreshold);
+    explicit COfflineDecoder(int nThresholdSetting = kDefaultThreshold, bool bRobust = false);
 
     // Processes the next 256 bytes (DC-corrected in place); returns ProcessBuffer's result.
     int Feed(std::uint8_t* pBuffer);
@@ -39,6 +39,12 @@ public:
     std::vector<SDecodedCode> Decode(const std::vector<std::uint8_t>& sound,
                                      const BufferObserver& onBuffer = {});
 
+    // The same in pieces: Push decodes the whole buffers of sound that it can complete and keeps
+    // the rest; Finish pads the kept part with silence and decodes it.
+    void Push(const std::uint8_t* pSound, std::size_t nSize, const BufferObserver& onBuffer,
+              std::vector<SDecodedCode>* pCodes = nullptr);
+    void Finish(const BufferObserver& onBuffer, std::vector<SDecodedCode>* pCodes = nullptr);
+
     const CToneDecoder& Decoder() const { return *m_pDecoder; }
     std::size_t BuffersDone() const { return m_nBuffers; }
 
@@ -47,7 +53,11 @@ public:
     std::string TraceLine(std::size_t nIndex, int nResult) const;
 
 private:
+    void FeedPending(const BufferObserver& onBuffer, std::vector<SDecodedCode>* pCodes);
+
     std::size_t m_nBuffers = 0;
+    std::uint8_t m_pending[CToneDecoder::kBufferLength] = {};
+    std::size_t m_nPending = 0;
     std::unique_ptr<CToneDecoder> m_pDecoder;
 };
 

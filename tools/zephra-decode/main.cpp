@@ -1,5 +1,6 @@
 // zephra-decode: prints the codes in a WAV file, one line each: the time at which the code
 // completed, a tab, the code text.
+#include "CEngineFormatConverter.h"
 #include "COfflineDecoder.h"
 #include "ToolOptions.h"
 #include "WaveFile.h"
@@ -20,6 +21,7 @@ const char kUsage[] =
     "\n"
     "options:\n"
     "  -t, --threshold N   detection threshold setting, 0..32767 (default 15)\n"
+    "      --robust        use the robust receiver instead of the standard decoder\n"
     "      --trace         also print one line per 256-sample buffer:\n"
     "                      B<TAB>index<TAB>result<TAB>incode<TAB>dcoffset<TAB>symbols<TAB>m15 .. "
     "m46\n"
@@ -42,6 +44,7 @@ int main(int argc, char** argv)
 {
     int nThreshold = zephra::COfflineDecoder::kDefaultThreshold;
     bool bTrace = false;
+    bool bRobust = false;
     std::string strPath;
     bool bHavePath = false;
     CToolOptions args(argc, argv);
@@ -77,36 +80,60 @@ int main(int argc, char** argv)
             bTrace = true;
             continue;
         }
+        if (args.IsFlag("--robust"))
+        {
+            bRobust = true;
+            continue;
+        }
         return UsageError("unknown option " + args.Arg());
     }
     if (!bHavePath)
         return UsageError("no input file");
 
-    zephra::SWaveAudio audio;
+    // The file is read, converted and decoded in pieces: memory stays small for any length.
+    zephra::CWaveFileReader reader;
+    zephra::CEngineFormatConverter converter;
     std::string strError;
-    std::vector<std::uint8_t> sound;
-    if (!zephra::ReadWaveFile(strPath, audio, strError) ||
-        !zephra::ConvertToEngineFormat(audio, sound, strError))
+    if (!reader.Open(strPath, strError) ||
+        !converter.Start(reader.Format().nSampleRate, reader.Format().nChannels,
+                         reader.Format().nBitsPerSample, strError))
     {
         std::fprintf(stderr, "zephra-decode: %s\n", strError.c_str());
         return 1;
     }
-    audio.data = {};
 
-    zephra::COfflineDecoder decoder(nThreshold);
-    decoder.Decode(sound,
-                   [&](std::size_t nIndex, int nResult)
-                   {
-                       if (bTrace)
-                           PutLine(decoder.TraceLine(nIndex, nResult));
-                       if (nResult == CToneDecoder::kCodeComplete)
-                       {
-                           char szTime[32];
-                           std::snprintf(szTime, sizeof szTime, "%.3f\t",
-                                         zephra::COfflineDecoder::BufferEndSeconds(nIndex));
-                           PutLine(szTime + decoder.Decoder().GetLastCode());
-                       }
-                   });
+    zephra::COfflineDecoder decoder(nThreshold, bRobust);
+    const auto onBuffer = [&](std::size_t nIndex, int nResult)
+    {
+        if (bTrace)
+            PutLine(decoder.TraceLine(nIndex, nResult));
+        if (nResult == CToneDecoder::kCodeComplete)
+        {
+            char szTime[32];
+            std::snprintf(szTime, sizeof szTime, "%.3f\t",
+                          zephra::COfflineDecoder::BufferEndSeconds(nIndex));
+            PutLine(szTime + decoder.Decoder().GetLastCode());
+        }
+    };
+    constexpr std::size_t kFramesPerPiece = 1 << 16;
+    std::vector<std::uint8_t> piece, sound;
+    for (;;)
+    {
+        if (!reader.Read(kFramesPerPiece, piece, strError))
+        {
+            std::fprintf(stderr, "zephra-decode: %s\n", strError.c_str());
+            return 1;
+        }
+        sound.clear();
+        if (piece.empty())
+            converter.Finish(sound);
+        else
+            converter.Push(piece.data(), piece.size() / reader.FrameSize(), sound);
+        decoder.Push(sound.data(), sound.size(), onBuffer);
+        if (piece.empty())
+            break;
+    }
+    decoder.Finish(onBuffer);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
     {
         std::fprintf(stderr, "zephra-decode: cannot write the output: %s\n", std::strerror(errno));

@@ -1,3 +1,4 @@
+#include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
 #include "ChildProcess.h"
 #include "WaveFile.h"
@@ -267,6 +268,67 @@ TEST_F(RoundTrip, OtherRatesAndSampleSizesGoThroughTheResampler)
         std::string strError;
         ASSERT_TRUE(zephra::ReadWaveFile(Path("b.wav"), audio, strError)) << strError;
         EXPECT_EQ(audio.nChannels, strName.find("--channels 2") != std::string::npos ? 2 : 1);
+    }
+}
+
+TEST_F(RoundTrip, ALongFileReadInPiecesDecodesAsTheWholeSoundInMemory)
+{
+    // Long enough for many pieces of the file and of the converted sound, at two layouts.
+    std::vector<std::string> codes;
+    for (int i = 0; i < 14; ++i)
+        codes.push_back(std::to_string(1000003 * (i + 1) % 99999989));
+    for (const std::vector<std::string>& format :
+         {std::vector<std::string>{"--rate", "44100", "--channels", "2", "--bits", "16"},
+          std::vector<std::string>{"--pause", "3000"}})
+    {
+        SCOPED_TRACE(format.front());
+        std::vector<std::string> args = {"-o", Path("long.wav")};
+        args.insert(args.end(), format.begin(), format.end());
+        args.insert(args.end(), codes.begin(), codes.end());
+        ASSERT_EQ(Encode(args).nExit, 0);
+        const SRun run = Decode({Path("long.wav")});
+        ASSERT_EQ(run.nExit, 0) << run.strErr;
+
+        zephra::SWaveAudio audio;
+        std::vector<std::uint8_t> sound;
+        std::string strError;
+        ASSERT_TRUE(zephra::ReadWaveFile(Path("long.wav"), audio, strError)) << strError;
+        ASSERT_GT(audio.data.size(), 4u << 16);
+        ASSERT_TRUE(zephra::ConvertToEngineFormat(audio, sound, strError)) << strError;
+        std::string strExpected;
+        for (const zephra::SDecodedCode& code : zephra::COfflineDecoder().Decode(sound))
+        {
+            char szTime[32];
+            std::snprintf(szTime, sizeof szTime, "%.3f\t", code.dSeconds);
+            strExpected += szTime + code.strCode + "\n";
+        }
+        EXPECT_EQ(run.strOut, strExpected);
+        EXPECT_EQ(CodeLines(run.strOut).size(), codes.size());
+    }
+}
+
+TEST_F(RoundTrip, RobustReceiverHearsTheSameCodesAndAlsoAFasterCopy)
+{
+    // Rendered at 10 700 Hz and declared as 11025 Hz: played 3 % faster, tones 3 % higher.
+    for (const char* pszRate : {"11025", "10700"})
+    {
+        SCOPED_TRACE(pszRate);
+        ASSERT_EQ(Encode({"-o", Path("r.wav"), "--rate", pszRate, "4711", "90210"}).nExit, 0);
+        std::vector<std::uint8_t> bytes;
+        {
+            std::FILE* f = std::fopen(Path("r.wav").c_str(), "r+b");
+            ASSERT_NE(f, nullptr);
+            const std::uint8_t rate[4] = {0x11, 0x2B, 0, 0}; // 11025 in the format chunk
+            std::fseek(f, 24, SEEK_SET);
+            std::fwrite(rate, 1, 4, f);
+            std::fclose(f);
+        }
+        const SRun run = Decode({"--robust", Path("r.wav")});
+        ASSERT_EQ(run.nExit, 0) << run.strErr;
+        const auto codes = CodeLines(run.strOut);
+        ASSERT_EQ(codes.size(), 2u) << run.strOut;
+        EXPECT_EQ(codes[0].strCode, "4711");
+        EXPECT_EQ(codes[1].strCode, "90210");
     }
 }
 

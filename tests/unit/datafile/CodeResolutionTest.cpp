@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -161,6 +164,47 @@ TEST_F(LookupTest, FirstMatchingEntryInFileOrderWins)
     ASSERT_NE(nullptr, pEntry);
     EXPECT_EQ(m_table.GetAt(1), pEntry);
     EXPECT_EQ(nullptr, CUrlTable().Lookup("9123454", -1, 2));
+}
+
+// The index against the scan in file order, on random tables whose keys repeat and whose
+// bounds, genders and values sit near the edges that matter (-1, 0, the ends of int32, equal
+// and crossed bounds). Tables are rebuilt and grown between look-ups, so a stale index shows.
+TEST_F(LookupTest, IndexAnswersAsTheScanOnRandomTables)
+{
+    std::mt19937 random(20261218);
+    const std::int32_t edges[] = {
+        -1, -1, -1, 0, 1, -2, 5, 6, 7, 100, INT32_MIN, INT32_MAX, INT32_MAX - 1, INT32_MIN + 1};
+    const auto pick = [&](auto& values) {
+        return values[std::uniform_int_distribution<std::size_t>(0, std::size(values) - 1)(random)];
+    };
+    const auto number = [&]()
+    { return random() % 3 == 0 ? static_cast<std::int32_t>(random() % 12) - 3 : pick(edges); };
+    const std::int32_t genders[] = {0, 1, 2, 2, 3, -1};
+    const char* keys[] = {"", "1", "12", "123", "1234", "12345"};
+    int nFound = 0;
+    for (int nTable = 0; nTable < 300; ++nTable)
+    {
+        if (nTable % 3 == 0)
+            m_table.Clear();
+        const int nAdd = static_cast<int>(random() % 40);
+        for (int i = 0; i < nAdd; ++i)
+            m_table.AddEntry(pick(keys), "", "", 0, "", number(), number(), pick(genders), false,
+                             i);
+        for (int nQuery = 0; nQuery < 200; ++nQuery)
+        {
+            const std::string strCode = std::string("9") + pick(keys) + "0";
+            const std::int32_t nValue = number();
+            const std::int32_t nGender = pick(genders);
+            const CUrlEntry* pScan = m_table.LookupByScan(strCode.c_str(), nValue, nGender);
+            ASSERT_EQ(pScan, m_table.Lookup(strCode.c_str(), nValue, nGender))
+                << "table " << nTable << ", code " << strCode << ", value " << nValue << ", gender "
+                << nGender;
+            nFound += pScan != nullptr;
+        }
+    }
+    // Both outcomes were exercised, not only misses.
+    EXPECT_GT(nFound, 10000);
+    EXPECT_LT(nFound, 50000);
 }
 
 } // namespace

@@ -312,6 +312,20 @@ TEST_F(EngineAppTest, SettingsAreReadWithDefaultsAndWrittenBack)
     EXPECT_EQ(config.nHighDb, -5);
     EXPECT_EQ(config.nAdjustInterval, 1);
     EXPECT_EQ(m_pApp->GetFrame()->GetAudioInput()->GetLevelMonitor()->GetAdjustInterval(), 1);
+    // The standard decoder unless the advanced settings ask for the robust receiver.
+    EXPECT_FALSE(config.bRobustReceiver);
+    EXPECT_FALSE(m_pApp->GetFrame()->GetAudioInput()->GetDecoder()->IsRobustReceiver());
+    EXPECT_FALSE(Setting("Advanced/RobustReceiver").isValid()); // read, never written
+}
+
+TEST_F(EngineAppTest, AdvancedSettingChoosesTheRobustReceiver)
+{
+    SetSetting("Advanced/RobustReceiver", 1);
+    ASSERT_TRUE(Start({"/q", "/lock"}));
+    EXPECT_TRUE(m_pApp->AudioConfig().bRobustReceiver);
+    const CToneDecoder* pDecoder = m_pApp->GetFrame()->GetAudioInput()->GetDecoder();
+    ASSERT_NE(pDecoder, nullptr);
+    EXPECT_TRUE(pDecoder->IsRobustReceiver());
 }
 
 TEST_F(EngineAppTest, FirstStartRunsTheWizardAfterTheTrayIconAndOnlyOnce)

@@ -1,4 +1,5 @@
 #include "WaveFile.h"
+#include "CEngineFormatConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <random>
 
 using namespace zephra;
 namespace fs = std::filesystem;
@@ -82,10 +84,38 @@ struct SParse
     std::string strError;
 };
 
+// Parses the image in memory, and also from a file with CWaveFileReader, which must agree: the
+// same layout or the same reason (after the path), and the same sound read in small pieces.
 SParse Parse(const std::vector<std::uint8_t>& bytes)
 {
     SParse r;
     r.bOk = ParseWave(bytes.data(), bytes.size(), r.audio, r.strError);
+
+    const std::string strPath =
+        (fs::temp_directory_path() / ("zephra-wav-reader-" + std::to_string(::getpid()) + ".wav"))
+            .string();
+    std::ofstream(strPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    CWaveFileReader reader;
+    std::string strError;
+    const bool bOpened = reader.Open(strPath, strError);
+    EXPECT_EQ(r.bOk, bOpened) << strError;
+    if (bOpened && r.bOk)
+    {
+        EXPECT_EQ(reader.Format().nSampleRate, r.audio.nSampleRate);
+        EXPECT_EQ(reader.Format().nChannels, r.audio.nChannels);
+        EXPECT_EQ(reader.Format().nBitsPerSample, r.audio.nBitsPerSample);
+        std::vector<std::uint8_t> sound, piece;
+        while (reader.Read(2, piece, strError) && !piece.empty())
+            sound.insert(sound.end(), piece.begin(), piece.end());
+        EXPECT_EQ(sound, r.audio.data);
+    }
+    else if (!bOpened && !r.bOk)
+    {
+        EXPECT_EQ(strError, strPath + ": " + r.strError);
+    }
+    std::remove(strPath.c_str());
     return r;
 }
 
@@ -476,4 +506,87 @@ TEST(ConvertToEngineFormat, RejectsLayoutsItCannotConvert)
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(ConvertToEngineFormat(SWaveAudio{0, 1, 8, {1}}, out, strError));
     EXPECT_FALSE(ConvertToEngineFormat(SWaveAudio{11025, 0, 8, {1}}, out, strError));
+}
+
+TEST(CEngineFormatConverter, PiecesMakeNoDifferenceAndTheLengthIsTheInputsTime)
+{
+    // Two seconds of a tone pair with noise; the converter fed at once and in random pieces.
+    for (int nRate : {8000, 11025, 16000, 22050, 44100, 44101, 48000, 96000})
+    {
+        for (int nChannels : {1, 2})
+        {
+            SCOPED_TRACE(std::to_string(nRate) + " Hz, " + std::to_string(nChannels) + " channels");
+            std::mt19937 random(static_cast<unsigned>(nRate + nChannels));
+            std::vector<std::uint8_t> frames;
+            const std::size_t nFrames = 2 * static_cast<std::size_t>(nRate) + 17;
+            for (std::size_t i = 0; i < nFrames * static_cast<std::size_t>(nChannels); ++i)
+            {
+                const double t = double(i / static_cast<std::size_t>(nChannels)) / nRate;
+                const double v = 0.3 * std::sin(2 * std::numbers::pi * 1163 * t) +
+                                 0.3 * std::sin(2 * std::numbers::pi * 1680 * t) +
+                                 double(random() % 2001) / 10000 - 0.1;
+                const auto n = static_cast<std::int16_t>(std::lround(v * 32767));
+                frames.push_back(static_cast<std::uint8_t>(n & 0xFF));
+                frames.push_back(static_cast<std::uint8_t>((n >> 8) & 0xFF));
+            }
+            std::string strError;
+            CEngineFormatConverter whole, pieces;
+            ASSERT_TRUE(whole.Start(nRate, nChannels, 16, strError)) << strError;
+            ASSERT_TRUE(pieces.Start(nRate, nChannels, 16, strError)) << strError;
+            std::vector<std::uint8_t> outWhole, outPieces;
+            whole.Push(frames.data(), nFrames, outWhole);
+            whole.Finish(outWhole);
+            const std::size_t nFrameSize = 2 * static_cast<std::size_t>(nChannels);
+            for (std::size_t nDone = 0; nDone < nFrames;)
+            {
+                const std::size_t nTake = std::min<std::size_t>(random() % 3000, nFrames - nDone);
+                pieces.Push(frames.data() + nDone * nFrameSize, nTake, outPieces);
+                nDone += nTake;
+            }
+            pieces.Finish(outPieces);
+            EXPECT_EQ(outWhole, outPieces);
+            // Exactly the samples whose time lies within the input.
+            const auto nExpected = static_cast<std::size_t>(
+                (static_cast<std::int64_t>(nFrames) * 11025 + nRate - 1) / nRate);
+            EXPECT_EQ(outWhole.size(), nExpected);
+        }
+    }
+}
+
+TEST(CEngineFormatConverter, TonesOfTheBandPassFlatAndAliasesStayBelowOneStep)
+{
+    // A tone at the input rate; its amplitude after conversion. The band's tones keep theirs
+    // within 1 %; tones that would fold into the band (or near it) are cut below one 8-bit step.
+    struct SCase
+    {
+        int nRate;
+        double dFreq;
+        double dGain; // expected output amplitude over the input amplitude
+        double dFoldsTo;
+    };
+    const SCase cases[] = {
+        {44100, 775, 1, 775},   {44100, 1895, 1, 1895},  {48000, 904, 1, 904},
+        {48000, 2024, 1, 2024}, {8000, 1507, 1, 1507},   {22050, 646, 1, 646},
+        {44100, 9500, 0, 1525}, {44100, 12500, 0, 1475}, {48000, 9800, 0, 1225},
+        {22050, 9600, 0, 1425}, {96000, 20000, 0, 2050}, {44100, 10000, 0, 1025},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.nRate) + " Hz input, tone " + std::to_string(c.dFreq));
+        static double s_dFreq, s_dRate;
+        s_dFreq = c.dFreq;
+        s_dRate = c.nRate;
+        SWaveAudio in{c.nRate, 1, 16,
+                      Pcm16(static_cast<std::size_t>(c.nRate), {[](std::size_t i) {
+                                return 0.8 * std::sin(2 * std::numbers::pi * s_dFreq * i / s_dRate);
+                            }})};
+        std::vector<std::uint8_t> out;
+        std::string strError;
+        ASSERT_TRUE(ConvertToEngineFormat(in, out, strError)) << strError;
+        const double dAmplitude = Amplitude(out, 2000, 6000, c.dFoldsTo, 11025);
+        if (c.dGain > 0)
+            EXPECT_NEAR(dAmplitude, 0.8, 0.8 * 0.01);
+        else
+            EXPECT_LT(dAmplitude, 1.0 / 128);
+    }
 }

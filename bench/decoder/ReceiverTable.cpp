@@ -1,0 +1,267 @@
+// zephra-receiver-table: both receivers (the standard decoder and the robust one) under the
+// conditions of a broadcast's way to the sound card, each with many random codes at random
+// positions: white noise without clipping, hard clipping, speed change, low level, codes under a
+// background (music or speech, raw 32-bit float mono at 11025 Hz, --background FILE) at several
+// tone-to-background ratios, and false codes over the background alone. Prints one table row
+// per condition: codes sent, right and wrong for each receiver.
+#include "COfflineDecoder.h"
+#include "CSignalEncoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace zephra;
+
+namespace
+{
+
+constexpr double kRate = 11025;
+
+std::string RandomCode(std::mt19937_64& gen)
+{
+    std::uniform_int_distribution<int> length(3, 12), digit(0, 9), coin(0, 2);
+    std::string code;
+    const int n = length(gen);
+    for (int i = 0; i < n; ++i)
+        code.push_back(!code.empty() && coin(gen) == 0 ? code.back()
+                                                       : static_cast<char>('0' + digit(gen)));
+    return code;
+}
+
+struct SCondition
+{
+    std::string strName;
+    double dNoiseSnrDb = 1000;   // tones' RMS over white noise RMS; none when 1000
+    double dPeakDb = -6;         // tones' peak; above 0 the sound is clipped hard
+    double dSpeed = 1;           // played this much faster
+    double dBackgroundDb = 1000; // tone-to-background ratio (RMS); none when 1000
+    bool bFit = true;            // scale below full scale unless the condition is clipping
+};
+
+struct SScore
+{
+    int nRight = 0, nWrong = 0;
+};
+
+std::vector<float> g_background;
+
+// Mean square of the tones alone at amplitude 1 per tone: two sines.
+constexpr double kTonePairMeanSquare = 1.0;
+
+void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
+{
+    std::mt19937_64 gen(nSeed);
+    std::uniform_real_distribution<double> gap(0.6, 1.4);
+    // The codes, each after a random gap, rendered at the rate that plays back faster by dSpeed.
+    const double dRenderRate = kRate / c.dSpeed;
+    const double dAmplitude = std::pow(10.0, c.dPeakDb / 20);
+    SSignalTiming timing;
+    timing.dLead = 0;
+    timing.dTrail = 0;
+    const CSignalEncoder encoder(timing, static_cast<int>(std::lround(dRenderRate)), dAmplitude);
+    std::vector<float> sound;
+    std::vector<std::string> codes;
+    std::vector<std::pair<double, double>> spans; // seconds at playback
+    for (int i = 0; i < nCodes; ++i)
+    {
+        encoder.AppendSilence(gap(gen), sound);
+        const std::string code = RandomCode(gen);
+        std::string symbols, error;
+        CSignalEncoder::CodeToSymbols(code, false, symbols, error);
+        const double dFrom = double(sound.size()) / kRate;
+        encoder.AppendCode(symbols, sound);
+        spans.emplace_back(dFrom, double(sound.size()) / kRate);
+        codes.push_back(code);
+    }
+    encoder.AppendSilence(1.0, sound);
+    // Sample k of the render rate plays at k / 11025 s: the same samples, taken as 11025 Hz.
+    const double dToneRms = dAmplitude / 2 * std::sqrt(kTonePairMeanSquare); // two tones of A/2
+    if (c.dBackgroundDb < 1000 && !g_background.empty())
+    {
+        double dSquares = 0;
+        for (float v : g_background)
+            dSquares += double(v) * v;
+        const double dRms = std::sqrt(dSquares / double(g_background.size()));
+        const double dGain = dToneRms / std::pow(10.0, c.dBackgroundDb / 20) / dRms;
+        std::uniform_int_distribution<std::size_t> start(0, g_background.size() - 1);
+        std::size_t pos = start(gen);
+        for (float& v : sound)
+        {
+            v += static_cast<float>(dGain * g_background[pos]);
+            pos = (pos + 1) % g_background.size();
+        }
+    }
+    if (c.dNoiseSnrDb < 1000)
+        CSignalEncoder::AddNoise(sound, dToneRms / std::pow(10.0, c.dNoiseSnrDb / 20), gen());
+    if (c.bFit)
+    {
+        float fPeak = 0;
+        for (float v : sound)
+            fPeak = std::max(fPeak, std::abs(v));
+        const float fLimit = static_cast<float>(std::pow(10.0, -1.0 / 20));
+        if (fPeak > fLimit)
+            for (float& v : sound)
+                v *= fLimit / fPeak;
+    }
+    const SWaveAudio wave = CSignalEncoder::ToWave(sound, 11025, 8, 1);
+
+    std::printf("%s\t%d", c.strName.c_str(), nCodes);
+    for (bool bRobust : {false, true})
+    {
+        COfflineDecoder decoder(COfflineDecoder::kDefaultThreshold, bRobust);
+        const auto decoded = decoder.Decode(wave.data);
+        SScore score;
+        std::vector<bool> found(codes.size(), false);
+        for (const auto& d : decoded)
+        {
+            // The code whose span the completion follows most closely (ends within 0.3 s).
+            bool bRight = false;
+            for (std::size_t i = 0; i < spans.size(); ++i)
+            {
+                if (d.dSeconds >= spans[i].first && d.dSeconds <= spans[i].second + 0.3 &&
+                    d.strCode == codes[i] && !found[i])
+                {
+                    found[i] = true;
+                    bRight = true;
+                    break;
+                }
+            }
+            if (bRight)
+                ++score.nRight;
+            else
+                ++score.nWrong;
+        }
+        std::printf("\t%d\t%d", score.nRight, score.nWrong);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// False codes over the background alone (or noise when there is none), per receiver.
+void FalseCodes(double dHours, double dGainDb)
+{
+    std::vector<float> sound;
+    const std::size_t nTotal = static_cast<std::size_t>(dHours * 3600 * kRate);
+    int nFalse[2] = {0, 0};
+    const std::size_t nPiece = static_cast<std::size_t>(600 * kRate);
+    COfflineDecoder standard, robust(COfflineDecoder::kDefaultThreshold, true);
+    const double dGain = std::pow(10.0, dGainDb / 20);
+    for (std::size_t done = 0, pos = 0; done < nTotal; done += nPiece)
+    {
+        sound.assign(nPiece, 0.0f);
+        if (g_background.empty())
+            CSignalEncoder::AddNoise(sound, dGain, done + 7);
+        else
+            for (float& v : sound)
+            {
+                v = static_cast<float>(dGain * g_background[pos]);
+                pos = (pos + 1) % g_background.size();
+            }
+        const SWaveAudio wave = CSignalEncoder::ToWave(sound, 11025, 8, 1);
+        nFalse[0] += static_cast<int>(standard.Decode(wave.data).size());
+        nFalse[1] += static_cast<int>(robust.Decode(wave.data).size());
+    }
+    std::printf("false codes, %.1f h at %+g dB\t-\t%d\t-\t%d\n", dHours, dGainDb, nFalse[0],
+                nFalse[1]);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int nCodes = 200;
+    double dFalseHours = 0;
+    std::string strOnly;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!std::strcmp(argv[i], "--codes") && i + 1 < argc)
+            nCodes = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--background") && i + 1 < argc)
+        {
+            std::ifstream in(argv[++i], std::ios::binary);
+            in.seekg(0, std::ios::end);
+            const auto nBytes = static_cast<std::size_t>(in.tellg());
+            in.seekg(0);
+            g_background.resize(nBytes / sizeof(float));
+            in.read(reinterpret_cast<char*>(g_background.data()),
+                    static_cast<std::streamsize>(g_background.size() * sizeof(float)));
+        }
+        else if (!std::strcmp(argv[i], "--false-hours") && i + 1 < argc)
+            dFalseHours = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            strOnly = argv[++i];
+        else
+        {
+            std::fprintf(stderr, "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
+                                 "[--only noise|clip|speed|level|background|false] "
+                                 "[--false-hours H]\n");
+            return 2;
+        }
+    }
+    std::printf("# condition\tsent\tstandard right\tstandard wrong\trobust right\trobust wrong\n");
+    auto want = [&](const char* psz) { return strOnly.empty() || strOnly == psz; };
+    std::uint64_t nSeed = 1;
+    if (want("noise"))
+    {
+        Run({"clean"}, nCodes, nSeed++);
+        for (double snr : {21.0, 12.0, 6.0, 3.0, 0.0, -3.0, -6.0})
+        {
+            SCondition c{"white noise SNR " + std::to_string(static_cast<int>(snr)) + " dB"};
+            c.dNoiseSnrDb = snr;
+            Run(c, nCodes, nSeed++);
+        }
+    }
+    if (want("clip"))
+    {
+        for (double peak : {0.0, 1.0, 3.0, 6.0})
+        {
+            SCondition c{"hard-clipped, peak +" + std::to_string(static_cast<int>(peak)) + " dBFS"};
+            c.dPeakDb = peak;
+            c.bFit = false;
+            Run(c, nCodes, nSeed++);
+        }
+    }
+    if (want("speed"))
+    {
+        for (double pct : {-3.0, -2.0, -1.5, 1.5, 2.0, 3.0})
+        {
+            char sz[64];
+            std::snprintf(sz, sizeof sz, "speed %+.1f %%", pct);
+            SCondition c{sz};
+            c.dSpeed = 1 + pct / 100;
+            Run(c, nCodes, nSeed++);
+        }
+    }
+    if (want("level"))
+    {
+        for (double level : {-30.0, -40.0})
+        {
+            SCondition c{"level " + std::to_string(static_cast<int>(level)) + " dBFS"};
+            c.dPeakDb = level;
+            Run(c, nCodes, nSeed++);
+        }
+    }
+    if (want("background") && !g_background.empty())
+    {
+        for (double ratio : {6.0, 0.0, -3.0, -6.0, -10.0})
+        {
+            SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB"};
+            c.dBackgroundDb = ratio;
+            Run(c, nCodes, nSeed++);
+        }
+    }
+    if (want("false") && dFalseHours > 0)
+    {
+        for (double gain : {-30.0, -20.0, -10.0, -3.0})
+            FalseCodes(dFalseHours, gain);
+    }
+    return 0;
+}

@@ -1,0 +1,245 @@
+#include "CRobustReceiver.h"
+
+#include "CToneDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace
+{
+
+constexpr int kToneBins[8] = {18, 21, 24, 27, 31, 35, 39, 44};
+// Windows a symbol must hold before it counts (64 samples each, plus the window's length).
+constexpr int kMinRun = 3;
+constexpr int kMinStartRun = 5;
+// A code whose symbols stop for this many windows (about 1.2 s) is abandoned.
+constexpr int kMaxSilentWindows = 200;
+constexpr std::size_t kMaxDigits = 64;
+// Symbols follow each other without gaps: when neither the symbol last accepted nor a new one
+// has been seen for this many windows, a symbol was lost and the code is dropped, not delivered
+// with a digit missing.
+constexpr int kMaxLostWindows = 9;
+// The window's tests: strongest tone over the group's next (energy), the two tones' twist
+// (energy ratio, either way), their share of the window's energy, and the weakest tone
+// amplitude heard (in 8-bit steps).
+constexpr float kDominance = 2.0f;
+constexpr float kMaxTwist = 16.0f;
+constexpr float kMinShare = 0.25f;
+constexpr float kMinAmplitude = 0.6f;
+
+} // namespace
+
+CRobustReceiver::CRobustReceiver()
+{
+    double dSum = 0, dSquares = 0;
+    for (int i = 0; i < kWindow; ++i)
+    {
+        m_afHann[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / kWindow));
+        dSum += m_afHann[i];
+        dSquares += double(m_afHann[i]) * m_afHann[i];
+    }
+    for (int k = 0; k < 8; ++k)
+        m_afCoeff[k] =
+            static_cast<float>(2 * std::cos(2 * std::numbers::pi * kToneBins[k] / 256.0));
+    // A tone pair of amplitude A: |X|^2 = (A sum(w) / 2)^2 each, windowed energy A^2 sum(w^2).
+    m_fWindowGain = static_cast<float>(2 * dSquares / (dSum * dSum));
+    m_fAmplitudeScale = static_cast<float>(2 / dSum);
+    // Second-order Butterworth sections (bilinear transform): high-pass at 600 Hz, low-pass at
+    // 2200 Hz, around the tones (775 .. 1895 Hz).
+    const auto section = [](double dHz, bool bHigh, float* pOut)
+    {
+        const double k = std::tan(std::numbers::pi * dHz / 11025), q = std::sqrt(0.5);
+        const double norm = 1 / (1 + k / q + k * k);
+        const double b0 = bHigh ? norm : k * k * norm;
+        pOut[0] = static_cast<float>(b0);
+        pOut[1] = static_cast<float>(bHigh ? -2 * b0 : 2 * b0);
+        pOut[2] = static_cast<float>(b0);
+        pOut[3] = static_cast<float>(2 * (k * k - 1) * norm);
+        pOut[4] = static_cast<float>((1 - k / q + k * k) * norm);
+    };
+    section(600, true, m_afHighPass);
+    section(2200, false, m_afLowPass);
+}
+
+void CRobustReceiver::Reset()
+{
+    std::memset(m_afHistory, 0, sizeof m_afHistory);
+    std::memset(m_afBand, 0, sizeof m_afBand);
+    std::memset(m_afHighState, 0, sizeof m_afHighState);
+    std::memset(m_afLowState, 0, sizeof m_afLowState);
+    m_bCollecting = false;
+    m_chRun = m_chAccepted = 0;
+    m_nRun = m_nSinceAccepted = 0;
+    m_strDigits.clear();
+}
+
+void CRobustReceiver::Abandon()
+{
+    m_bCollecting = false;
+    m_chAccepted = 0;
+    m_nSinceAccepted = 0;
+    m_strDigits.clear();
+}
+
+char CRobustReceiver::DetectWindow(const float* pWindow, const float* pBand) const
+{
+    float x[kWindow];
+    float fMean = 0;
+    for (int i = 0; i < kWindow; ++i)
+        fMean += pWindow[i];
+    fMean /= kWindow;
+    float fEnergy = 0; // in the tone band, windowed
+    for (int i = 0; i < kWindow; ++i)
+    {
+        x[i] = (pWindow[i] - fMean) * m_afHann[i];
+        const float b = pBand[i] * m_afHann[i];
+        fEnergy += b * b;
+    }
+    // Goertzel on all eight frequencies at once.
+    float s1[8] = {}, s2[8] = {};
+    for (int i = 0; i < kWindow; ++i)
+    {
+        for (int k = 0; k < 8; ++k)
+        {
+            const float s = x[i] + m_afCoeff[k] * s1[k] - s2[k];
+            s2[k] = s1[k];
+            s1[k] = s;
+        }
+    }
+    float power[8];
+    for (int k = 0; k < 8; ++k)
+        power[k] = s1[k] * s1[k] + s2[k] * s2[k] - m_afCoeff[k] * s1[k] * s2[k];
+
+    auto strongest = [&](int nFirst, int& nBest, float& fNext)
+    {
+        nBest = nFirst;
+        for (int k = nFirst + 1; k < nFirst + 4; ++k)
+            if (power[k] > power[nBest])
+                nBest = k;
+        fNext = 0;
+        for (int k = nFirst; k < nFirst + 4; ++k)
+            if (k != nBest)
+                fNext = std::max(fNext, power[k]);
+    };
+    int nLow = 0, nHigh = 0;
+    float fNextLow = 0, fNextHigh = 0;
+    strongest(0, nLow, fNextLow);
+    strongest(4, nHigh, fNextHigh);
+    const float fLow = power[nLow], fHigh = power[nHigh];
+    const float fWeakest = std::min(fLow, fHigh);
+    if (std::sqrt(fWeakest) * m_fAmplitudeScale < kMinAmplitude)
+        return 0;
+    if (fLow < kDominance * fNextLow || fHigh < kDominance * fNextHigh)
+        return 0;
+    if (fLow > kMaxTwist * fHigh || fHigh > kMaxTwist * fLow)
+        return 0;
+    if ((fLow + fHigh) * m_fWindowGain < kMinShare * fEnergy)
+        return 0;
+    for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
+    {
+        if (row.nLowBin == kToneBins[nLow] && row.nHighBin == kToneBins[nHigh])
+            return row.chSymbol;
+    }
+    return 0;
+}
+
+int CRobustReceiver::OnSymbol(char chSymbol)
+{
+    if (chSymbol == m_chRun)
+        ++m_nRun;
+    else
+    {
+        m_chRun = chSymbol;
+        m_nRun = 1;
+    }
+    ++m_nSinceAccepted;
+    m_nSinceSeen = chSymbol == m_chAccepted ? 0 : m_nSinceSeen + 1;
+    if (!m_bCollecting)
+    {
+        if (chSymbol == 'S' && m_nRun == kMinStartRun)
+        {
+            m_bCollecting = true;
+            m_strDigits.clear();
+            m_chAccepted = 'S';
+            m_nSinceAccepted = 0;
+            return CToneDecoder::kStartRecognised;
+        }
+        return CToneDecoder::kNothing;
+    }
+    if (chSymbol == 0 || m_nRun != kMinRun || chSymbol == m_chAccepted)
+    {
+        if (m_nSinceAccepted > kMaxSilentWindows || m_nSinceSeen > kMaxLostWindows + kMinRun)
+            Abandon();
+        return CToneDecoder::kNothing;
+    }
+    // A new symbol has held for kMinRun windows.
+    m_nSinceAccepted = 0;
+    m_nSinceSeen = 0;
+    const char chBefore = m_chAccepted;
+    m_chAccepted = chSymbol;
+    if (chSymbol == 'S')
+    {
+        m_strDigits.clear(); // a fresh start
+        return CToneDecoder::kNothing;
+    }
+    if (chSymbol == 'E')
+    {
+        const std::string strCode = m_strDigits;
+        m_strDigits.clear();
+        m_bCollecting = false;
+        m_chAccepted = 0;
+        if (strCode.empty() || strCode.size() > kMaxDigits)
+            return CToneDecoder::kNothing;
+        m_strLastCode = strCode;
+        return CToneDecoder::kCodeComplete;
+    }
+    if (chSymbol == 'A')
+    {
+        // The repeat marker: the digit before it once more; right after the start it is damage.
+        if (chBefore < '0' || chBefore > '9')
+        {
+            Abandon();
+            return CToneDecoder::kNothing;
+        }
+        m_strDigits.push_back(chBefore);
+        // The digit after the marker is then a new symbol again.
+        return CToneDecoder::kNothing;
+    }
+    m_strDigits.push_back(chSymbol);
+    if (m_strDigits.size() > kMaxDigits)
+        Abandon();
+    return CToneDecoder::kNothing;
+}
+
+int CRobustReceiver::ProcessBuffer(const std::uint8_t* pBytes)
+{
+    std::memmove(m_afHistory, m_afHistory + 256, kWindow * sizeof(float));
+    std::memmove(m_afBand, m_afBand + 256, kWindow * sizeof(float));
+    const auto biquad = [](const float* c, float* st, float x)
+    {
+        const float y = c[0] * x + c[1] * st[0] + c[2] * st[1] - c[3] * st[2] - c[4] * st[3];
+        st[1] = st[0];
+        st[0] = x;
+        st[3] = st[2];
+        st[2] = y;
+        return y;
+    };
+    for (int i = 0; i < 256; ++i)
+    {
+        const float x = static_cast<float>(pBytes[i]) - 128.0f;
+        m_afHistory[kWindow + i] = x;
+        m_afBand[kWindow + i] =
+            biquad(m_afLowPass, m_afLowState, biquad(m_afHighPass, m_afHighState, x));
+    }
+    int nResult = CToneDecoder::kNothing;
+    // The four windows that end in this buffer, 64 samples apart.
+    for (int o = kHop; o <= 256; o += kHop)
+    {
+        const int n = OnSymbol(DetectWindow(m_afHistory + o, m_afBand + o));
+        if (n != CToneDecoder::kNothing)
+            nResult = n;
+    }
+    return nResult;
+}

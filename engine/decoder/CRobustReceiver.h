@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A receiver of the broadcast codes beyond the engine's standard decoder, chosen in the
+// engine's advanced settings: Hann-windowed Goertzel detectors on the eight tone frequencies,
+// four windows of 256 samples per buffer (64 apart), and per window the tests of a telephone
+// tone receiver: each group's strongest tone well above the group's others, the two tones'
+// twist bounded, and the two tones carrying most of the window's energy in the tone band. A
+// symbol counts when it holds for several windows; a code is a start pair, digits (the repeat
+// marker standing for the digit before it) and an end pair, and is delivered only when it is
+// all digits. Results as CToneDecoder::ProcessBuffer's.
+class CRobustReceiver
+{
+public:
+    CRobustReceiver();
+
+    // 256 unsigned 8-bit samples centred on 128 (already corrected for the DC offset).
+    int ProcessBuffer(const std::uint8_t* pBytes);
+
+    bool IsCollecting() const { return m_bCollecting; }
+    const std::string& GetLastCode() const { return m_strLastCode; }
+    void Reset();
+
+    static constexpr int kWindow = 200;
+    static constexpr int kHop = 64;
+
+private:
+    // The symbol of one window, or 0 when the window holds none.
+    char DetectWindow(const float* pWindow, const float* pBand) const;
+    int OnSymbol(char chSymbol);
+    void Abandon(); // the code in progress, not the sound
+
+    float m_afHann[kWindow];
+    float m_afCoeff[8];                    // 2 cos(2 pi f / 11025) of the eight tone frequencies
+    float m_fWindowGain;                   // makes a pure tone pair's energy share 1
+    float m_fAmplitudeScale;               // Goertzel magnitude to tone amplitude
+    float m_afHistory[kWindow + 256] = {}; // the previous buffer's last 256 and this buffer
+    float m_afBand[kWindow + 256] = {};    // the same through the tone band's band-pass
+    // Band-pass: a high-pass and a low-pass biquad (b0 b1 b2 a1 a2), with their states.
+    float m_afHighPass[5], m_afLowPass[5];
+    float m_afHighState[4] = {}, m_afLowState[4] = {};
+    bool m_bCollecting = false;
+    char m_chRun = 0; // the symbol of the current run of windows
+    int m_nRun = 0;
+    char m_chAccepted = 0;    // the last symbol accepted into the code
+    int m_nSinceAccepted = 0; // windows since a symbol was last accepted
+    int m_nSinceSeen = 0;     // windows since the accepted symbol (or a new one) was heard
+    std::string m_strDigits;
+    std::string m_strLastCode;
+};

@@ -1,0 +1,164 @@
+// The robust receiver behind CToneDecoder: codes from the encoder come back whole, also played
+// faster or slower and clipped; a code that lost a symbol, or one that starts with the repeat
+// marker, is not delivered; the displays keep their values.
+#include "CSignalEncoder.h"
+#include "CSpectrumAnalyzer.h"
+#include "CToneDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace zephra;
+
+namespace
+{
+
+// Feeds 8-bit sound through a decoder and returns the codes it completed, in order, with the
+// results seen (a start before every code).
+struct SRun
+{
+    std::vector<std::string> codes;
+    int nStarts = 0;
+};
+
+SRun Decode(CToneDecoder& decoder, const std::vector<std::uint8_t>& sound)
+{
+    SRun run;
+    for (std::size_t pos = 0; pos + 256 <= sound.size(); pos += 256)
+    {
+        std::vector<std::uint8_t> buffer(sound.begin() + static_cast<std::ptrdiff_t>(pos),
+                                         sound.begin() + static_cast<std::ptrdiff_t>(pos + 256));
+        const int nResult = decoder.ProcessBuffer(buffer.data());
+        if (nResult == CToneDecoder::kStartRecognised)
+            ++run.nStarts;
+        if (nResult == CToneDecoder::kCodeComplete)
+            run.codes.push_back(decoder.GetLastCode());
+    }
+    return run;
+}
+
+// The codes as a broadcast rendered at a rate that plays faster by dSpeed, peak dPeakDb (above 0
+// clipped hard by the conversion to 8 bits).
+std::vector<std::uint8_t> Broadcast(const std::vector<std::string>& codes, double dSpeed = 1,
+                                    double dPeakDb = -6)
+{
+    SSignalTiming timing;
+    const CSignalEncoder encoder(timing, static_cast<int>(std::lround(11025 / dSpeed)),
+                                 std::pow(10.0, dPeakDb / 20));
+    std::vector<std::string> symbols;
+    for (const std::string& code : codes)
+    {
+        std::string text, error;
+        EXPECT_TRUE(CSignalEncoder::CodeToSymbols(code, false, text, error)) << error;
+        symbols.push_back(text);
+    }
+    std::vector<float> sound;
+    encoder.AppendBroadcast(symbols, sound);
+    return CSignalEncoder::ToWave(sound, 11025, 8, 1).data;
+}
+
+std::unique_ptr<CToneDecoder> RobustDecoder()
+{
+    auto pDecoder = std::make_unique<CToneDecoder>(256, 11025, 8, 15 * 65536, [] { return 0u; });
+    pDecoder->SetRobustReceiver(true);
+    return pDecoder;
+}
+
+} // namespace
+
+TEST(RobustReceiver, CodesComeBackAlsoFasterSlowerAndClipped)
+{
+    const std::vector<std::string> codes = {"9123454", "1100", "777", "80", "5", "0987654321"};
+    struct SCase
+    {
+        double dSpeed, dPeakDb;
+    } const cases[] = {{1, -6}, {1, -30}, {1.03, -6}, {0.97, -6}, {1, 1}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE("speed " + std::to_string(c.dSpeed) + ", peak " + std::to_string(c.dPeakDb));
+        auto pDecoder = RobustDecoder();
+        const SRun run = Decode(*pDecoder, Broadcast(codes, c.dSpeed, c.dPeakDb));
+        EXPECT_EQ(run.codes, codes);
+        EXPECT_EQ(run.nStarts, static_cast<int>(codes.size()));
+        EXPECT_FALSE(pDecoder->IsInCode());
+    }
+    // The standard decoder loses these at 3 % (its bins are exact): the switch really switches.
+    CToneDecoder standard(256, 11025, 8, 15 * 65536, [] { return 0u; });
+    EXPECT_NE(Decode(standard, Broadcast(codes, 1.03)).codes, codes);
+}
+
+TEST(RobustReceiver, DamagedCodesAreNotDelivered)
+{
+    // "1234" with its second digit silenced, a little of its neighbours too (a symbol lost), and
+    // the marker right after the start (the raw symbols A5).
+    std::vector<std::uint8_t> lost = Broadcast({"1234"});
+    SSignalTiming timing;
+    const std::size_t nDigit2 =
+        static_cast<std::size_t>((timing.dLead + timing.dStart + 0.9 * timing.dSymbol) * 11025);
+    std::fill(lost.begin() + static_cast<std::ptrdiff_t>(nDigit2),
+              lost.begin() + static_cast<std::ptrdiff_t>(nDigit2 + 1.2 * timing.dSymbol * 11025),
+              std::uint8_t(128));
+    auto pDecoder = RobustDecoder();
+    EXPECT_EQ(Decode(*pDecoder, lost).codes, std::vector<std::string>{});
+
+    const CSignalEncoder encoder(timing, 11025, 0.5);
+    std::vector<float> sound;
+    encoder.AppendBroadcast({"A5"}, sound);
+    auto pOther = RobustDecoder();
+    EXPECT_TRUE(Decode(*pOther, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes.empty());
+    // The same decoder still hears the next good code.
+    EXPECT_EQ(Decode(*pOther, Broadcast({"42"})).codes, std::vector<std::string>{"42"});
+}
+
+TEST(RobustReceiver, DisplaysKeepTheirValues)
+{
+    // The DC offset as before, and the spectrum: the band of the last buffer.
+    auto pDecoder = RobustDecoder();
+    std::vector<std::uint8_t> sound = Broadcast({"31"});
+    for (auto& v : sound)
+        v = static_cast<std::uint8_t>(std::min(255, v + 3));
+    CSpectrumAnalyzer analyzer(256, 8, 15, 47);
+    int nBuffers = 0;
+    for (std::size_t pos = 0; pos + 256 <= sound.size(); pos += 256, ++nBuffers)
+    {
+        std::uint8_t buffer[256];
+        std::copy_n(sound.begin() + static_cast<std::ptrdiff_t>(pos), 256, buffer);
+        pDecoder->ProcessBuffer(buffer); // corrected in place
+        analyzer.Transform(buffer);
+        for (int k = 15; k <= 46; ++k)
+            ASSERT_EQ(pDecoder->GetSpectrum()[k], analyzer.GetMagnitudes()[k]) << k;
+    }
+    ASSERT_GE(nBuffers, 50);
+    EXPECT_EQ(pDecoder->GetDcOffset(), 3);
+}
+
+TEST(RobustReceiver, AHoleInTheSoundEndsTheCodeInProgressWithEitherReceiver)
+{
+    // The first half of "1234" and the second half of "5678", with sound lost between them:
+    // neither receiver may make one code of the two pieces.
+    SSignalTiming timing;
+    const std::vector<std::uint8_t> first = Broadcast({"1234"});
+    const std::vector<std::uint8_t> second = Broadcast({"5678"});
+    const std::size_t nCut = static_cast<std::size_t>(
+                                 (timing.dLead + timing.dStart + 2.2 * timing.dSymbol) * 11025) /
+                             256 * 256;
+    const std::vector<std::uint8_t> before(first.begin(),
+                                           first.begin() + static_cast<std::ptrdiff_t>(nCut));
+    const std::vector<std::uint8_t> after(second.begin() + static_cast<std::ptrdiff_t>(nCut),
+                                          second.end());
+    for (const bool bRobust : {false, true})
+    {
+        SCOPED_TRACE(bRobust ? "robust receiver" : "standard decoder");
+        CToneDecoder decoder(256, 11025, 8, 15 * 65536, [] { return 0u; });
+        decoder.SetRobustReceiver(bRobust);
+        EXPECT_TRUE(Decode(decoder, before).codes.empty());
+        decoder.OnGap();
+        EXPECT_FALSE(decoder.IsInCode());
+        EXPECT_EQ(Decode(decoder, after).codes, std::vector<std::string>{});
+        // What follows the hole decodes as ever.
+        EXPECT_EQ(Decode(decoder, Broadcast({"42"})).codes, std::vector<std::string>{"42"});
+    }
+}
