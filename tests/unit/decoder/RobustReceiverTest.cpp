@@ -142,9 +142,9 @@ TEST(RobustReceiver, AHoleInTheSoundEndsTheCodeInProgressWithEitherReceiver)
     SSignalTiming timing;
     const std::vector<std::uint8_t> first = Broadcast({"1234"});
     const std::vector<std::uint8_t> second = Broadcast({"5678"});
-    const std::size_t nCut = static_cast<std::size_t>(
-                                 (timing.dLead + timing.dStart + 2.2 * timing.dSymbol) * 11025) /
-                             256 * 256;
+    const std::size_t nCut =
+        static_cast<std::size_t>((timing.dLead + timing.dStart + 2.2 * timing.dSymbol) * 11025) /
+        256 * 256;
     const std::vector<std::uint8_t> before(first.begin(),
                                            first.begin() + static_cast<std::ptrdiff_t>(nCut));
     const std::vector<std::uint8_t> after(second.begin() + static_cast<std::ptrdiff_t>(nCut),
