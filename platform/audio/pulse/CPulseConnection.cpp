@@ -9,7 +9,6 @@
 #include <chrono>
 #include <map>
 #include <poll.h>
-#include <set>
 #include <vector>
 
 namespace zephra::platform
@@ -75,24 +74,19 @@ public:
 
     void Watch(const std::vector<pollfd>& fds, int nTimeoutMs)
     {
-        // Only what changed: the set is the same from one piece of sound to the next.
-        std::set<std::pair<int, QSocketNotifier::Type>> wanted;
+        for (auto& [key, pNotifier] : m_notifiers)
+            pNotifier->setEnabled(false);
         for (const pollfd& fd : fds)
         {
             if (fd.events & POLLIN)
-                wanted.insert({fd.fd, QSocketNotifier::Read});
+                Notifier(fd.fd, QSocketNotifier::Read).setEnabled(true);
             if (fd.events & POLLOUT)
-                wanted.insert({fd.fd, QSocketNotifier::Write});
+                Notifier(fd.fd, QSocketNotifier::Write).setEnabled(true);
         }
-        for (auto& [key, pNotifier] : m_notifiers)
-            if (!wanted.count(key))
-                pNotifier->setEnabled(false);
-        for (const auto& [nFd, nType] : wanted)
-            Notifier(nFd, nType).setEnabled(true);
-        if (nTimeoutMs < 0)
-            m_timer.stop();
-        else if (!m_timer.isActive() || m_timer.remainingTime() != nTimeoutMs)
+        if (nTimeoutMs >= 0)
             m_timer.start(nTimeoutMs);
+        else
+            m_timer.stop();
     }
 
 private:
