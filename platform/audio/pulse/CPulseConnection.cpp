@@ -2,15 +2,6 @@
 
 #include <pulse/rtclock.h>
 
-#include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
-
-#include <chrono>
-#include <map>
-#include <poll.h>
-#include <vector>
-
 namespace zephra::platform
 {
 
@@ -23,22 +14,16 @@ struct STimeout
     bool bExpired = false;
 };
 
-void SignalMainloop(pa_threaded_mainloop* pMainloop)
-{
-    if (pMainloop)
-        pa_threaded_mainloop_signal(pMainloop, 0);
-}
-
 void OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* pUser)
 {
     auto* pTimeout = static_cast<STimeout*>(pUser);
     pTimeout->bExpired = true;
-    SignalMainloop(pTimeout->pMainloop);
+    pa_threaded_mainloop_signal(pTimeout->pMainloop, 0);
 }
 
 void OnOperationState(pa_operation*, void* pUser)
 {
-    SignalMainloop(static_cast<pa_threaded_mainloop*>(pUser));
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(pUser), 0);
 }
 
 struct SSuccess
@@ -61,91 +46,11 @@ bool IsGood(pa_context* pContext)
 
 } // namespace
 
-// The owner thread's watch over what the pa_mainloop waits for: one notifier per descriptor and
-// direction, and a timer for its next time event.
-class CPulseConnection::CQtPump
-{
-public:
-    explicit CQtPump(CPulseConnection& connection) : m_connection(connection)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_connection.Pump(); });
-    }
-
-    void Watch(const std::vector<pollfd>& fds, int nTimeoutMs)
-    {
-        for (auto& [key, pNotifier] : m_notifiers)
-            pNotifier->setEnabled(false);
-        for (const pollfd& fd : fds)
-        {
-            if (fd.events & POLLIN)
-                Notifier(fd.fd, QSocketNotifier::Read).setEnabled(true);
-            if (fd.events & POLLOUT)
-                Notifier(fd.fd, QSocketNotifier::Write).setEnabled(true);
-        }
-        if (nTimeoutMs >= 0)
-            m_timer.start(nTimeoutMs);
-        else
-            m_timer.stop();
-    }
-
-private:
-    QSocketNotifier& Notifier(int nFd, QSocketNotifier::Type nType)
-    {
-        auto& pNotifier = m_notifiers[{nFd, nType}];
-        if (!pNotifier)
-        {
-            pNotifier = std::make_unique<QSocketNotifier>(nFd, nType);
-            QObject::connect(pNotifier.get(), &QSocketNotifier::activated, pNotifier.get(),
-                             [this] { m_connection.Pump(); });
-        }
-        return *pNotifier;
-    }
-
-    CPulseConnection& m_connection;
-    QTimer m_timer;
-    std::map<std::pair<int, QSocketNotifier::Type>, std::unique_ptr<QSocketNotifier>> m_notifiers;
-};
-
-CPulseConnection::CPulseConnection(EMode nMode) : m_nMode(nMode) {}
+CPulseConnection::CPulseConnection() = default;
 
 CPulseConnection::~CPulseConnection()
 {
     Disconnect();
-}
-
-pa_mainloop_api* CPulseConnection::Api() const
-{
-    return m_pPlain ? pa_mainloop_get_api(m_pPlain) : pa_threaded_mainloop_get_api(m_pMainloop);
-}
-
-int CPulseConnection::OnPoll(struct pollfd* pFds, unsigned long nFds, int nTimeoutMs, void* pUser)
-{
-    auto* pThis = static_cast<CPulseConnection*>(pUser);
-    const int nReady = poll(pFds, nFds, pThis->m_bBlockingPoll ? nTimeoutMs : 0);
-    pThis->m_nPolledReady = nReady;
-    if (!pThis->m_bBlockingPoll && pThis->m_pPump && nReady == 0)
-        pThis->m_pPump->Watch(std::vector<pollfd>(pFds, pFds + nFds), nTimeoutMs);
-    return nReady;
-}
-
-void CPulseConnection::Pump()
-{
-    if (!m_pPlain)
-        return;
-    // Until a round finds nothing to do; that round's poll leaves the watch in place.
-    for (int nRound = 0; nRound < 16; ++nRound)
-    {
-        if (pa_mainloop_prepare(m_pPlain, -1) < 0 || pa_mainloop_poll(m_pPlain) < 0)
-            return;
-        const int nDispatched = pa_mainloop_dispatch(m_pPlain);
-        if (nDispatched < 0 || !m_pPlain)
-            return;
-        if (nDispatched == 0 && m_nPolledReady == 0)
-            return;
-    }
-    // Still busy after many rounds: come back from the event loop.
-    m_pPump->Watch({}, 0);
 }
 
 CPulseConnection::CLock::CLock(const CPulseConnection& connection)
@@ -167,24 +72,19 @@ bool CPulseConnection::Connect(const std::string& strApplicationName, int nTimeo
     Disconnect();
     SetError(0, std::string());
 
-    if (m_nMode == EMode::OwnerThread)
-    {
-        m_pPlain = pa_mainloop_new();
-        if (m_pPlain)
-            pa_mainloop_set_poll_func(m_pPlain, &CPulseConnection::OnPoll, this);
-    }
-    else
-        m_pMainloop = pa_threaded_mainloop_new();
-    if (!IsOpen())
+    m_pMainloop = pa_threaded_mainloop_new();
+    if (!m_pMainloop)
     {
         SetError(PA_ERR_INTERNAL, "cannot create the PulseAudio mainloop");
         return false;
     }
-    m_pContext = pa_context_new(Api(), strApplicationName.c_str());
+    m_pContext =
+        pa_context_new(pa_threaded_mainloop_get_api(m_pMainloop), strApplicationName.c_str());
     if (!m_pContext)
     {
         SetError(PA_ERR_INTERNAL, "cannot create the PulseAudio context");
-        Disconnect();
+        pa_threaded_mainloop_free(m_pMainloop);
+        m_pMainloop = nullptr;
         return false;
     }
     pa_context_set_state_callback(m_pContext, &CPulseConnection::OnContextState, this);
@@ -194,13 +94,13 @@ bool CPulseConnection::Connect(const std::string& strApplicationName, int nTimeo
     {
         const int nError = pa_context_errno(m_pContext);
         SetError(nError, pa_strerror(nError));
-        Disconnect();
-        SetError(nError, pa_strerror(nError));
+        pa_context_unref(m_pContext);
+        m_pContext = nullptr;
+        pa_threaded_mainloop_free(m_pMainloop);
+        m_pMainloop = nullptr;
         return false;
     }
-    if (m_pPlain)
-        m_pPump = std::make_unique<CQtPump>(*this);
-    else if (pa_threaded_mainloop_start(m_pMainloop) < 0)
+    if (pa_threaded_mainloop_start(m_pMainloop) < 0)
     {
         SetError(PA_ERR_INTERNAL, "cannot start the PulseAudio mainloop thread");
         pa_context_disconnect(m_pContext);
@@ -245,23 +145,6 @@ bool CPulseConnection::Connect(const std::string& strApplicationName, int nTimeo
 
 void CPulseConnection::Disconnect()
 {
-    if (m_pPlain)
-    {
-        if (m_pContext)
-        {
-            pa_context_set_state_callback(m_pContext, nullptr, nullptr);
-            pa_context_set_subscribe_callback(m_pContext, nullptr, nullptr);
-            pa_context_disconnect(m_pContext);
-            pa_context_unref(m_pContext);
-        }
-        m_pPump.reset();
-        pa_mainloop_free(m_pPlain);
-        m_pPlain = nullptr;
-        m_pContext = nullptr;
-        m_bWasReady = false;
-        m_fnSubscribe = nullptr;
-        return;
-    }
     if (!m_pMainloop)
         return;
     pa_threaded_mainloop_lock(m_pMainloop);
@@ -284,7 +167,7 @@ void CPulseConnection::Disconnect()
 
 bool CPulseConnection::IsReady() const
 {
-    if (!IsOpen())
+    if (!m_pMainloop)
         return false;
     CLock lock(*this);
     return m_pContext && pa_context_get_state(m_pContext) == PA_CONTEXT_READY;
@@ -313,28 +196,6 @@ bool CPulseConnection::WaitLocked(const std::function<bool()>& fnDone, int nTime
 {
     if (fnDone())
         return true;
-    if (m_pPlain)
-    {
-        // Runs the mainloop here, waiting in its poll, until done or the deadline.
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-        m_bBlockingPoll = true;
-        while (!fnDone() && m_pPlain)
-        {
-            const auto nLeftUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                     deadline - std::chrono::steady_clock::now())
-                                     .count();
-            if (nLeftUs <= 0)
-                break;
-            if (pa_mainloop_prepare(m_pPlain, static_cast<int>(nLeftUs)) < 0 ||
-                pa_mainloop_poll(m_pPlain) < 0 || pa_mainloop_dispatch(m_pPlain) < 0)
-                break;
-        }
-        m_bBlockingPoll = false;
-        const bool bDone = fnDone();
-        Pump();
-        return bDone;
-    }
     STimeout timeout;
     timeout.pMainloop = m_pMainloop;
     pa_time_event* pEvent = pa_context_rttime_new(
@@ -352,7 +213,7 @@ bool CPulseConnection::WaitLocked(const std::function<bool()>& fnDone, int nTime
 
 bool CPulseConnection::Run(const std::function<pa_operation*(pa_context*)>& fnStart, int nTimeoutMs)
 {
-    if (!IsOpen() || (m_pMainloop && pa_threaded_mainloop_in_thread(m_pMainloop)))
+    if (!m_pMainloop || pa_threaded_mainloop_in_thread(m_pMainloop))
         return false;
     CLock lock(*this);
     if (!IsGood(m_pContext) || pa_context_get_state(m_pContext) != PA_CONTEXT_READY)
@@ -403,7 +264,7 @@ bool CPulseConnection::RunSuccess(
 
 bool CPulseConnection::Subscribe(unsigned nMask, SubscribeHandler fnHandler, int nTimeoutMs)
 {
-    if (!IsOpen())
+    if (!m_pMainloop)
         return false;
     {
         CLock lock(*this);
@@ -423,7 +284,7 @@ bool CPulseConnection::Subscribe(unsigned nMask, SubscribeHandler fnHandler, int
 
 void CPulseConnection::SetDisconnectHandler(std::function<void()> fnHandler)
 {
-    if (IsOpen())
+    if (m_pMainloop)
     {
         CLock lock(*this);
         m_fnDisconnect = std::move(fnHandler);
@@ -434,7 +295,7 @@ void CPulseConnection::SetDisconnectHandler(std::function<void()> fnHandler)
 
 bool CPulseConnection::WaitUntil(const std::function<bool()>& fnDone, int nTimeoutMs)
 {
-    if (!IsOpen() || !m_pContext || (m_pMainloop && pa_threaded_mainloop_in_thread(m_pMainloop)))
+    if (!m_pMainloop || !m_pContext || pa_threaded_mainloop_in_thread(m_pMainloop))
         return false;
     WaitLocked([&] { return fnDone() || !IsGood(m_pContext); }, nTimeoutMs);
     return fnDone();
@@ -461,7 +322,7 @@ void CPulseConnection::OnContextState(pa_context* pContext, void* pUser)
         if (pThis->m_fnDisconnect)
             pThis->m_fnDisconnect();
     }
-    SignalMainloop(pThis->m_pMainloop);
+    pa_threaded_mainloop_signal(pThis->m_pMainloop, 0);
 }
 
 void CPulseConnection::OnSubscribeEvent(pa_context*, pa_subscription_event_type_t nType,

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -24,22 +23,10 @@ namespace zephra::platform
 // refuses us; LastError then holds the PA_ERR_* code (PA_ERR_CONNECTIONREFUSED, PA_ERR_TIMEOUT,
 // PA_ERR_INVALIDSERVER ...) and LastErrorText a readable reason. The server is the one named by
 // PULSE_SERVER, else the default of the client configuration; a server is never spawned.
-//
-// Owner-thread mode (EMode::OwnerThread): no thread of its own. libpulse runs on a plain
-// pa_mainloop driven by the event loop of the thread that called Connect (socket notifiers and a
-// timer), so that sound costs no second thread's wake-up. Every call and every callback is then on
-// that thread; CLock and Signal do nothing, and the synchronous calls (Connect, Run, WaitUntil)
-// run the pa_mainloop themselves without entering the Qt event loop.
 class CPulseConnection
 {
 public:
-    enum class EMode
-    {
-        Threaded,
-        OwnerThread,
-    };
-
-    explicit CPulseConnection(EMode nMode = EMode::Threaded);
+    CPulseConnection();
     ~CPulseConnection();
     CPulseConnection(const CPulseConnection&) = delete;
     CPulseConnection& operator=(const CPulseConnection&) = delete;
@@ -58,6 +45,7 @@ public:
     std::string LastErrorText() const;
 
     // Valid between a successful Connect and Disconnect; use under a CLock.
+    pa_threaded_mainloop* Mainloop() const { return m_pMainloop; }
     pa_context* Context() const { return m_pContext; }
 
     // Holds the mainloop lock for its scope (no-op when not connected).
@@ -109,20 +97,8 @@ private:
     // Waits (lock held) until fnDone is true or the deadline passes; false on timeout.
     bool WaitLocked(const std::function<bool()>& fnDone, int nTimeoutMs);
     void SetError(int nError, const std::string& strText);
-    pa_mainloop_api* Api() const;
-    bool IsOpen() const { return m_pMainloop || m_pPlain; }
-    // Owner-thread mode: dispatches what is ready without waiting, then watches what libpulse
-    // waits for.
-    void Pump();
-    static int OnPoll(struct pollfd* pFds, unsigned long nFds, int nTimeoutMs, void* pUser);
 
-    const EMode m_nMode;
     pa_threaded_mainloop* m_pMainloop = nullptr;
-    pa_mainloop* m_pPlain = nullptr;
-    class CQtPump;
-    std::unique_ptr<CQtPump> m_pPump;
-    bool m_bBlockingPoll = false;
-    int m_nPolledReady = 0;
     pa_context* m_pContext = nullptr;
     bool m_bWasReady = false;
     SubscribeHandler m_fnSubscribe;

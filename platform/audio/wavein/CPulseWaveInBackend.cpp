@@ -316,9 +316,7 @@ MMRESULT CPulseWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format,
     if (!pa_sample_spec_valid(&sampleFormat))
         return WAVERR_BADFORMAT;
 
-    // The stream's connection runs on the owner's thread, whose event loop the notifications
-    // need anyway: no second thread wakes for every piece of sound.
-    auto pConnection = std::make_unique<CPulseConnection>(CPulseConnection::EMode::OwnerThread);
+    auto pConnection = std::make_unique<CPulseConnection>();
     if (!pConnection->Connect("Zephra", kConnectTimeoutMs))
         return NoServer(*pConnection, nDeviceId);
     std::string strSource;

@@ -7,10 +7,6 @@ namespace zephra::platform
 
 // Records from a PulseAudio server (the one PULSE_SERVER names, else the default; never spawned).
 //
-// Threads: a stream's connection has no thread of its own; it runs on the event loop of the
-// thread that opened the device (the owner's, CPulseConnection::EMode::OwnerThread), so sound
-// arrives while that loop runs. Device lists and names use short-lived threaded connections.
-//
 // Devices: the server's capture sources in its order (monitors included); WAVE_MAPPER is the
 // default source, and a stream opened on it follows a change of the default source. A device's
 // name is its source's description. The stream asks for the open's format (8 or 16 bits, 1 or 2

@@ -24,8 +24,7 @@
 //   before its first byte (CWaveInMessage::GapBefore), so the owner does not take the sound on
 //   either side of the drop for one stream.
 // - Backends (IWaveInBackend) are thin: they connect to their source, push the bytes they get to
-//   the one ingest point of the device (IWaveInIngest), from their own thread or from the
-//   owner's thread while its event loop runs (the pulse backend), and never touch
+//   the one ingest point of the device (IWaveInIngest), from their own thread, and never touch
 //   settings, windows or program state. "Not available": a backend with no source to offer
 //   (no server, no file) reports no devices, and opening answers MMSYSERR_NODRIVER; that is a
 //   state, not an error of the program. A stream that fails after it opened (its server went
@@ -149,8 +148,7 @@ MMRESULT waveInClose(HWAVEIN hWaveIn);
 
 // ---- Backends ----
 
-// The device's one ingest point; called from the backend's thread (or the owner's, from its
-// event loop) while the stream delivers.
+// The device's one ingest point; called from the backend's thread while the stream delivers.
 class IWaveInIngest
 {
 public:
