@@ -12,6 +12,7 @@
 #include "CEngineTestBed.h"
 #include "CSignalEncoder.h"
 #include "CToneDecoder.h"
+#include "EndPairBroadcast.h"
 #include "FileIo.h"
 
 #include <benchmark/benchmark.h>
@@ -33,15 +34,6 @@ qint64 RealNowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-std::vector<std::uint8_t> ToBytes(const std::vector<float>& sound)
-{
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(sound.size());
-    for (float f : sound)
-        bytes.push_back(static_cast<std::uint8_t>(std::lround(128.0 + 127.0 * f)));
-    return bytes;
 }
 
 QCoreApplication& App()
@@ -163,36 +155,10 @@ void EndPairToBrowser(benchmark::State& state)
         return;
     }
     // 9123454: the shipped datafile's example page.
-    zephra::CSignalEncoder encoder(zephra::SSignalTiming{}, 11025, 0.5);
-    std::string strSymbols, strError;
-    zephra::CSignalEncoder::CodeToSymbols("9123454", false, strSymbols, strError);
-    std::vector<float> head, tail;
-    encoder.AppendSilence(0.3, head);
-    encoder.AppendCode(strSymbols, head);
-    encoder.AppendSilence(0.6, tail);
-    std::vector<std::uint8_t> headBytes = ToBytes(head), tailBytes = ToBytes(tail);
-    headBytes.resize((headBytes.size() + 255) / 256 * 256, 128);
-    tailBytes.resize((tailBytes.size() + 255) / 256 * 256, 128);
-
-    // The buffer in which a decoder that has listened for a while completes the code.
-    CToneDecoder decoder(256, 11025, 8, 15 * 65536);
-    std::vector<std::uint8_t> buffer(256, 128);
-    for (int i = 0; i < 200; ++i)
-    {
-        std::fill(buffer.begin(), buffer.end(), 128);
-        decoder.ProcessBuffer(buffer.data());
-    }
-    std::size_t nDecisive = 0;
-    for (std::size_t k = 0; k * 256 < headBytes.size(); ++k)
-    {
-        std::copy(headBytes.begin() + static_cast<long>(k * 256),
-                  headBytes.begin() + static_cast<long>(k * 256 + 256), buffer.begin());
-        if (decoder.ProcessBuffer(buffer.data()) == CToneDecoder::kCodeComplete)
-        {
-            nDecisive = k;
-            break;
-        }
-    }
+    const SEndPairBroadcast broadcast = MakeEndPairBroadcast("9123454");
+    const std::vector<std::uint8_t>& headBytes = broadcast.head;
+    const std::vector<std::uint8_t>& tailBytes = broadcast.tail;
+    const std::size_t nDecisive = broadcast.nDecisive;
     if (nDecisive == 0)
     {
         state.SkipWithError("the broadcast does not decode offline");

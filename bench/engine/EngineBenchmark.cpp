@@ -14,6 +14,7 @@
 #include "CEngineTestBed.h"
 #include "CSignalEncoder.h"
 #include "CToneDecoder.h"
+#include "EndPairBroadcast.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,15 +42,6 @@ qint64 NowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::vector<std::uint8_t> ToBytes(const std::vector<float>& sound)
-{
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(sound.size());
-    for (float f : sound)
-        bytes.push_back(static_cast<std::uint8_t>(std::lround(128.0 + 127.0 * f)));
-    return bytes;
 }
 
 // The bed, the engine and one registered window, shared by the benchmarks.
@@ -128,38 +120,11 @@ void EndPairToReceipt(benchmark::State& state)
         state.SkipWithError(rig.strError.c_str());
         return;
     }
-    zephra::CSignalEncoder encoder(zephra::SSignalTiming{}, 11025, 0.5);
-    std::string strSymbols, strError;
     const std::string strCode = "1234567890";
-    zephra::CSignalEncoder::CodeToSymbols(strCode, false, strSymbols, strError);
-    std::vector<float> head, tail;
-    encoder.AppendSilence(0.3, head);
-    encoder.AppendCode(strSymbols, head); // ends with the end pair
-    encoder.AppendSilence(0.6, tail);
-    std::vector<std::uint8_t> headBytes = ToBytes(head), tailBytes = ToBytes(tail);
-    headBytes.resize((headBytes.size() + 255) / 256 * 256, 128);
-    tailBytes.resize((tailBytes.size() + 255) / 256 * 256, 128);
-
-    // The buffer of the head in which a decoder that has listened for a while completes the
-    // code: the decisive buffer.
-    CToneDecoder decoder(256, 11025, 8, 15 * 65536);
-    std::vector<std::uint8_t> buffer(256, 128);
-    for (int i = 0; i < 200; ++i)
-    {
-        std::fill(buffer.begin(), buffer.end(), 128);
-        decoder.ProcessBuffer(buffer.data());
-    }
-    std::size_t nDecisive = 0;
-    for (std::size_t k = 0; k * 256 < headBytes.size(); ++k)
-    {
-        std::copy(headBytes.begin() + static_cast<long>(k * 256),
-                  headBytes.begin() + static_cast<long>(k * 256 + 256), buffer.begin());
-        if (decoder.ProcessBuffer(buffer.data()) == CToneDecoder::kCodeComplete)
-        {
-            nDecisive = k;
-            break;
-        }
-    }
+    const SEndPairBroadcast broadcast = MakeEndPairBroadcast(strCode);
+    const std::vector<std::uint8_t>& headBytes = broadcast.head;
+    const std::vector<std::uint8_t>& tailBytes = broadcast.tail;
+    const std::size_t nDecisive = broadcast.nDecisive;
     if (nDecisive == 0)
     {
         state.SkipWithError("the broadcast does not decode offline");
