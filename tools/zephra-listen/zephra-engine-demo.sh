@@ -44,20 +44,7 @@ for _ in $(seq 1 300); do
 done
 cat "$work/listen.err" >&2
 echo "playing $# codes into the line in real time ..." >&2
-python3 - "$work/broadcast.raw" "$work/pulse/line_in.fifo" <<'PY'
-import os, sys, time
-data = open(sys.argv[1], 'rb').read()
-fd = os.open(sys.argv[2], os.O_WRONLY)
-start = time.monotonic()
-for i in range(0, len(data), 256):
-    os.write(fd, data[i:i + 256])
-    delay = start + (i + 256) / 11025.0 - time.monotonic()
-    if delay > 0:
-        time.sleep(delay)
-# Quiet after the broadcast, so that the last buffers are filled.
-os.write(fd, bytes([128]) * 11025)
-os.close(fd)
-PY
+python3 "$here/../../tests/fixtures/pulse/zephra-play-line.py" "$work/broadcast.raw" "$work/pulse/line_in.fifo"
 if ! wait "$listener"; then
     echo "zephra-listen failed" >&2
     cat "$work/listen.err" >&2
