@@ -2,6 +2,7 @@
 // decoded by the real Engine (started by the private bus for the client), delivered to the real
 // ZPR, looked up in its datafile and opened in a browser: a recording browser program for the
 // exact argument vector, and headless Chromium for a real page load.
+#include "CClientTestBed.h"
 #include "CClock.h"
 #include "CDatafileWriter.h"
 #include "CEngineTestBed.h"
@@ -45,23 +46,20 @@ public:
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
             GTEST_SKIP() << "pulseaudio is not installed";
         std::string strError;
-        ASSERT_TRUE(m_bed.Start(strError)) << strError;
-        ASSERT_EQ(m_bed.RunEngine({QStringLiteral("/regserver")}), 0);
+        ASSERT_TRUE(m_clients.Start(strError)) << strError;
         // The client's windows on a private X server where one is installed; a server that is
         // installed and does not start fails the test.
         if (CPrivateXServer::IsInstalled())
         {
             std::string strXError;
             ASSERT_TRUE(m_xserver.Start(strXError)) << strXError;
+            m_clients.SetDisplay(m_xserver.Display());
         }
-        m_bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("client-test"));
-        ASSERT_TRUE(m_bus.isConnected());
-        m_strHome = m_bed.ConfigDir() + QStringLiteral("/home");
-        QDir().mkpath(m_strHome);
         QDir().mkpath(QStringLiteral(ZEPHRA_TEST_OUTPUT));
+        m_strConfigDir = m_clients.Bed().ConfigDir();
 
         // The recording browser: every start leaves its arguments, one per line.
-        m_strBrowser = m_bed.ConfigDir() + QStringLiteral("/browser.sh");
+        m_strBrowser = m_strConfigDir + QStringLiteral("/browser.sh");
         QFile script(m_strBrowser);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(
@@ -73,112 +71,46 @@ public:
                               QFileDevice::ExeOwner);
     }
 
-    void TearDown() override
-    {
-        for (auto& pClient : m_clients)
-            StopClient(*pClient);
-        if (const uint nPid = m_bus.isConnected() ? m_bed.EnginePid(m_bus) : 0)
-        {
-            kill(static_cast<pid_t>(nPid), SIGTERM);
-            m_bed.WaitForEngineEnd(nPid, 10000);
-        }
-        m_bus = QDBusConnection(QString());
-        QDBusConnection::disconnectFromBus(QStringLiteral("client-test"));
-    }
-
-    QProcessEnvironment ClientEnvironment() const
-    {
-        QProcessEnvironment env = m_bed.Environment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
-        env.insert(QStringLiteral("ZEPHRA_HOME"), m_strHome);
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zephra.client.debug=true"));
-        if (!m_xserver.Display().isEmpty())
-        {
-            env.insert(QStringLiteral("DISPLAY"), m_xserver.Display());
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        }
-        return env;
-    }
-
     // A user made as the dialogs would make it: no password, on a LAN, never asked to
     // update, with the recording browser as "Other browser".
     void MakeUser(const QString& strName, const QStringList& extra = {})
     {
-        QProcess tool;
-        tool.setProcessEnvironment(ClientEnvironment());
-        tool.start(QStringLiteral(ZEPHRA_USER_PROGRAM),
-                   QStringList{QStringLiteral("--dir"), m_strHome, QStringLiteral("create"),
-                               strName, QStringLiteral("--connection"), QStringLiteral("2"),
-                               QStringLiteral("--update"), QStringLiteral("2"),
-                               QStringLiteral("--browser"), QStringLiteral("5"),
-                               QStringLiteral("--browser-path"), m_strBrowser} +
-                       extra);
-        ASSERT_TRUE(tool.waitForFinished(10000));
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        std::string strError;
+        ASSERT_TRUE(
+            m_clients.MakeUser(strName,
+                               QStringList{QStringLiteral("--connection"), QStringLiteral("2"),
+                                           QStringLiteral("--update"), QStringLiteral("2"),
+                                           QStringLiteral("--browser"), QStringLiteral("5"),
+                                           QStringLiteral("--browser-path"), m_strBrowser} +
+                                   extra,
+                               strError))
+            << strError;
     }
 
-    QProcess* StartClient(const QStringList& args = {})
+    QProcess* StartClient(const QStringList& args = {}) { return m_clients.StartClient(args); }
+    bool WaitForClient(QProcess& client) { return m_clients.WaitForClient(client); }
+    QString Log(QProcess& client) { return m_clients.Log(client); }
+    std::vector<std::unique_ptr<CHistoryItem>> History(const QString& strName)
     {
-        auto pProcess = std::make_unique<QProcess>();
-        pProcess->setProcessEnvironment(ClientEnvironment());
-        pProcess->setProcessChannelMode(QProcess::SeparateChannels);
-        pProcess->start(QStringLiteral(ZEPHRA_CLIENT_PROGRAM), args);
-        EXPECT_TRUE(pProcess->waitForStarted(10000));
-        m_clients.push_back(std::move(pProcess));
-        return m_clients.back().get();
+        return m_clients.History(strName);
     }
-
-    // The client is up once it owns its window's name and the engine owns its own.
-    bool WaitForClient(QProcess& client, int nTimeoutMs = 30000)
-    {
-        return WaitUntil(
-                   [&]
-                   {
-                       if (client.state() == QProcess::NotRunning)
-                           return true;
-                       const QDBusReply<bool> window =
-                           m_bus.interface()->isServiceRegistered(kWindowName);
-                       return window.isValid() && window.value() && m_bed.EnginePid(m_bus) != 0 &&
-                              Log(client).contains("registered with the engine");
-                   },
-                   nTimeoutMs) &&
-               client.state() == QProcess::Running;
-    }
-
-    // What the client printed on standard error so far.
-    QString Log(QProcess& client)
-    {
-        m_logs[&client] += QString::fromUtf8(client.readAllStandardError());
-        return m_logs[&client];
-    }
-
-    void StopClient(QProcess& client)
-    {
-        if (client.state() == QProcess::NotRunning)
-            return;
-        client.terminate();
-        if (!client.waitForFinished(10000))
-        {
-            client.kill();
-            client.waitForFinished(5000);
-        }
-    }
+    QString WindowPath() { return m_clients.WindowPath(); }
 
     void Play(const QStringList& codes)
     {
         std::vector<std::uint8_t> bytes;
         std::string strError;
-        ASSERT_TRUE(m_bed.MakeBroadcast(codes, bytes, strError)) << strError;
+        ASSERT_TRUE(m_clients.Bed().MakeBroadcast(codes, bytes, strError)) << strError;
         // Quiet after the broadcast, so that the last buffers are filled.
         bytes.insert(bytes.end(), 11025, 128);
-        ASSERT_TRUE(m_bed.Play(bytes));
+        ASSERT_TRUE(m_clients.Bed().Play(bytes));
     }
 
     // The argument vectors the recording browser was started with, oldest first.
     std::vector<QStringList> BrowserStarts() const
     {
         std::vector<std::pair<qint64, QStringList>> starts;
-        const QDir dir(m_bed.ConfigDir());
+        const QDir dir(m_strConfigDir);
         for (const QFileInfo& info :
              dir.entryInfoList({QStringLiteral("browser-*.args")}, QDir::Files))
         {
@@ -198,47 +130,22 @@ public:
         return result;
     }
 
-    // The user's history file as the client wrote it.
-    std::vector<std::unique_ptr<CHistoryItem>> History(const QString& strName)
-    {
-        CUserHistory history(strName.toStdString(), m_strHome.toStdString(), 30, SystemClock());
-        return std::move(history.m_items);
-    }
-
     void WriteDatafile(const std::vector<CUrlEntry>& entries)
     {
         std::vector<std::uint8_t> file;
         std::string strError;
         ASSERT_TRUE(CDatafileWriter::Compose(CDatafileWriter::BuildImage(entries), 0x00020001, file,
                                              strError));
-        ASSERT_TRUE(WriteFileAtomically((m_strHome + QStringLiteral("/URLDAT10.ZPR")).toStdString(),
-                                        file.data(), file.size(), 0644));
+        ASSERT_TRUE(
+            WriteFileAtomically((m_clients.Home() + QStringLiteral("/URLDAT10.ZPR")).toStdString(),
+                                file.data(), file.size(), 0644));
     }
 
-    // The window object of the running client, as a second start finds it.
-    QString WindowPath()
-    {
-        const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(kWindowName);
-        QDBusMessage introspect = QDBusMessage::createMethodCall(
-            owner.value(), QStringLiteral("/QX7R/Window"),
-            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-        const QDBusReply<QString> xml = m_bus.call(introspect);
-        const QString strXml = xml.value();
-        const qsizetype nAt = strXml.indexOf(QStringLiteral("<node name=\""));
-        if (nAt < 0)
-            return QString();
-        const qsizetype nStart = nAt + 12;
-        return QStringLiteral("/QX7R/Window/") +
-               strXml.mid(nStart, strXml.indexOf(QLatin1Char('"'), nStart) - nStart);
-    }
-
-    CEngineTestBed m_bed;
+    // The X server outlives the clients, which the bed stops first.
     CPrivateXServer m_xserver;
-    QDBusConnection m_bus{QString()};
-    QString m_strHome;
+    CClientTestBed m_clients{QStringLiteral("client-test")};
     QString m_strBrowser;
-    std::vector<std::unique_ptr<QProcess>> m_clients;
-    std::map<QProcess*, QString> m_logs;
+    QString m_strConfigDir;
 };
 
 CUrlEntry Entry(const char* pszCode, const char* pszTarget, const char* pszTitle)
@@ -274,12 +181,12 @@ TEST_F(ClientProcess, FollowModeOpensTheCodesPageInTheBrowser)
     EXPECT_FALSE(history[1]->m_bOpened);
 
     // Closing the client releases the engine, which then ends.
-    const uint nEngine = m_bed.EnginePid(m_bus);
+    const uint nEngine = m_clients.Bed().EnginePid(m_clients.Bus());
     ASSERT_NE(nEngine, 0u);
     pClient->terminate();
     ASSERT_TRUE(pClient->waitForFinished(15000));
     EXPECT_EQ(pClient->exitCode(), 0);
-    EXPECT_TRUE(m_bed.WaitForEngineEnd(nEngine, 20000));
+    EXPECT_TRUE(m_clients.Bed().WaitForEngineEnd(nEngine, 20000));
 }
 
 TEST_F(ClientProcess, CollectModeFilesCodesAndAReloadResolvesTheUnknown)
@@ -305,7 +212,7 @@ TEST_F(ClientProcess, CollectModeFilesCodesAndAReloadResolvesTheUnknown)
         QDBusMessage::createMethodCall(kWindowName, WindowPath(), QStringLiteral("QX7R.Window"),
                                        QStringLiteral("SendRegisteredMessage"));
     reload << QStringLiteral("ZPRV 1.0") << 0u << 0;
-    const QDBusMessage reply = m_bus.call(reload);
+    const QDBusMessage reply = m_clients.Bus().call(reload);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     history = History(QStringLiteral("Bert"));
     ASSERT_EQ(history.size(), 2u);
@@ -323,7 +230,7 @@ TEST_F(ClientProcess, OnlyTheEngineCanDeliverCodes)
     QDBusMessage inject = QDBusMessage::createMethodCall(
         kWindowName, WindowPath(), QStringLiteral("QX7R.Window"), QStringLiteral("CopyData"));
     inject << 1u << 0u << QByteArray("9123454", 8);
-    const QDBusMessage reply = m_bus.call(inject);
+    const QDBusMessage reply = m_clients.Bus().call(inject);
     EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
     QThread::msleep(500);
@@ -359,7 +266,7 @@ TEST_F(ClientProcess, ChromiumLoadsTheOfflineDemoPage)
     const QString strShot =
         QStringLiteral(ZEPHRA_TEST_OUTPUT) + QStringLiteral("/offline-page.png");
     QFile::remove(strShot);
-    m_strBrowser = m_bed.ConfigDir() + QStringLiteral("/chromium-shot.sh");
+    m_strBrowser = m_strConfigDir + QStringLiteral("/chromium-shot.sh");
     QFile script(m_strBrowser);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(QStringLiteral("#!/bin/sh\nexec '%1' --headless --no-sandbox --disable-gpu "

@@ -1,6 +1,7 @@
 // The real ZPR and Engine on a private bus and PulseAudio daemon: an unresolved history item is
 // resolved when zprupdate installs a datafile that knows it, and when the client's own update at
 // start-up fetches one from a real FTP server on loopback.
+#include "CClientTestBed.h"
 #include "CClock.h"
 #include "CEngineTestBed.h"
 #include "CFtpTestPeer.h"
@@ -33,8 +34,6 @@ QCoreApplication& App()
     return *s_pApp;
 }
 
-const QString kWindowName = QStringLiteral("QX7R.Window.Zephra");
-
 class ClientUpdate : public ::testing::Test
 {
 public:
@@ -44,57 +43,24 @@ public:
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
             GTEST_SKIP() << "pulseaudio is not installed";
         std::string strError;
-        ASSERT_TRUE(m_bed.Start(strError)) << strError;
-        ASSERT_EQ(m_bed.RunEngine({QStringLiteral("/regserver")}), 0);
-        m_bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("update-test"));
-        ASSERT_TRUE(m_bus.isConnected());
-        m_strHome = m_bed.ConfigDir() + QStringLiteral("/home");
-        QDir().mkpath(m_strHome);
+        ASSERT_TRUE(m_clients.Start(strError)) << strError;
+        m_strHome = m_clients.Home();
         m_datafile = (m_strHome + QStringLiteral("/URLDAT10.ZPR")).toStdString();
     }
 
-    void TearDown() override
-    {
-        if (m_pClient && m_pClient->state() != QProcess::NotRunning)
-        {
-            m_pClient->terminate();
-            if (!m_pClient->waitForFinished(10000))
-            {
-                m_pClient->kill();
-                m_pClient->waitForFinished(5000);
-            }
-        }
-        if (const uint nPid = m_bus.isConnected() ? m_bed.EnginePid(m_bus) : 0)
-        {
-            kill(static_cast<pid_t>(nPid), SIGTERM);
-            m_bed.WaitForEngineEnd(nPid, 10000);
-        }
-        m_bus = QDBusConnection(QString());
-        QDBusConnection::disconnectFromBus(QStringLiteral("update-test"));
-    }
-
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = m_bed.Environment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
-        env.insert(QStringLiteral("ZEPHRA_HOME"), m_strHome);
-        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zephra.*.debug=true"));
-        return env;
-    }
+    QProcessEnvironment Environment() const { return m_clients.Environment(); }
 
     // A user in Collect URL mode with the update policy, and a history that holds one
     // unresolved code (key 77772, unknown to the shipped datafile).
     void MakeUser(const QString& strName, int nUpdateWhen)
     {
-        QProcess tool;
-        tool.setProcessEnvironment(Environment());
-        tool.start(QStringLiteral(ZEPHRA_USER_PROGRAM),
-                   {QStringLiteral("--dir"), m_strHome, QStringLiteral("create"), strName,
-                    QStringLiteral("--connection"), QStringLiteral("2"), QStringLiteral("--update"),
-                    QString::number(nUpdateWhen), QStringLiteral("--collect")});
-        ASSERT_TRUE(tool.waitForFinished(10000));
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        std::string strError;
+        ASSERT_TRUE(m_clients.MakeUser(strName,
+                                       {QStringLiteral("--connection"), QStringLiteral("2"),
+                                        QStringLiteral("--update"), QString::number(nUpdateWhen),
+                                        QStringLiteral("--collect")},
+                                       strError))
+            << strError;
         CUserHistory history(strName.toStdString(), m_strHome.toStdString(), 30, SystemClock());
         history.m_items.push_back(std::make_unique<CHistoryItem>(
             "9777729", "! - Unresolved", "9777729", "", 4, std::time(nullptr)));
@@ -103,8 +69,7 @@ public:
 
     std::vector<std::unique_ptr<CHistoryItem>> History(const QString& strName)
     {
-        CUserHistory history(strName.toStdString(), m_strHome.toStdString(), 30, SystemClock());
-        return std::move(history.m_items);
+        return m_clients.History(strName);
     }
 
     bool HistoryResolved(const QString& strName)
@@ -126,43 +91,14 @@ public:
         return file;
     }
 
-    void StartClient()
-    {
-        m_pClient = std::make_unique<QProcess>();
-        m_pClient->setProcessEnvironment(Environment());
-        m_pClient->start(QStringLiteral(ZEPHRA_CLIENT_PROGRAM), QStringList());
-        ASSERT_TRUE(m_pClient->waitForStarted(10000));
-    }
+    void StartClient() { m_pClient = m_clients.StartClient(); }
+    QString Log() { return m_clients.Log(*m_pClient); }
+    bool WaitForClient() { return m_clients.WaitForClient(*m_pClient); }
 
-    QString Log()
-    {
-        m_strLog += QString::fromUtf8(m_pClient->readAllStandardError());
-        return m_strLog;
-    }
-
-    // The client is up once it owns its window's name and has registered with the engine.
-    bool WaitForClient()
-    {
-        return WaitUntil(
-                   [&]
-                   {
-                       if (m_pClient->state() == QProcess::NotRunning)
-                           return true;
-                       const QDBusReply<bool> window =
-                           m_bus.interface()->isServiceRegistered(kWindowName);
-                       return window.isValid() && window.value() &&
-                              Log().contains("registered with the engine");
-                   },
-                   30000) &&
-               m_pClient->state() == QProcess::Running;
-    }
-
-    CEngineTestBed m_bed;
-    QDBusConnection m_bus{QString()};
+    CClientTestBed m_clients{QStringLiteral("update-test")};
     QString m_strHome;
     std::string m_datafile;
-    std::unique_ptr<QProcess> m_pClient;
-    QString m_strLog;
+    QProcess* m_pClient = nullptr;
 };
 
 } // namespace
@@ -208,7 +144,8 @@ TEST_F(ClientUpdate, TheUpdateAtStartUpFetchesInstallsAndReloads)
         {QStringLiteral("serve"), QString::fromStdString(root.Path().string())}, strError))
         << strError;
     // The client's "FtpServer" names the loopback server with its port.
-    const QString strConf = m_bed.ConfigDir() + QStringLiteral("/config/Zephra Inc/Zephra.conf");
+    const QString strConf =
+        m_clients.Bed().ConfigDir() + QStringLiteral("/config/Zephra Inc/Zephra.conf");
     {
         QFile conf(strConf);
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
