@@ -46,16 +46,12 @@ bool CClientTestBed::Start(std::string& strError)
 
 QProcessEnvironment CClientTestBed::Environment() const
 {
-    QProcessEnvironment env = m_bed.Environment();
+    QProcessEnvironment env =
+        m_strDisplay.isEmpty() ? m_bed.Environment() : m_bed.DesktopEnvironment(m_strDisplay);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
     env.insert(QStringLiteral("ZEPHRA_HOME"), m_strHome);
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zephra.*.debug=true"));
-    if (!m_strDisplay.isEmpty())
-    {
-        env.insert(QStringLiteral("DISPLAY"), m_strDisplay);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    }
     return env;
 }
 

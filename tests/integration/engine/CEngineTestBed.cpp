@@ -89,6 +89,16 @@ QProcessEnvironment CEngineTestBed::Environment() const
     return env;
 }
 
+QProcessEnvironment CEngineTestBed::DesktopEnvironment(const QString& strDisplay) const
+{
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_strBusAddress);
+    env.insert(QStringLiteral("DISPLAY"), strDisplay);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    return env;
+}
+
 bool CEngineTestBed::Start(std::string& strError)
 {
     if (!m_config.isValid())

@@ -62,6 +62,9 @@ public:
     bool Start(std::string& strError);
     const QString& BusAddress() const { return m_strBusAddress; }
     QProcessEnvironment Environment() const;
+    // The environment of a program with windows on the X server strDisplay, on this bed's bus,
+    // outside any desktop environment.
+    QProcessEnvironment DesktopEnvironment(const QString& strDisplay) const;
     QString ConfigDir() const { return m_config.path(); }
     QString DataHome() const { return m_bus.DataHome(); }
 

@@ -173,12 +173,7 @@ TEST_F(EngineTray, FollowsIdleBusyAndLockedInTheRunningEngine)
     CStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.Register(desktop));
 
-    QProcessEnvironment env = m_bed.Environment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
-    env.insert(QStringLiteral("DISPLAY"), XServer().Display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-    m_engine.setProcessEnvironment(env);
+    m_engine.setProcessEnvironment(m_bed.DesktopEnvironment(XServer().Display()));
     m_engine.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_engine.start(QStringLiteral(ZEPHRA_ENGINE_PROGRAM), {QStringLiteral("/q")});
     ASSERT_TRUE(m_engine.waitForStarted(10000));

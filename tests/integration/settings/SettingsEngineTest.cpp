@@ -123,11 +123,7 @@ protected:
 TEST_F(SettingsOnTheRunningEngine, FrequencyPageShowsTheBroadcast)
 {
     // The engine on the private X server instead of offscreen, so that its sheet can be seen.
-    QProcessEnvironment env = m_bed.Environment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
-    env.insert(QStringLiteral("DISPLAY"), XServer().Display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    m_engine.setProcessEnvironment(env);
+    m_engine.setProcessEnvironment(m_bed.DesktopEnvironment(XServer().Display()));
     m_engine.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_engine.start(QStringLiteral(ZEPHRA_ENGINE_PROGRAM), {QStringLiteral("/q")});
     ASSERT_TRUE(m_engine.waitForStarted(10000));
