@@ -4,6 +4,7 @@
 #include "CRasApi.h"
 #include "CUserProfile.h"
 #include "ConnectionRules.h"
+#include "DialUpTestSupport.h"
 
 #include "messages/MessageService.h"
 #include "ras/CNetworkManagerRas.h"
@@ -33,29 +34,6 @@ bool WaitFor(const std::function<bool()>& done, int nMs = 20000)
     }
     return true;
 }
-
-// The dial-up dialog as the logic sees it: every status text in order, close requests, waits
-// (which do not wait) and the status shown while waiting.
-class CRecordingView : public IDialUpView
-{
-public:
-    void Show(const SDialUpControls& controls) override
-    {
-        if (m_statuses.empty() || m_statuses.back() != controls.strStatus)
-            m_statuses.push_back(controls.strStatus);
-    }
-    void RequestClose() override { ++m_nCloseRequests; }
-    void Wait(int nMilliseconds) override
-    {
-        m_waits.push_back(nMilliseconds);
-        m_strStatusWhileWaiting = m_statuses.back();
-    }
-
-    std::vector<std::string> m_statuses;
-    int m_nCloseRequests = 0;
-    std::vector<int> m_waits;
-    std::string m_strStatusWhileWaiting;
-};
 
 class DialUpOverNetworkManager : public ::testing::Test
 {
@@ -156,7 +134,7 @@ TEST_F(DialUpOverNetworkManager, ADialGoesThroughTheStatesToConnected)
     StartManager();
     const QString strProfile = AddModemProfile(QStringLiteral("Mobile"));
     m_profile.m_strDialEntry = "Mobile";
-    CRecordingView view;
+    CRecordingDialUpView view;
     CDialUpLogic logic(m_profile, *m_pRas, m_hRasConn, view);
     Dial(logic, "secret");
 
@@ -185,7 +163,7 @@ TEST_F(DialUpOverNetworkManager, AFailedDialShowsTheErrorHangsUpAndOffersTheChoi
     StartManager();
     AddModemProfile(QStringLiteral("Mobile"));
     m_profile.m_strDialEntry = "Mobile";
-    CRecordingView view;
+    CRecordingDialUpView view;
     CDialUpLogic logic(m_profile, *m_pRas, m_hRasConn, view);
     Dial(logic, "wrong", true);
 
@@ -214,7 +192,7 @@ TEST_F(DialUpOverNetworkManager, CancelHangsUpWithClosingConnectionForThreeSecon
     StartManager();
     AddModemProfile(QStringLiteral("Mobile"));
     m_profile.m_strDialEntry = "Mobile";
-    CRecordingView view;
+    CRecordingDialUpView view;
     CDialUpLogic logic(m_profile, *m_pRas, m_hRasConn, view);
     Dial(logic, "secret");
     ASSERT_TRUE(WaitFor([&] { return logic.Controls().strStatus == "Connecting..."; }));
@@ -251,7 +229,7 @@ TEST_F(DialUpOverNetworkManager, ForeignConnectionsCountAndTheExitOfferHangsUpOn
     EXPECT_TRUE(m_messages.Entries().empty());
 
     m_profile.m_strDialEntry = "Mobile";
-    CRecordingView view;
+    CRecordingDialUpView view;
     {
         CDialUpLogic logic(m_profile, *m_pRas, m_hRasConn, view);
         Dial(logic, "secret");
