@@ -63,9 +63,11 @@ const MIXERCONTROL* CWizMixerLine::FindControl(DWORD dwControlType) const
     return nullptr;
 }
 
-bool CWizMixerLine::ReadDetails(const MIXERCONTROL& control, std::vector<LONG>& values) const
+namespace
 {
-    values.assign(control.cMultipleItems ? control.cMultipleItems : 1, 0);
+// The details record of one channel of a control: one LONG per item (one for a plain control).
+MIXERCONTROLDETAILS ValueDetails(const MIXERCONTROL& control, std::vector<LONG>& values)
+{
     MIXERCONTROLDETAILS details{};
     details.cbStruct = sizeof(details);
     details.dwControlID = control.dwControlID;
@@ -73,6 +75,14 @@ bool CWizMixerLine::ReadDetails(const MIXERCONTROL& control, std::vector<LONG>& 
     details.cMultipleItems = control.cMultipleItems;
     details.cbDetails = sizeof(LONG);
     details.paDetails = values.data();
+    return details;
+}
+} // namespace
+
+bool CWizMixerLine::ReadDetails(const MIXERCONTROL& control, std::vector<LONG>& values) const
+{
+    values.assign(control.cMultipleItems ? control.cMultipleItems : 1, 0);
+    MIXERCONTROLDETAILS details = ValueDetails(control, values);
     return mixerGetControlDetailsA(m_hObject, &details,
                                    m_fdwObject | MIXER_GETCONTROLDETAILSF_VALUE) ==
            MMSYSERR_NOERROR;
@@ -81,13 +91,7 @@ bool CWizMixerLine::ReadDetails(const MIXERCONTROL& control, std::vector<LONG>& 
 bool CWizMixerLine::WriteDetails(const MIXERCONTROL& control, std::vector<LONG>& values) const
 {
     values.resize(control.cMultipleItems ? control.cMultipleItems : 1, 0);
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof(details);
-    details.dwControlID = control.dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = control.cMultipleItems;
-    details.cbDetails = sizeof(LONG);
-    details.paDetails = values.data();
+    MIXERCONTROLDETAILS details = ValueDetails(control, values);
     return mixerSetControlDetails(m_hObject, &details,
                                   m_fdwObject | MIXER_SETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
 }

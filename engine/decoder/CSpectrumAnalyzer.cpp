@@ -38,8 +38,10 @@ CSpectrumAnalyzer::CSpectrumAnalyzer(int nSize, int nBits, int nFirstBin, int nL
     std::vector<int> band;
     for (int k = nFirstBin; k <= nLastBin; ++k)
         band.push_back(k);
+    // Each plan points into its own blocks: the selection starts as a plan of the band, not a
+    // copy that would point into the band's.
     m_band = MakePlan(band);
-    m_selected = m_band;
+    m_selected = MakePlan(band);
 }
 
 CSpectrumAnalyzer::SPlan CSpectrumAnalyzer::MakePlan(const std::vector<int>& bins) const

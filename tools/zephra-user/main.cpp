@@ -6,11 +6,15 @@
 #include "CUserProfile.h"
 #include "IBrowserAccess.h"
 #include "ProgramDirectory.h"
+#include "ToolOptions.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -41,20 +45,50 @@ public:
     std::string m_strPath;
 };
 
-bool IntOption(const QCommandLineParser& parser, const char* pszName, int nMin, int nMax,
+const char kUsage[] =
+    "usage: zephra-user [OPTION...] create NAME   make a user (and the last user)\n"
+    "       zephra-user [--dir DIR] show NAME     print one user's settings\n"
+    "  --dir DIR             the program directory (default: the client's)\n"
+    "  --password TEXT       the user's password (default: none)\n"
+    "  --last-name TEXT      the user's last name\n"
+    "  --gender N            0 male, 1 female, 2 not stated (default 2)\n"
+    "  --collect             Collect URL mode instead of Follow URL\n"
+    "  --history-days N      days of history kept (default 30)\n"
+    "  --browser KIND        browser kind 0..7, or 8 to choose the desktop's default (default 8)\n"
+    "  --browser-path PATH   the browser program (for kind 5, \"Other browser\")\n"
+    "  --open-new            open a new browser window for each page\n"
+    "  --update N            0 check at start-up, 1 ask, 2 never (default 1)\n"
+    "  --connection N        0 not chosen, 1 none, 2 LAN, 3 dial-up (default 0)\n";
+
+// The options as given: texts by name, flags by presence.
+struct SUserOptions
+{
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
+    std::vector<std::string> operands;
+
+    bool Has(const char* pszName) const { return values.count(pszName) != 0; }
+    std::string Value(const char* pszName) const
+    {
+        const auto it = values.find(pszName);
+        return it == values.end() ? std::string() : it->second;
+    }
+};
+
+// A number option from nMin to nMax into nValue, left as it is when not given.
+bool IntOption(const SUserOptions& options, const char* pszName, int nMin, int nMax,
                std::int32_t& nValue)
 {
-    if (!parser.isSet(QLatin1String(pszName)))
+    if (!options.Has(pszName))
         return true;
-    bool bOk = false;
-    const int n = parser.value(QLatin1String(pszName)).toInt(&bOk);
-    if (!bOk || n < nMin || n > nMax)
+    long long n = 0;
+    if (!ParseWholeNumber(options.Value(pszName), nMin, nMax, n))
     {
         std::fprintf(stderr, "zephra-user: --%s takes a number from %d to %d\n", pszName, nMin,
                      nMax);
         return false;
     }
-    nValue = n;
+    nValue = static_cast<std::int32_t>(n);
     return true;
 }
 
@@ -63,44 +97,55 @@ bool IntOption(const QCommandLineParser& parser, const char* pszName, int nMin, 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Makes a client user (create NAME) or shows one (show NAME) in the program directory.");
-    parser.addHelpOption();
-    parser.addPositionalArgument("command", "create or show");
-    parser.addPositionalArgument("name", "the user's first name");
-    parser.addOptions({
-        {"dir", "The program directory (default: the client's).", "DIR"},
-        {"password", "The user's password (default: none).", "TEXT"},
-        {"last-name", "The user's last name.", "TEXT"},
-        {"gender", "0 male, 1 female, 2 not stated (default 2).", "N"},
-        {"collect", "Collect URL mode instead of Follow URL."},
-        {"history-days", "Days of history kept (default 30).", "N"},
-        {"browser", "Browser kind 0..7, or 8 to choose the desktop's default browser (default 8).",
-         "KIND"},
-        {"browser-path", "The browser program (for kind 5, \"Other browser\").", "PATH"},
-        {"open-new", "Open a new browser window for each page."},
-        {"update", "0 check at start-up, 1 ask, 2 never (default 1).", "N"},
-        {"connection", "0 not chosen, 1 none, 2 LAN, 3 dial-up (default 0).", "N"},
-    });
-    parser.process(app);
-    const QStringList args = parser.positionalArguments();
-    if (args.size() != 2 || (args[0] != "create" && args[0] != "show"))
+    SUserOptions given;
+    CToolOptions reader(argc, argv);
+    while (reader.Next())
     {
-        std::fputs(qPrintable(parser.helpText()), stderr);
+        if (!reader.IsOption())
+        {
+            given.operands.push_back(reader.Arg());
+            continue;
+        }
+        if (reader.IsFlag("--help", "-h"))
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (reader.IsFlag("--collect") || reader.IsFlag("--open-new"))
+        {
+            given.flags.insert(reader.Name().substr(2));
+            continue;
+        }
+        bool bKnown = false;
+        for (const char* pszName :
+             {"--dir", "--password", "--last-name", "--gender", "--history-days", "--browser",
+              "--browser-path", "--update", "--connection"})
+            bKnown = bKnown || reader.Is(pszName);
+        std::string strValue;
+        if (!bKnown || !reader.TakeValue(strValue))
+        {
+            UsageError("zephra-user", "unknown option or missing value: " + reader.Arg(), kUsage);
+            return 1;
+        }
+        given.values[reader.Name().substr(2)] = strValue;
+    }
+    if (given.operands.size() != 2 ||
+        (given.operands[0] != "create" && given.operands[0] != "show"))
+    {
+        UsageError("zephra-user", "a command (create or show) and a name are needed", kUsage);
         return 1;
     }
-    const std::string strDirectory =
-        parser.isSet("dir") ? parser.value("dir").toStdString() : ProgramDirectory();
-    const std::string strName = args[1].toStdString();
+    const std::string strCommand = given.operands[0];
+    const std::string strDirectory = given.Has("dir") ? given.Value("dir") : ProgramDirectory();
+    const std::string strName = given.operands[1];
 
     std::int32_t nKind = BROWSER_AUTO;
-    if (!IntOption(parser, "browser", 0, 8, nKind))
+    if (!IntOption(given, "browser", 0, 8, nKind))
         return 1;
-    CChosenBrowser browser(nKind, parser.value("browser-path").toStdString());
+    CChosenBrowser browser(nKind, given.Value("browser-path"));
     CUserProfile profile(strDirectory, &browser, nullptr);
 
-    if (args[0] == "show")
+    if (strCommand == "show")
     {
         profile.EnumerateUsers();
         std::vector<std::uint8_t> buffer;
@@ -123,14 +168,14 @@ int main(int argc, char** argv)
 
     profile.EnumerateUsers();
     profile.m_strFirstName = strName;
-    profile.m_strLastName = parser.value("last-name").toStdString();
-    profile.m_strPassword = parser.value("password").toStdString();
-    profile.m_bFollowUrl = !parser.isSet("collect");
-    profile.m_bUseSameWindow = !parser.isSet("open-new");
-    if (!IntOption(parser, "gender", 0, 2, profile.m_nGender) ||
-        !IntOption(parser, "history-days", 0, 30000, profile.m_nHistoryDays) ||
-        !IntOption(parser, "update", 0, 2, profile.m_nUpdateWhen) ||
-        !IntOption(parser, "connection", 0, 3, profile.m_nConnectionType))
+    profile.m_strLastName = given.Value("last-name");
+    profile.m_strPassword = given.Value("password");
+    profile.m_bFollowUrl = given.flags.count("collect") == 0;
+    profile.m_bUseSameWindow = given.flags.count("open-new") == 0;
+    if (!IntOption(given, "gender", 0, 2, profile.m_nGender) ||
+        !IntOption(given, "history-days", 0, 30000, profile.m_nHistoryDays) ||
+        !IntOption(given, "update", 0, 2, profile.m_nUpdateWhen) ||
+        !IntOption(given, "connection", 0, 3, profile.m_nConnectionType))
         return 1;
     if (strDirectory.empty() || !profile.Save())
     {

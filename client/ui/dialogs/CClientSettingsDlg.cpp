@@ -111,15 +111,7 @@ void CClientSettingsDlg::BuildLayout()
     pUpdateLayout->addWidget(pFirewall, 1, 3);
     pUpdateLayout->setColumnStretch(1, 1);
 
-    auto* pOk = MakeButton(QStringLiteral("OK"), 1, this);
-    pOk->setDefault(true);
-    auto* pCancel = MakeButton(QStringLiteral("Cancel"), 2, this);
-    auto* pHelp = MakeButton(QStringLiteral("Help"), 9, this);
-    auto* pButtons = new QHBoxLayout;
-    pButtons->addWidget(pHelp);
-    pButtons->addStretch();
-    pButtons->addWidget(pOk);
-    pButtons->addWidget(pCancel);
+    auto* pButtons = MakeHelpOkCancelRow(this, [this] { m_actions.OpenHelpPage("settings.htm"); });
 
     auto* pLeft = new QVBoxLayout;
     pLeft->addWidget(pMode);
@@ -144,9 +136,6 @@ void CClientSettingsDlg::BuildLayout()
     connect(pSelect, &QPushButton::clicked, this, &CClientSettingsDlg::OnSelectUser);
     connect(pCheckNow, &QPushButton::clicked, this,
             [this] { m_actions.StartDatafileUpdate(true); });
-    connect(pHelp, &QPushButton::clicked, this, [this] { m_actions.OpenHelpPage("settings.htm"); });
-    connect(pOk, &QPushButton::clicked, this, &CClientSettingsDlg::accept);
-    connect(pCancel, &QPushButton::clicked, this, &CClientSettingsDlg::reject);
 }
 
 QString CClientSettingsDlg::BrowseForProgram(QWidget* pParent)

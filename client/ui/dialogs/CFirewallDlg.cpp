@@ -57,15 +57,7 @@ CFirewallDlg::CFirewallDlg(CUserProfile& profile, IClientActions& actions, QWidg
     }
     pTypeLayout->addStretch();
 
-    auto* pOk = MakeButton(QStringLiteral("OK"), 1, this);
-    pOk->setDefault(true);
-    auto* pCancel = MakeButton(QStringLiteral("Cancel"), 2, this);
-    auto* pHelp = MakeButton(QStringLiteral("Help"), 9, this);
-    auto* pButtons = new QHBoxLayout;
-    pButtons->addWidget(pHelp);
-    pButtons->addStretch();
-    pButtons->addWidget(pOk);
-    pButtons->addWidget(pCancel);
+    auto* pButtons = MakeHelpOkCancelRow(this, [this] { m_actions.OpenHelpPage("firewall.htm"); });
 
     auto* pBody = new QHBoxLayout;
     auto* pLeft = new QVBoxLayout;
@@ -99,9 +91,6 @@ CFirewallDlg::CFirewallDlg(CUserProfile& profile, IClientActions& actions, QWidg
             });
     connect(m_pTypes, &QButtonGroup::idClicked, this,
             [this](int nType) { m_nSelectedType = nType; });
-    connect(pHelp, &QPushButton::clicked, this, [this] { m_actions.OpenHelpPage("firewall.htm"); });
-    connect(pOk, &QPushButton::clicked, this, &CFirewallDlg::accept);
-    connect(pCancel, &QPushButton::clicked, this, &CFirewallDlg::reject);
 }
 
 void CFirewallDlg::ApplyEnabled()

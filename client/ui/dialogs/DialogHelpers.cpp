@@ -3,8 +3,27 @@
 #include "UserInfoRules.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+
+QHBoxLayout* MakeHelpOkCancelRow(QDialog* pDialog, std::function<void()> fnHelp)
+{
+    auto* pOk = MakeButton(QStringLiteral("OK"), 1, pDialog);
+    pOk->setDefault(true);
+    auto* pCancel = MakeButton(QStringLiteral("Cancel"), 2, pDialog);
+    auto* pHelp = MakeButton(QStringLiteral("Help"), 9, pDialog);
+    auto* pRow = new QHBoxLayout;
+    pRow->addWidget(pHelp);
+    pRow->addStretch();
+    pRow->addWidget(pOk);
+    pRow->addWidget(pCancel);
+    QObject::connect(pHelp, &QPushButton::clicked, pDialog, std::move(fnHelp));
+    QObject::connect(pOk, &QPushButton::clicked, pDialog, &QDialog::accept);
+    QObject::connect(pCancel, &QPushButton::clicked, pDialog, &QDialog::reject);
+    return pRow;
+}
 
 QPushButton* MakeButton(const QString& strText, int nId, QWidget* pParent)
 {

@@ -4,10 +4,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QAbstractButton;
 class QComboBox;
+class QDialog;
+class QHBoxLayout;
 class QDialogButtonBox;
 class QLineEdit;
 class QPushButton;
@@ -15,6 +18,9 @@ class QWidget;
 
 // A push button whose object name is its resource number.
 QPushButton* MakeButton(const QString& strText, int nId, QWidget* pParent);
+// The row "Help" (9), then OK (1, the default) and Cancel (2) at the right: OK accepts the
+// dialog, Cancel rejects it, Help runs fnHelp.
+QHBoxLayout* MakeHelpOkCancelRow(QDialog* pDialog, std::function<void()> fnHelp);
 // Sets a control's resource number as its object name and returns it.
 template <class T> T* Numbered(T* pControl, int nId)
 {

@@ -8,6 +8,8 @@
 #include "CSignalEncoder.h"
 #include "audio/wavein/WaveIn.h"
 
+#include "WaitUntil.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -45,18 +47,6 @@ public:
     bool ShowWindow(const SClientRecord&, int) override { return true; }
     bool SetForegroundWindow(const SClientRecord&) override { return true; }
 };
-
-bool WaitFor(const std::function<bool()>& done, int nMs)
-{
-    QDeadlineTimer deadline(nMs);
-    while (!done())
-    {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 CSheetBed::CSheetBed()
     : m_pTray(std::make_unique<CQuietTray>()), m_pWizard(std::make_unique<CNoWizard>()),
@@ -133,7 +123,7 @@ bool CSheetBed::Start(const std::string& strMixerJson, bool bPulse, std::string&
         strError = "the engine did not start";
         return false;
     }
-    if (!WaitFor([&] { return !Frame().IsLocked(); }))
+    if (!WaitUntil([&] { return !Frame().IsLocked(); }))
     {
         strError = "the engine does not listen";
         return false;

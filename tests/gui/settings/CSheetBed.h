@@ -9,6 +9,8 @@
 #include "audio/wavein/CScriptedWaveInBackend.h"
 #include "messages/MessageService.h"
 
+#include "WaitUntil.h"
+
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -69,5 +71,3 @@ private:
     std::unique_ptr<class CNoClients> m_pClients;
     std::unique_ptr<CEngineApp> m_pApp;
 };
-
-bool WaitFor(const std::function<bool()>& done, int nMs = 20000);

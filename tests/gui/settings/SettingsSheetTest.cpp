@@ -305,10 +305,10 @@ private slots:
 
                 // The card changed behind the page's back: the timer shows it.
                 bed.Lines().SetVolume(1, 42281);
-                QVERIFY(WaitFor([&] { return pSlider->value() == 20; }, 5000));
+                QVERIFY(WaitUntil([&] { return pSlider->value() == 20; }, 5000));
                 // No line selected any more: the timer selects the list's line again.
                 bed.Lines().SelectLine(1, {0, 0, 0, 0});
-                QVERIFY(WaitFor([&] { return bed.Lines().GetSelectedIndex() == 1; }, 5000));
+                QVERIFY(WaitUntil([&] { return bed.Lines().GetSelectedIndex() == 1; }, 5000));
             });
     }
 
@@ -379,7 +379,7 @@ private slots:
             {
                 CPropVolume& page = sheet.VolumePage();
                 QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-                QVERIFY(WaitFor([&] { return page.MeterRect().isValid(); }, 5000));
+                QVERIFY(WaitUntil([&] { return page.MeterRect().isValid(); }, 5000));
                 const QRect meter = page.MeterRect();
                 CLevelMonitor& monitor = *bed.Frame().GetAudioInput()->GetLevelMonitor();
                 bed.Deliver(sound, 0, [&] { return monitor.GetLevel() > -30; });
@@ -389,7 +389,7 @@ private slots:
 
                 bed.Frame().OnCommand(40025); // lock
                 QVERIFY(bed.Frame().IsLocked());
-                QVERIFY2(WaitFor(
+                QVERIFY2(WaitUntil(
                              [&]
                              {
                                  colours = Colours(page.grab().toImage(), meter);
@@ -414,7 +414,7 @@ private slots:
                 QVERIFY(!sheet.VolumePage().IsTimerActive());
                 bed.Lines().SetVolume(1, 63422);
                 // The mixer's control change reaches the engine's frame, which passes it on.
-                QVERIFY(WaitFor([&] { return pSlider->value() == 30; }, 5000));
+                QVERIFY(WaitUntil([&] { return pSlider->value() == 30; }, 5000));
             });
     }
 
@@ -546,12 +546,12 @@ private slots:
                 // The speed index is the time between buffers: they come in paced.
                 bed.Deliver(std::vector<std::uint8_t>(sound.begin(), sound.begin() + 256 * 60), 23,
                             [&] { return !pSpeed->text().isEmpty(); });
-                QVERIFY(WaitFor([&] { return !pSpeed->text().isEmpty(); }, 5000));
+                QVERIFY(WaitUntil([&] { return !pSpeed->text().isEmpty(); }, 5000));
                 QVERIFY(pSpeed->text().toInt() > 0);
 
                 CPaintCounter counter;
                 page.installEventFilter(&counter);
-                QVERIFY2(WaitFor([&] { return counter.m_nPaints > 0; }, 5000),
+                QVERIFY2(WaitUntil([&] { return counter.m_nPaints > 0; }, 5000),
                          "the page's timer paints nothing while everything is shown");
                 for (int nId : {1118, 1119, 1120})
                     QTest::mouseClick(Control<QCheckBox>(page, nId), Qt::LeftButton);
@@ -581,7 +581,7 @@ private slots:
                 CLevelMonitor& monitor = *bed.Frame().GetAudioInput()->GetLevelMonitor();
                 bed.Deliver(sound, 23, [&] { return monitor.GetLevel() > -30; });
                 QVERIFY(monitor.GetLevel() > -30);
-                QVERIFY2(WaitFor([&] { return MeterShowsGreen(sheet.VolumePage()); }, 5000),
+                QVERIFY2(WaitUntil([&] { return MeterShowsGreen(sheet.VolumePage()); }, 5000),
                          "no green on the meter while a broadcast plays");
                 Save(sheet, QStringLiteral("source-page-sim"));
                 sheet.Pages()->setCurrentIndex(1);
@@ -596,7 +596,7 @@ private slots:
                 };
                 bed.Deliver(sound, 23, startPairHeard);
                 QVERIFY2(startPairHeard(), "the start pair never showed in the spectrum");
-                QVERIFY2(WaitFor([&] { return MarkersLit(sheet.FrequencyPage()); }, 5000),
+                QVERIFY2(WaitUntil([&] { return MarkersLit(sheet.FrequencyPage()); }, 5000),
                          "the start pair's markers are not lit in the spectrum");
                 Save(sheet, QStringLiteral("frequency-page-sim"));
             });
@@ -681,19 +681,19 @@ private slots:
                                  pFrame->size());
                 };
                 QVERIFY(!Control<QWidget>(volume, 1069)->isVisible());
-                QVERIFY(WaitFor([&] { return volume.MeterRect().isValid(); }, 5000));
+                QVERIFY(WaitUntil([&] { return volume.MeterRect().isValid(); }, 5000));
                 QCOMPARE(volume.MeterRect(), placeOf(volume, 1069));
                 if (fromForms)
                     QVERIFY(volume.MeterRect().width() >= 400 && volume.MeterRect().height() == 24);
                 CLevelMonitor& monitor = *bed.Frame().GetAudioInput()->GetLevelMonitor();
                 bed.Deliver(sound, 0, [&] { return monitor.GetLevel() > -30; });
-                QVERIFY2(WaitFor([&] { return MeterShowsGreen(volume); }, 5000),
+                QVERIFY2(WaitUntil([&] { return MeterShowsGreen(volume); }, 5000),
                          "no green on the meter while a broadcast plays");
                 Save(sheet, fromForms ? QStringLiteral("source-page-library")
                                       : QStringLiteral("source-page-library-incomplete"));
 
                 sheet.Pages()->setCurrentIndex(1);
-                QVERIFY(WaitFor([&] { return frequency.SpectrumRect().isValid(); }, 5000));
+                QVERIFY(WaitUntil([&] { return frequency.SpectrumRect().isValid(); }, 5000));
                 QCOMPARE(frequency.SpectrumRect(), placeOf(frequency, 1018));
                 const QRect raw = placeOf(frequency, 1115);
                 QCOMPARE(frequency.RawRect(), QRect(raw.topLeft(), QSize(128, raw.height())));
@@ -711,7 +711,7 @@ private slots:
                 bed.Deliver(sound, 23, startPairHeard);
                 QVERIFY2(startPairHeard(), "the start pair never showed in the spectrum");
                 // Both markers lit in their bars' columns, inside the frame's place.
-                QVERIFY2(WaitFor([&] { return MarkersLit(frequency); }, 5000),
+                QVERIFY2(WaitUntil([&] { return MarkersLit(frequency); }, 5000),
                          "the start pair's markers are not lit in the spectrum");
                 QVERIFY(!Control<QLabel>(frequency, 1117)->text().isEmpty());
                 Save(sheet, fromForms ? QStringLiteral("frequency-page-library")
@@ -755,7 +755,7 @@ private slots:
                     pList->setCurrentIndex(nMic);
                     emit pList->activated(nMic);
                     std::string strDefault;
-                    QVERIFY(WaitFor(
+                    QVERIFY(WaitUntil(
                         [&]
                         {
                             daemon.Pactl({"get-default-source"}, &strDefault);
@@ -765,7 +765,7 @@ private slots:
                     const int nLine = pList->findText(QStringLiteral("Line In"));
                     pList->setCurrentIndex(nLine);
                     emit pList->activated(nLine);
-                    QVERIFY(WaitFor(
+                    QVERIFY(WaitUntil(
                         [&]
                         {
                             daemon.Pactl({"get-default-source"}, &strDefault);
@@ -782,7 +782,7 @@ private slots:
                     daemon.Pactl({"get-source-volume", "line_in"}, &strVolume);
                     QVERIFY2(strVolume.find("65536") != std::string::npos, strVolume.c_str());
                     // The picture once the broadcast is heard on the meter.
-                    QVERIFY(WaitFor(
+                    QVERIFY(WaitUntil(
                         [&] {
                             return bed.Frame().GetAudioInput()->GetLevelMonitor()->GetLevel() > -30;
                         },
@@ -792,7 +792,7 @@ private slots:
                     sheet.Pages()->setCurrentIndex(1);
                     // The picture at the start pair (both markers lit), with sound in the part of
                     // the buffer that the trace shows.
-                    QVERIFY(WaitFor(
+                    QVERIFY(WaitUntil(
                         [&]
                         {
                             const auto* pRaw = DisplayBuffers().m_abRaw;

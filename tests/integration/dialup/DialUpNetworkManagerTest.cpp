@@ -9,6 +9,8 @@
 #include "messages/MessageService.h"
 #include "ras/CNetworkManagerRas.h"
 
+#include "WaitUntil.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -22,18 +24,6 @@ using namespace zephra::platform;
 
 namespace
 {
-
-bool WaitFor(const std::function<bool()>& done, int nMs = 20000)
-{
-    QDeadlineTimer deadline(nMs);
-    while (!done())
-    {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class DialUpOverNetworkManager : public ::testing::Test
 {
@@ -138,7 +128,7 @@ TEST_F(DialUpOverNetworkManager, ADialGoesThroughTheStatesToConnected)
     CDialUpLogic logic(m_profile, *m_pRas, m_hRasConn, view);
     Dial(logic, "secret");
 
-    ASSERT_TRUE(WaitFor([&] { return view.m_nCloseRequests > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return view.m_nCloseRequests > 0; }));
     EXPECT_TRUE(logic.m_bConnected);
     EXPECT_EQ(view.m_statuses,
               (std::vector<std::string>{"", "Dialing...", "Connecting...",
@@ -167,7 +157,7 @@ TEST_F(DialUpOverNetworkManager, AFailedDialShowsTheErrorHangsUpAndOffersTheChoi
     CDialUpLogic logic(m_profile, *m_pRas, m_hRasConn, view);
     Dial(logic, "wrong", true);
 
-    ASSERT_TRUE(WaitFor([&] { return !view.m_waits.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !view.m_waits.empty(); }));
     ASSERT_EQ(m_messages.Entries().size(), 1u);
     EXPECT_EQ(
         m_messages.Entries()[0].strText.rfind("The user name or password was not accepted.", 0), 0u)
@@ -195,7 +185,7 @@ TEST_F(DialUpOverNetworkManager, CancelHangsUpWithClosingConnectionForThreeSecon
     CRecordingDialUpView view;
     CDialUpLogic logic(m_profile, *m_pRas, m_hRasConn, view);
     Dial(logic, "secret");
-    ASSERT_TRUE(WaitFor([&] { return logic.Controls().strStatus == "Connecting..."; }));
+    ASSERT_TRUE(WaitUntil([&] { return logic.Controls().strStatus == "Connecting..."; }));
     EXPECT_EQ(logic.Controls().strOkText, "Cancel");
     EXPECT_FALSE(logic.Controls().bCredentialsEnabled || logic.Controls().bDialEnabled ||
                  logic.Controls().bNotNowEnabled);
@@ -206,10 +196,10 @@ TEST_F(DialUpOverNetworkManager, CancelHangsUpWithClosingConnectionForThreeSecon
     EXPECT_TRUE(m_messages.Entries().empty());
     EXPECT_EQ(logic.Controls().strOkText, "Connect");
     EXPECT_EQ(m_hRasConn, 0u);
-    EXPECT_TRUE(WaitFor([&] { return m_nm.ActiveConnections().isEmpty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return m_nm.ActiveConnections().isEmpty(); }));
     // The activation's later steps reach nobody.
     QDeadlineTimer settle(600);
-    WaitFor([&] { return settle.hasExpired(); });
+    WaitUntil([&] { return settle.hasExpired(); });
     EXPECT_EQ(view.m_nCloseRequests, 0);
     EXPECT_FALSE(logic.m_bConnected);
 }
@@ -233,7 +223,7 @@ TEST_F(DialUpOverNetworkManager, ForeignConnectionsCountAndTheExitOfferHangsUpOn
     {
         CDialUpLogic logic(m_profile, *m_pRas, m_hRasConn, view);
         Dial(logic, "secret");
-        ASSERT_TRUE(WaitFor([&] { return view.m_nCloseRequests > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return view.m_nCloseRequests > 0; }));
     }
     ASSERT_EQ(m_nm.ActiveConnections().size(), 2);
 

@@ -5,6 +5,8 @@
 #include "CPrivateSessionBus.h"
 #include "FakeEngineHost.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -58,18 +60,6 @@ private:
     std::mutex m_mutex;
     std::vector<SCall> m_calls;
 };
-
-bool WaitFor(const std::function<bool()>& done, int nMs = 20000)
-{
-    QDeadlineTimer deadline(nMs);
-    while (!done())
-    {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 class AutomationBus : public ::testing::Test
 {
@@ -246,7 +236,7 @@ TEST_F(AutomationBus, ReleaseAndDisappearanceOfTheCreatorAreFinalReleases)
     EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage); // the object is gone
 
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
-    ASSERT_TRUE(WaitFor([&] { return m_host.m_released.size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_host.m_released.size() == 2; }));
     EXPECT_EQ(m_host.m_released[1], 0);
     EXPECT_EQ(m_host.m_log.size(), 2u);
     EXPECT_EQ(m_pFactory->GetObjectCount(), 0);
@@ -272,10 +262,10 @@ TEST_F(AutomationBus, RegistrationDuringAnInitialisationIsAnsweredWhenItEnds)
                                   QVariant(QVariantList{QVariant::fromValue(QDBusVariant(false)),
                                                         QVariant::fromValue(QDBusVariant(false)),
                                                         QVariant::fromValue(QDBusVariant(true))})});
-    ASSERT_TRUE(WaitFor([&] { return m_host.m_waiting.size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_host.m_waiting.size() == 2; }));
     EXPECT_FALSE(byName.isFinished());
     m_host.FinishInitializing(true);
-    ASSERT_TRUE(WaitFor([&] { return byName.isFinished() && byId.isFinished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return byName.isFinished() && byId.isFinished(); }));
     EXPECT_EQ(byName.reply().arguments().value(0), QVariant(true));
     EXPECT_EQ(qvariant_cast<QDBusVariant>(byId.reply().arguments().value(0)).variant(),
               QVariant(true));

@@ -47,18 +47,6 @@ int CTestWindow::SendRegisteredMessage(const QString&, uint, int)
 void CTestWindow::Show(int) {}
 void CTestWindow::SetForeground() {}
 
-bool WaitUntil(const std::function<bool()>& done, int nTimeoutMs)
-{
-    QDeadlineTimer deadline(nTimeoutMs);
-    while (!done())
-    {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 CEngineTestBed::CEngineTestBed() = default;
 
 CEngineTestBed::~CEngineTestBed()

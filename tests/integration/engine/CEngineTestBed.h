@@ -3,6 +3,8 @@
 #include "CPrivateSessionBus.h"
 #include "CPulseTestDaemon.h"
 
+#include "WaitUntil.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QObject>
@@ -92,6 +94,3 @@ private:
     QString m_strBusAddress;
     std::vector<std::unique_ptr<QProcess>> m_started;
 };
-
-// Runs the event loop until done() or the time is up.
-bool WaitUntil(const std::function<bool()>& done, int nTimeoutMs = 30000);

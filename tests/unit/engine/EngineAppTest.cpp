@@ -18,6 +18,8 @@
 
 #include "EngineTestDoubles.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -36,18 +38,6 @@ using namespace zephra::platform;
 
 namespace
 {
-
-bool WaitFor(const std::function<bool()>& done, int nMs = 20000)
-{
-    QDeadlineTimer deadline(nMs);
-    while (!done())
-    {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The engine on a scripted recording source, a simulated mixer and settings in a temporary
 // folder; the screen, tray, wizard and client windows are recorded.
@@ -120,7 +110,7 @@ protected:
     CEngineFrame& Frame() { return *m_pApp->GetFrame(); }
     bool WaitListening()
     {
-        return WaitFor([&] { return !Frame().IsLocked(); });
+        return WaitUntil([&] { return !Frame().IsLocked(); });
     }
 
     // A broadcast of the codes as the recording source delivers it (8-bit, 11025 Hz).
@@ -352,7 +342,7 @@ TEST_F(EngineAppTest, CaptureStartsAndStopsThroughTheDeviceNotifications)
 
     ASSERT_TRUE(Frame().StopCapture());
     EXPECT_TRUE(Frame().IsLocked());
-    ASSERT_TRUE(WaitFor([&] { return m_tray.m_nIcon == 31237; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_tray.m_nIcon == 31237; }));
     EXPECT_EQ(m_pWaveIn->LiveStreams(), 0);
     EXPECT_TRUE(m_messages.Entries().empty());
 }
@@ -367,7 +357,7 @@ TEST_F(EngineAppTest, ALostDeviceIsShownAndRecoveredQuietlyWithABackOff)
     m_pWaveIn->SetNextOpenResult(MMSYSERR_NODRIVER);
     m_pWaveIn->SetNextOpenResult(MMSYSERR_NODRIVER);
     ASSERT_TRUE(m_pWaveIn->Lose());
-    ASSERT_TRUE(WaitFor([&] { return Frame().IsRecovering(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Frame().IsRecovering(); }));
     EXPECT_TRUE(Frame().IsLocked());
     EXPECT_EQ(m_tray.m_nIcon, 31237);
     EXPECT_EQ(m_tray.m_strTip, "Zephra Engine - Not listening!");
@@ -375,7 +365,7 @@ TEST_F(EngineAppTest, ALostDeviceIsShownAndRecoveredQuietlyWithABackOff)
 
     // Two failed tries (0.5 s, then 1 s later), a third that opens: listening again, on a
     // mixer model built anew, without a single message box.
-    ASSERT_TRUE(WaitFor([&] { return !Frame().IsLocked(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !Frame().IsLocked(); }, 10000));
     EXPECT_FALSE(Frame().IsRecovering());
     EXPECT_EQ(m_pWaveIn->OpenCount(), 2);
     EXPECT_EQ(m_tray.m_nIcon, 31236);
@@ -389,7 +379,7 @@ TEST_F(EngineAppTest, ALostDeviceIsShownAndRecoveredQuietlyWithABackOff)
     // The toggle while recovering ("Unlock" in the menu) is one start now, as any start: its
     // failure is shown and leaves the engine locked, without further retries.
     ASSERT_TRUE(m_pWaveIn->Lose());
-    ASSERT_TRUE(WaitFor([&] { return Frame().IsRecovering(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Frame().IsRecovering(); }));
     m_pWaveIn->SetNextOpenResult(MMSYSERR_NODRIVER);
     Frame().OnCommand(ID_APP_UNLOCK);
     EXPECT_FALSE(Frame().IsRecovering());
@@ -397,7 +387,7 @@ TEST_F(EngineAppTest, ALostDeviceIsShownAndRecoveredQuietlyWithABackOff)
     EXPECT_EQ(m_messages.Entries()[0].strText, "No device driver is present.");
     EXPECT_EQ(m_tray.m_strTip, "Zephra Engine - Locked!");
     EXPECT_FALSE(
-        WaitFor([&] { return m_pWaveIn->OpenCount() > 2; }, 2 * CEngineFrame::kRetryFirstMs));
+        WaitUntil([&] { return m_pWaveIn->OpenCount() > 2; }, 2 * CEngineFrame::kRetryFirstMs));
     EXPECT_TRUE(Frame().IsLocked());
     Frame().OnCommand(ID_APP_UNLOCK);
     ASSERT_TRUE(WaitListening());

@@ -8,6 +8,8 @@
 
 #include "messages/MessageService.h"
 
+#include "WaitUntil.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -31,18 +33,6 @@ QCoreApplication& App()
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(s_config.Path().string()));
     static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
     return *s_pApp;
-}
-
-bool WaitFor(const std::function<bool()>& fnDone, int nTimeoutMs = 20000)
-{
-    QDeadlineTimer deadline(nTimeoutMs);
-    while (!fnDone())
-    {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // A server that accepts and never greets; it answers QUIT and closes.
@@ -94,13 +84,13 @@ protected:
     {
         m_host.m_strServer = m_silent.Address();
         ASSERT_NE(controller.StartDatafileUpdate(true), nullptr);
-        ASSERT_TRUE(WaitFor([&] { return m_silent.m_nConnections > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return m_silent.m_nConnections > 0; }));
     }
 
     void EndUpdate(CUpdateController& controller)
     {
         controller.OnStatusClose();
-        ASSERT_TRUE(WaitFor([&] { return !controller.IsUpdateRunning(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !controller.IsUpdateRunning(); }));
     }
 
     // First: the sockets below need the application object.
@@ -261,7 +251,7 @@ TEST_F(UpdateController, OneThreadAndOneStatusWindow)
     controller.OnStatusClose();
     EXPECT_FALSE(pLast->bVisible);
     EXPECT_FALSE(pLast->bDestroyed);
-    ASSERT_TRUE(WaitFor([&] { return !controller.IsUpdateRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !controller.IsUpdateRunning(); }));
     EXPECT_TRUE(m_silent.m_received.contains("QUIT")) << m_silent.m_received.toStdString();
     EXPECT_TRUE(pLast->bDestroyed);
     EXPECT_EQ(controller.StatusView(), nullptr);
@@ -273,7 +263,7 @@ TEST_F(UpdateController, AnUnreachableServerIsReportedAndTheWindowStays)
     m_host.m_strServer = "127.0.0.1:1";
     CUpdateController controller(m_host);
     ASSERT_NE(controller.StartDatafileUpdate(true), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !controller.IsUpdateRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !controller.IsUpdateRunning(); }));
     const auto pView = m_host.m_views.back();
     EXPECT_FALSE(pView->bDestroyed);
     EXPECT_EQ(pView->strText, "Unable to connect to server (127.0.0.1:1)");
@@ -282,7 +272,7 @@ TEST_F(UpdateController, AnUnreachableServerIsReportedAndTheWindowStays)
     controller.OnStatusClose();
     EXPECT_TRUE(pView->bDestroyed);
     EXPECT_NE(controller.StartDatafileUpdate(false), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !controller.IsUpdateRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !controller.IsUpdateRunning(); }));
     // A hidden window goes when its update ends.
     EXPECT_TRUE(m_host.m_views.back()->bDestroyed);
 }
