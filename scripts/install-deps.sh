@@ -27,6 +27,8 @@ PACKAGES=(
   libglib2.0-bin gsettings-desktop-schemas
   # the desktop opener that the shell layer hands documents and URLs to
   xdg-utils
+  # the manual pages' check: groff's warnings and man's own reading of each page
+  groff-base man-db
   # a real browser for the client's tests and the demo (headless, with screenshots), and
   # fonts for the pages it draws
   chromium fonts-dejavu-core

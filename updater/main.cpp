@@ -2,6 +2,7 @@
 // previous one as its backup and makes a running client reload.
 
 #include "CUpdaterApp.h"
+#include "ToolOptions.h"
 
 #include "buswindow/CBusWindow.h"
 #include "messages/CScreenMessageService.h"
@@ -59,10 +60,22 @@ private:
     std::deque<int> m_answers;
 };
 
+const char kUsage[] =
+    "usage: zprupdate PATH\n"
+    "Installs the downloaded datafile PATH over the client's datafile URLDAT10.ZPR, keeps the\n"
+    "previous one as URLDAT10.ZP$ and makes a running client reload. A relative PATH names a\n"
+    "file in the client's program directory. The whole command line is the path: a file\n"
+    "named like the option below is given as ./--help.\n"
+    "  -h, --help    show this text and end (as the only argument)\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The usage needs no display or bus: it is answered before either.
+    if (argc == 2 && IsHelpArgument(argv[1]))
+        return PrintUsage(kUsage);
+
     const char* pszMessages = std::getenv("ZEPHRA_MESSAGES");
     const bool bConsole = pszMessages && std::strcmp(pszMessages, "console") == 0;
     // Screen boxes need the widgets; a scripted run needs no screen at all.

@@ -8,6 +8,7 @@
 #include "CMainFrame.h"
 #include "CUpdateController.h"
 #include "IMainFrameView.h"
+#include "ToolOptions.h"
 
 #include "automation/CSessionBusAutomation.h"
 #include "messages/CScreenMessageService.h"
@@ -29,6 +30,16 @@ using namespace zephra::platform;
 
 namespace
 {
+
+// One line for every switch that the main frame looks for in the command line.
+const char kUsage[] =
+    "usage: ZPR [/offline] [/showfail]\n"
+    "The Zephra client: logs a user in, registers with the engine (which the bus starts when\n"
+    "needed) and opens the page of every code the engine delivers in the user's browser.\n"
+    "Switches are case-sensitive and also count inside a longer argument.\n"
+    "  /offline      use the datafile OFFLINE.ZPR instead of URLDAT10.ZPR, and say so\n"
+    "  /showfail     show a code that fails its check in the status line (else it is dropped)\n"
+    "  -h, --help    show this text and end\n";
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -55,6 +66,10 @@ std::vector<std::string> SeedDirectories()
 
 int main(int argc, char** argv)
 {
+    // The usage needs no display, bus or engine: it is answered before any of them.
+    if (AsksForHelp(argc, argv))
+        return PrintUsage(kUsage);
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Zephra"));

@@ -103,3 +103,29 @@ int UsageError(const char* pszTool, const std::string& strMessage, const char* p
     std::fprintf(stderr, "%s: %s\n%s", pszTool, strMessage.c_str(), pszUsage);
     return 2;
 }
+
+bool IsHelpArgument(const char* pszArg)
+{
+    return pszArg && (std::strcmp(pszArg, "--help") == 0 || std::strcmp(pszArg, "-h") == 0);
+}
+
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (IsHelpArgument(argv[i]))
+            return true;
+    }
+    return false;
+}
+
+int PrintUsage(const std::string& strUsage)
+{
+    if (std::fwrite(strUsage.data(), 1, strUsage.size(), stdout) != strUsage.size() ||
+        std::fflush(stdout) != 0)
+    {
+        std::fprintf(stderr, "cannot write the usage: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}

@@ -54,3 +54,12 @@ bool ParseNumber(const std::string& strText, double dMin, double dMax, double& d
 
 // Writes "TOOL: MESSAGE" and the usage text to standard error; the exit code of a usage error (2).
 int UsageError(const char* pszTool, const std::string& strMessage, const char* pszUsage);
+
+// The argument that asks for the usage: "--help" or "-h".
+bool IsHelpArgument(const char* pszArg);
+// One of the arguments after the program name asks for the usage. For the programs whose own
+// switches are words of another form ("/q", "-Embedding"), read before anything else starts.
+bool AsksForHelp(int argc, char** argv);
+// Writes the usage text to standard output; the exit code of a help request: 0, or 1 when the
+// text could not be written.
+int PrintUsage(const std::string& strUsage);

@@ -3,11 +3,13 @@
 
 #include "CDBusClientDelivery.h"
 #include "CEngineApp.h"
+#include "CEngineCommandLine.h"
 #include "CEngineFrame.h"
 #include "CEngineSettings.h"
 #include "CEngineUi.h"
 #include "CQtTrayIcon.h"
 #include "IWizardLibrary.h"
+#include "ToolOptions.h"
 #include "audio/mixer/MixerApi.h"
 #include "audio/wavein/WaveIn.h"
 #include "messages/CScreenMessageService.h"
@@ -24,6 +26,10 @@ using namespace zephra::platform;
 
 int main(int argc, char** argv)
 {
+    // The usage needs no display, bus or sound server: it is answered before any of them.
+    if (AsksForHelp(argc, argv))
+        return PrintUsage(SEngineCommandLine::kUsage);
+
     // Without a display the engine still serves its clients, with its windows offscreen.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM"))

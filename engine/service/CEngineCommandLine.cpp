@@ -4,6 +4,22 @@
 
 #include <sstream>
 
+const char SEngineCommandLine::kUsage[] =
+    "usage: Engine [/q] [/lock] [/regserver]\n"
+    "The decoding service: listens to the recording input, decodes broadcast codes and hands\n"
+    "them to the client windows registered over the session bus; shows itself as a tray icon.\n"
+    "Switches are read in any case; /regserver, /register, /q and /lock also count inside a\n"
+    "longer word.\n"
+    "  /regserver    write the bus activation file and end\n"
+    "  /register     the same as /regserver\n"
+    "  /q            no start-up window\n"
+    "  /lock         start locked (not listening until unlocked)\n"
+    "  -Embedding    started by the bus: wait for a client instead of initialising\n"
+    "  /Embedding    the same as -Embedding\n"
+    "  -Automation   the same as -Embedding\n"
+    "  /Automation   the same as -Embedding\n"
+    "  -h, --help    show this text and end\n";
+
 SEngineCommandLine SEngineCommandLine::Parse(const std::vector<std::string>& args)
 {
     SEngineCommandLine line;

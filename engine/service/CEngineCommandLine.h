@@ -16,4 +16,7 @@ struct SEngineCommandLine
 
     // args without the program name; an argument holding blanks counts as several words.
     static SEngineCommandLine Parse(const std::vector<std::string>& args);
+
+    // The usage text of "Engine --help": one line for every switch that Parse knows.
+    static const char kUsage[];
 };

@@ -60,8 +60,7 @@ int main(int argc, char** argv)
         }
         if (args.IsFlag("-h", "--help"))
         {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return PrintUsage(kUsage);
         }
         if (args.Is("-t", "--threshold"))
         {

@@ -87,8 +87,7 @@ int ReadArguments(int argc, char** argv, SRequest& r)
         }
         if (args.IsFlag("-h", "--help"))
         {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return PrintUsage(kUsage);
         }
         if (args.IsFlag("--raw"))
         {

@@ -73,8 +73,7 @@ int main(int argc, char** argv)
         long long nValue = 0;
         if (args.IsFlag("-h", "--help"))
         {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return PrintUsage(kUsage);
         }
         if (args.Is("--count"))
         {

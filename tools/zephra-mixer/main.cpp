@@ -31,6 +31,9 @@ const char kUsage[] =
     "  lines                 one line per recording line: slot, selected, volume, type, name\n"
     "  select SLOT           make that line the only selected one\n"
     "  volume SLOT VALUE     set a line's volume (0..65535)\n"
+    "options (before the command):\n"
+    "  --mixer CHOICE        pulse, sim:PATH (the simulated mixers PATH describes) or none\n"
+    "  -h, --help            show this text\n"
     "The mixer is the one --mixer names, else ZEPHRA_MIXER, else pulse.\n";
 
 bool ParseNumber(const std::string& strText, long nMax, long& nValue)
@@ -147,10 +150,12 @@ int main(int argc, char** argv)
         args.push_back(options.Arg());
     for (std::string& strArg : options.TakeRest())
         args.push_back(std::move(strArg));
-    if (args.empty() || args[0] == "--help" || args[0] == "-h")
+    if (!args.empty() && IsHelpArgument(args[0].c_str()))
+        return PrintUsage(kUsage);
+    if (args.empty())
     {
-        std::fputs(kUsage, args.empty() ? stderr : stdout);
-        return args.empty() ? EXIT_USAGE : EXIT_SUCCESS;
+        std::fputs(kUsage, stderr);
+        return EXIT_USAGE;
     }
     const std::string& strCommand = args[0];
     const std::size_t nArgs = strCommand == "select" ? 2 : strCommand == "volume" ? 3 : 1;

@@ -5,6 +5,8 @@
 // named after its resource number. The faces are built from the same button pictures that are
 // written as the up bitmaps, so that an up bitmap drawn over its face changes no pixel.
 
+#include "ToolOptions.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -23,6 +25,12 @@
 
 namespace
 {
+
+const char kUsage[] =
+    "usage: zephra-skin-art OUTDIR [PREVIEWDIR]\n"
+    "Draws the client's skin and writes each bitmap as OUTDIR/NUMBER.bmp (8 bits, one shared\n"
+    "palette); with PREVIEWDIR also an enlarged PREVIEWDIR/NUMBER.png of each.\n"
+    "  -h, --help   show this text\n";
 
 constexpr int kFaceWidth = 450;
 constexpr int kFaceHeight = 125;
@@ -542,12 +550,14 @@ QImage Quantised(const QImage& image, CMapper& mapper)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && IsHelpArgument(argv[1]))
+        return PrintUsage(kUsage);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: zephra-skin-art OUTDIR [PREVIEWDIR]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const QString strOut = QString::fromLocal8Bit(argv[1]);

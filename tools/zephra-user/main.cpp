@@ -58,7 +58,8 @@ const char kUsage[] =
     "  --browser-path PATH   the browser program (for kind 5, \"Other browser\")\n"
     "  --open-new            open a new browser window for each page\n"
     "  --update N            0 check at start-up, 1 ask, 2 never (default 1)\n"
-    "  --connection N        0 not chosen, 1 none, 2 LAN, 3 dial-up (default 0)\n";
+    "  --connection N        0 not chosen, 1 none, 2 LAN, 3 dial-up (default 0)\n"
+    "  -h, --help            show this text\n";
 
 // The options as given: texts by name, flags by presence.
 struct SUserOptions
@@ -108,8 +109,7 @@ int main(int argc, char** argv)
         }
         if (reader.IsFlag("--help", "-h"))
         {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return PrintUsage(kUsage);
         }
         if (reader.IsFlag("--collect") || reader.IsFlag("--open-new"))
         {

@@ -5,6 +5,7 @@
 #include "CUrlTable.h"
 #include "DatafileFormat.h"
 #include "FileIo.h"
+#include "ToolOptions.h"
 #include "messages/MessageService.h"
 
 #include <cstdio>
@@ -22,18 +23,29 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-void PrintUsage()
+std::string Usage()
 {
-    std::fprintf(stderr,
-                 "usage: zpr-datafile build [--earlier] TABLE OUT\n"
-                 "       zpr-datafile dump FILE\n"
-                 "       zpr-datafile check FILE\n"
-                 "build   makes a datafile from a tab-separated table (version word 0x%08X,\n"
-                 "        or 0x%08X with --earlier)\n"
-                 "dump    prints a datafile's table in the same form\n"
-                 "check   loads a datafile as the client does; fails when the client would\n"
-                 "        show a message\n",
-                 kDatafileVersionCurrent, kDatafileVersionEarlier);
+    char szUsage[768];
+    std::snprintf(szUsage, sizeof szUsage,
+                  "usage: zpr-datafile build [--earlier] TABLE OUT\n"
+                  "       zpr-datafile dump FILE\n"
+                  "       zpr-datafile check FILE\n"
+                  "build   makes a datafile from a tab-separated table (version word 0x%08X,\n"
+                  "        or 0x%08X with --earlier)\n"
+                  "dump    prints a datafile's table in the same form\n"
+                  "check   loads a datafile as the client does; fails when the client would\n"
+                  "        show a message\n"
+                  "options:\n"
+                  "  --earlier    (build) write the earlier version of the format\n"
+                  "  -h, --help   show this text\n",
+                  kDatafileVersionCurrent, kDatafileVersionEarlier);
+    return szUsage;
+}
+
+// A command line that is not one of the usage's: the usage goes to standard error.
+void PrintUsageError()
+{
+    std::fputs(Usage().c_str(), stderr);
 }
 
 // A message text as one line of output.
@@ -57,7 +69,7 @@ int Build(const std::vector<std::string>& args)
     }
     if (paths.size() != 2)
     {
-        PrintUsage();
+        PrintUsageError();
         return kExitUsage;
     }
     const std::string& strTable = paths[0];
@@ -174,9 +186,11 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (args.empty())
     {
-        PrintUsage();
+        PrintUsageError();
         return kExitUsage;
     }
+    if (IsHelpArgument(args[0].c_str()))
+        return PrintUsage(Usage());
     const std::string& strCommand = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (strCommand == "build")
@@ -185,6 +199,6 @@ int main(int argc, char** argv)
         return Dump(rest[0]);
     if (strCommand == "check" && rest.size() == 1)
         return Check(rest[0]);
-    PrintUsage();
+    PrintUsageError();
     return kExitUsage;
 }

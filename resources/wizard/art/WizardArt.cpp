@@ -2,6 +2,8 @@
 //   zephra-wizard-art OUTDIR [SHEET.png]
 // SHEET.png, when given, shows every picture enlarged four times, for looking at them.
 // The bitmaps in resources/wizard/bitmaps are this program's output; run it again after a change.
+#include "ToolOptions.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -667,11 +669,18 @@ std::vector<SPicture> Pictures()
 
 int main(int argc, char** argv)
 {
+    static const char kUsage[] =
+        "usage: zephra-wizard-art OUTDIR [SHEET.png]\n"
+        "Draws the configuration wizard's pictures and writes each as a 16-colour bitmap in\n"
+        "OUTDIR; SHEET.png, when given, shows every picture enlarged four times.\n"
+        "  -h, --help   show this text\n";
+    if (argc == 2 && IsHelpArgument(argv[1]))
+        return PrintUsage(kUsage);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 2 && argc != 3)
     {
-        std::fprintf(stderr, "usage: zephra-wizard-art OUTDIR [SHEET.png]\n");
+        std::fputs(kUsage, stderr);
         return 1;
     }
     const QString strDir = QString::fromLocal8Bit(argv[1]);
