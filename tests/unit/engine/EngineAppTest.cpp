@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <utility>
 
 using namespace zephra::engine;
@@ -190,6 +191,34 @@ TEST(EngineCommandLine, SwitchesAreSubstringTestsOnLowerCasedWords)
         EXPECT_EQ(line.bStartLocked, row.bStartLocked);
         EXPECT_EQ(line.bStartedByBroker, row.bBroker);
     }
+}
+
+TEST(EngineCommandLine, EverySwitchOfTheUsageIsOneTheParserActsOn)
+{
+    const auto same = [](const SEngineCommandLine& a, const SEngineCommandLine& b)
+    {
+        return a.bRegister == b.bRegister && a.bShowSplash == b.bShowSplash &&
+               a.bStartLocked == b.bStartLocked && a.bStartedByBroker == b.bStartedByBroker;
+    };
+    const SEngineCommandLine plain = SEngineCommandLine::Parse({});
+    // The help words are answered before the parser and must mean nothing to it.
+    EXPECT_TRUE(same(SEngineCommandLine::Parse({"-h", "--help"}), plain));
+    // Each line of the usage that begins with two blanks names one switch.
+    std::istringstream lines(SEngineCommandLine::kUsage);
+    std::string strLine;
+    int nSwitches = 0;
+    while (std::getline(lines, strLine))
+    {
+        if (strLine.rfind("  ", 0) != 0 || strLine.find("--help") != std::string::npos)
+            continue;
+        std::istringstream words(strLine);
+        std::string strSwitch;
+        words >> strSwitch;
+        SCOPED_TRACE(strSwitch);
+        EXPECT_FALSE(same(SEngineCommandLine::Parse({strSwitch}), plain));
+        ++nSwitches;
+    }
+    EXPECT_GT(nSwitches, 0);
 }
 
 TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstReleases)
