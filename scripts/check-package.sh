@@ -41,8 +41,13 @@ fi
 
 work=$(mktemp -d /tmp/zephra-package.XXXXXX)
 engine_pid=""
+pulse_started=""
 cleanup() {
-  if [ -n "$engine_pid" ]; then kill "$engine_pid" 2>/dev/null || true; fi
+  # A service started by activation outlives its bus: the engine is stopped here.
+  if [ -n "$engine_pid" ] && [ "$(readlink "/proc/$engine_pid/exe" 2>/dev/null)" = /usr/bin/Engine ]; then
+    kill "$engine_pid" 2>/dev/null || true
+  fi
+  if [ -n "$pulse_started" ]; then sh tests/fixtures/pulse/zephra-test-pulse.sh stop "$work/pulse" || true; fi
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq zephra >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -65,7 +70,9 @@ done
 check desktop-file-validate /usr/share/applications/org.zephra.ZPR.desktop \
   /usr/share/applications/org.zephra.zprupdate.desktop
 # The package's triggers have put the datafile's type into the system's MIME database.
-check grep -q '^application/x-zephra-datafile:' /usr/share/mime/types
+check grep -qx application/x-zephra-datafile /usr/share/mime/types
+check grep -q '^application/x-zephra-datafile=.*org.zephra.zprupdate.desktop' \
+  /usr/share/applications/mimeinfo.cache
 check test -f /usr/share/doc/zephra/copyright
 # What dpkg-shlibdeps found is really there: every library of the installed programs resolves.
 for program in /usr/bin/ZPR /usr/bin/zprupdate /usr/bin/Engine; do
@@ -84,35 +91,44 @@ else
   echo "skipped: zephra-encode and zephra-decode are not in this package"
 fi
 
-# The engine started by bus activation through the installed service file, listening to a
-# looped broadcast, and a listener that registers with it and receives the code.
+# The engine started by bus activation through the installed service file for a listener, with
+# a private PulseAudio daemon (the tests' fixture) whose line carries a broadcast: the listener
+# registers, and receives the code the engine decodes.
 service=/usr/share/dbus-1/services/QX7REngine.Application.service
+pulse=tests/fixtures/pulse
 if [ -f "$service" ] && [ -x /usr/bin/zephra-encode ] && [ -x /usr/bin/zephra-listen ]; then
   mkdir -p "$work/config/Zephra Inc" "$work/data" "$work/runtime" "$work/home"
   chmod 700 "$work/runtime"
+  # The set-up wizard is not part of this run.
   printf '[Settings]\nHasSeenWizard=1\n' >"$work/config/Zephra Inc/Engine.conf"
-  zephra-encode --lead 200 --trail 200 -o "$work/code.wav" 910033 >/dev/null
+  zephra-encode --noise -30 -o "$work/code.wav" 910033 >/dev/null
+  # The engine's format (u8 mono 11025 Hz) without the WAV header.
+  tail -c +45 "$work/code.wav" >"$work/code.raw"
+  sh "$pulse/zephra-test-pulse.sh" start "$work/pulse" >/dev/null
+  pulse_started=1
   listen_status=0
   HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
     XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen ZEPHRA_MESSAGES=console \
-    ZEPHRA_AUDIO="file,realtime,loop:$work/code.wav" ZEPHRA_MIXER=none \
+    PULSE_SERVER=unix:$work/pulse/native \
     timeout 60 dbus-run-session -- bash -c '
       zephra-listen --count 1 >"$1/codes.txt" 2>"$1/listen.err" &
       listener=$!
       for _ in $(seq 1 300); do
-        pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-          --method org.freedesktop.DBus.GetConnectionUnixProcessID QX7REngine.Application \
-          2>/dev/null | grep -oE "[0-9]+" | head -n 1) && [ -n "$pid" ] && break
+        grep -q registered "$1/listen.err" && break
+        kill -0 $listener 2>/dev/null || break
         sleep 0.1
       done
-      echo "$pid" >"$1/engine.pid"
-      readlink "/proc/$pid/exe" >"$1/engine.exe" 2>/dev/null
-      wait $listener' bash "$work" || listen_status=$?
+      gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.GetConnectionUnixProcessID QX7REngine.Application \
+        2>/dev/null | sed -n "s/^(uint32 \([0-9]*\),)$/\1/p" >"$1/engine.pid"
+      readlink "/proc/$(cat "$1/engine.pid")/exe" >"$1/engine.exe" 2>/dev/null
+      python3 "$2/zephra-play-line.py" "$1/code.raw" "$1/pulse/line_in.fifo"
+      wait $listener' bash "$work" "$pulse" 2>"$work/session.err" || listen_status=$?
   engine_pid=$(cat "$work/engine.pid" 2>/dev/null || true)
   check test "$(cat "$work/engine.exe" 2>/dev/null)" = /usr/bin/Engine
   check test $listen_status -eq 0
   check test "$(cat "$work/codes.txt" 2>/dev/null)" = 910033
-  [ $status -eq 0 ] || cat "$work/listen.err" >&2
+  [ $status -eq 0 ] || cat "$work/listen.err" "$work/session.err" >&2
 else
   echo "skipped: the engine's service file or zephra-encode/zephra-listen are not in this package"
 fi

@@ -39,9 +39,26 @@ need() {
     }
   done
 }
+xserver=""
 scratch() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/zephra-desktop.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
+  trap 'if [ -n "$xserver" ]; then kill "$xserver" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+}
+# A private X server (a desktop session has a display, and xdg-open uses the desktop's
+# associations only then); it picks a free display itself. Sets display.
+start_xserver() {
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" 2>"$work/xvfb.log" &
+  xserver=$!
+  local waited=0
+  until [ -s "$work/display" ]; do
+    kill -0 "$xserver" 2>/dev/null && ((waited < 100)) || {
+      echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+      exit 1
+    }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  display=:$(head -n 1 "$work/display")
 }
 # The value of KEY in the [Desktop Entry] group of FILE.
 entry_value() {
@@ -127,7 +144,8 @@ cmd_mime() {
     cp /usr/share/mime/packages/freedesktop.org.xml "$work/data/mime/packages/"
   fi
   local complaints
-  complaints=$(update-mime-database "$work/data/mime" 2>&1) || fail "update-mime-database failed"
+  complaints=$(XDG_DATA_DIRS="$work/data" update-mime-database "$work/data/mime" 2>&1) ||
+    fail "update-mime-database failed"
   [ -z "$complaints" ] || fail "update-mime-database: $complaints"
   grep -qx "50:$kMimeType:\*.zpr" "$work/data/mime/globs2" ||
     fail "globs2 lacks *.zpr: $(grep zephra "$work/data/mime/globs2" || true)"
@@ -162,25 +180,29 @@ cmd_mime() {
 # made as the package's triggers make them), a downloaded datafile is typed as ours, its default
 # handler is zprupdate's entry, and opening it runs that entry's Exec line, which installs the
 # download into the client's program directory. Once as a generic desktop (xdg-mime with
-# File::MimeInfo, xdg-open running the Exec line itself) and once as GNOME (gio).
+# File::MimeInfo, xdg-open running the Exec line itself) and once as GNOME (gio), each on a
+# private session bus and display.
 cmd_open() {
   local share=$1 bin=$2 datafile=$3 old=$4
-  need xdg-mime xdg-open update-mime-database update-desktop-database dbus-run-session mimetype gio
+  need xdg-mime xdg-open update-mime-database update-desktop-database dbus-run-session mimetype gio \
+    Xvfb
   scratch
+  start_xserver
   local desktop
   for desktop in X-Generic GNOME; do
     local run=$work/$desktop
     mkdir -p "$run/home/.config" "$run/home/.local/share" "$run/etc-xdg" "$run/Downloads" \
       "$run/zephra-home"
     cp -a "$share" "$run/data"
-    update-mime-database "$run/data/mime"
+    XDG_DATA_DIRS="$run/data" update-mime-database "$run/data/mime"
     update-desktop-database "$run/data/applications"
     cp "$old" "$run/zephra-home/URLDAT10.ZPR"
     touch -d '2 days ago' "$run/zephra-home/URLDAT10.ZPR"
     local download="$run/Downloads/New datafile.ZPR"
     cp "$datafile" "$download"
     local status=0
-    env -i PATH="$bin:/usr/bin:/bin" HOME="$run/home" XDG_CURRENT_DESKTOP=$desktop \
+    env -i PATH="$bin:/usr/bin:/bin" HOME="$run/home" DISPLAY="$display" \
+      XDG_CURRENT_DESKTOP=$desktop \
       XDG_DATA_HOME="$run/home/.local/share" XDG_DATA_DIRS="$run/data" \
       XDG_CONFIG_HOME="$run/home/.config" XDG_CONFIG_DIRS="$run/etc-xdg" \
       ZEPHRA_HOME="$run/zephra-home" ZEPHRA_MESSAGES=console TMPDIR="${TMPDIR:-/tmp}" \
