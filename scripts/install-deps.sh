@@ -32,6 +32,11 @@ PACKAGES=(
   # a real browser for the client's tests and the demo (headless, with screenshots), and
   # fonts for the pages it draws
   chromium fonts-dejavu-core
+  # the desktop integration and the Debian package: the icons' renderer, the validators of the
+  # desktop entries, the AppStream metainfo and the MIME package, the MIME look-up of xdg-mime's
+  # generic mode (File::MimeInfo), the package checker
+  librsvg2-bin desktop-file-utils appstream shared-mime-info libxml2-utils libfile-mimeinfo-perl
+  file lintian
 )
 
 missing=()

@@ -3,6 +3,9 @@
 # normal build (unit, integration, window and fuzz tests where clang is present), the unit tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the layers that
 # run threads of their own (wave-in, mixer, PulseAudio; label tsan) under ThreadSanitizer.
+# Last, the Debian package of the normal build: made, checked with lintian and, on a machine
+# where that is allowed (root with apt-get), installed, run briefly and purged
+# (scripts/check-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +21,8 @@ ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
 TSAN_BUILD=${TSAN_BUILD_DIR:-build-tsan}
 
 echo "== build ($BUILD)"
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Configured for /usr, the prefix of the Debian package made from this build at the end.
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 
 echo "== sanitizer build ($ASAN_BUILD)"
@@ -45,6 +49,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "== wave-in, mixer and PulseAudio tests under ThreadSanitizer"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}
 (cd "$TSAN_BUILD" && ctest --output-on-failure -j"$JOBS" -L tsan) || status=1
+
+# After every other test: while the package is installed, its files are in /usr.
+bash scripts/check-package.sh "$BUILD" || status=1
 
 if ((format_status)); then
   echo "== format check failed (see the list above)" >&2

@@ -73,6 +73,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Zephra"));
+    // The desktop entry the windows belong to (the Wayland app id; X11 matches the window class
+    // "Zephra" through the entry's StartupWMClass).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zephra.ZPR"));
 
     // ZEPHRA_MESSAGES=console writes message boxes to standard error and answers them with
     // their default button (for scripted runs without anyone at the screen).
