@@ -38,6 +38,10 @@ case $wizard in "$prefix"/lib*/zephra/libCfgassist.so) ;; *) fail "libCfgassist.
 if readelf -d "$prefix/bin/Engine" "$wizard" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
     fail "an installed binary searches the build tree for libraries"
 fi
+# The library the Engine loads: its libraries resolve, and it exports the wizard's entry.
+ldd "$wizard" | grep -q "not found" && fail "libCfgassist.so lacks libraries: $(ldd "$wizard" | grep "not found")"
+nm -D --defined-only "$wizard" | grep -q -w RunConfigurationWizard ||
+    fail "libCfgassist.so does not export RunConfigurationWizard"
 
 # The activation file: the installed Engine with the broker's switch, as its own registration
 # (/regserver) writes it for that program.
