@@ -2,10 +2,11 @@
 # Checks the format of every tracked source file, builds everything and runs every test: the
 # normal build (unit, integration, window and fuzz tests where clang is present), the unit tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the layers that
-# run threads of their own (wave-in, mixer, PulseAudio; label tsan) under ThreadSanitizer.
-# Last, the Debian package of the normal build: made, checked with lintian and, on a machine
-# where that is allowed (root with apt-get), installed, run briefly and purged
-# (scripts/check-package.sh).
+# run threads of their own (wave-in, mixer, PulseAudio; label tsan) under ThreadSanitizer, and a
+# Release build with g++ (build only), as someone building a release makes it. Warnings are
+# errors in every one of these builds. Last, the Debian package of the normal build: made,
+# checked with lintian and, on a machine where that is allowed (root with apt-get), installed,
+# run briefly and purged (scripts/check-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,23 +20,33 @@ JOBS=${JOBS:-$(nproc)}
 BUILD=${BUILD_DIR:-build}
 ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
 TSAN_BUILD=${TSAN_BUILD_DIR:-build-tsan}
+RELEASE_BUILD=${RELEASE_BUILD_DIR:-build-release}
 
 echo "== build ($BUILD)"
 # Configured for /usr, the prefix of the Debian package made from this build at the end.
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+  -DZEPHRA_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 
 echo "== sanitizer build ($ASAN_BUILD)"
 san_cc=cc san_cxx=c++
 if command -v clang++ >/dev/null 2>&1; then san_cc=clang san_cxx=clang++; fi
 CC=$san_cc CXX=$san_cxx cmake -S . -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug \
-  -DZEPHRA_SANITIZE=ON -DZEPHRA_BUILD_BENCH=OFF >/dev/null
+  -DZEPHRA_SANITIZE=ON -DZEPHRA_BUILD_BENCH=OFF -DZEPHRA_WERROR=ON >/dev/null
 cmake --build "$ASAN_BUILD" -j"$JOBS"
 
 echo "== thread sanitizer build ($TSAN_BUILD, only the programs of the tests labelled tsan)"
 CC=$san_cc CXX=$san_cxx cmake -S . -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=Debug \
-  -DZEPHRA_TSAN=ON -DZEPHRA_BUILD_BENCH=OFF >/dev/null
+  -DZEPHRA_TSAN=ON -DZEPHRA_BUILD_BENCH=OFF -DZEPHRA_WERROR=ON >/dev/null
 cmake --build "$TSAN_BUILD" -j"$JOBS" --target zephra_tsan_tests
+
+# A Release build's -O3 lets g++ inline deeper and warn where the other builds do not: it is
+# built as a release is, with everything in it, and not run.
+echo "== release build ($RELEASE_BUILD, g++)"
+rel_cc=cc rel_cxx=c++
+if command -v g++ >/dev/null 2>&1; then rel_cc=gcc rel_cxx=g++; fi
+CC=$rel_cc CXX=$rel_cxx cmake -S . -B "$RELEASE_BUILD" -DCMAKE_BUILD_TYPE=Release -DZEPHRA_WERROR=ON >/dev/null
+cmake --build "$RELEASE_BUILD" -j"$JOBS"
 
 status=0
 echo "== tests"

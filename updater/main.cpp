@@ -94,7 +94,11 @@ int main(int argc, char** argv)
     // The command line after the program name.
     std::string strSource;
     for (int i = 1; i < argc; ++i)
-        strSource += (i > 1 ? " " : "") + std::string(argv[i]);
+    {
+        if (i > 1)
+            strSource += ' ';
+        strSource += argv[i];
+    }
 
     CUpdaterApp::SServices services;
     services.fnNotifyClient = []

@@ -19,6 +19,15 @@ namespace
 constexpr int kEntries = 100000;
 
 // Entries like a publisher's: six-digit keys, varied URLs and titles.
+// The code of the entry with key nKey: "9" + key + any last digit.
+std::string CodeOfKey(long nKey)
+{
+    std::string strCode(1, '9');
+    strCode += std::to_string(nKey);
+    strCode += '0';
+    return strCode;
+}
+
 std::vector<CUrlEntry> MakeEntries()
 {
     std::vector<CUrlEntry> entries(kEntries);
@@ -111,7 +120,7 @@ void BM_Lookup(benchmark::State& state)
         table.Load(Fixture().strPath.c_str());
     const int nIndex = static_cast<int>(state.range(0));
     // Entry i has key 100000 + i and gender i % 3; a code is "9" + key + any last digit.
-    const std::string strCode = "9" + std::to_string(100000 + nIndex) + "0";
+    const std::string strCode = CodeOfKey(100000 + nIndex);
     for (auto _ : state)
         benchmark::DoNotOptimize(table.Lookup(strCode.c_str(), -1, 2));
 }
@@ -130,7 +139,7 @@ void BM_LookupByScan(benchmark::State& state)
     static CUrlTable table;
     if (table.GetCount() == 0)
         table.Load(Fixture().strPath.c_str());
-    const std::string strCode = "9" + std::to_string(100000 + state.range(0)) + "0";
+    const std::string strCode = CodeOfKey(static_cast<long>(100000 + state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(table.LookupByScan(strCode.c_str(), -1, 2));
 }

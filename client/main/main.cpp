@@ -49,14 +49,17 @@ void OnTerminate(int)
     [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &c, 1);
 }
 
-// The installed datafiles: beside the program's share folder, in the build tree, installed.
+// The installed datafiles: $ZEPHRA_SHARE, the share folder of the tree the program is installed
+// in (found from the program's own folder, so a moved or staged tree finds its own), the build
+// tree's, the configured prefix's.
 std::vector<std::string> SeedDirectories()
 {
     std::vector<std::string> dirs;
     if (const char* pszShare = std::getenv("ZEPHRA_SHARE"); pszShare && *pszShare)
         dirs.emplace_back(pszShare);
     const QDir program(QApplication::applicationDirPath());
-    dirs.push_back(program.absoluteFilePath(QStringLiteral("../share/zephra")).toStdString());
+    dirs.push_back(QDir::cleanPath(program.absoluteFilePath(QStringLiteral(ZEPHRA_SHARE_FROM_BIN)))
+                       .toStdString());
     dirs.push_back(ZEPHRA_SHARE_BUILD_DIR);
     dirs.push_back(ZEPHRA_SHARE_INSTALL_DIR);
     return dirs;

@@ -106,7 +106,8 @@ bool CFtpSession::Start(const CFtpSessionParams& params)
     {
         if (m_strHost.find(':') != std::string::npos)
             m_strServerForFirewall = "[" + m_strHost + "]";
-        m_strServerForFirewall += ":" + std::to_string(m_nServerPort);
+        m_strServerForFirewall += ':';
+        m_strServerForFirewall += std::to_string(m_nServerPort);
     }
     std::string strTarget = params.strServer;
     QString qHost = QString::fromStdString(server.strHost);

@@ -71,7 +71,7 @@ bool CStringTable::Parse(std::string_view text, std::vector<std::string>* pError
         if (number.empty() || number.size() > 9 ||
             number.find_first_not_of("0123456789") != std::string_view::npos)
         {
-            fail(nLine, "\"" + std::string(number) + "\" is not a string number");
+            fail(nLine, std::string("\"").append(number) + "\" is not a string number");
             continue;
         }
         const unsigned nId = static_cast<unsigned>(std::stoul(std::string(number)));

@@ -81,7 +81,7 @@ int main(int argc, char** argv)
             if (pApp && pApp->HasFrame())
                 pApp->GetFrame()->OnTrayNotify(nIconId, nMouseMessage);
         });
-    CSharedWizardLibrary wizard;
+    CSharedWizardLibrary wizard(QApplication::applicationDirPath());
 
     bool bExitRequested = false;
     int nExitCode = 0;

@@ -3,6 +3,7 @@
 #include "AutomationNames.h"
 #include "CDisplayBuffers.h"
 #include "CEngineClassFactory.h"
+#include "CEngineFiles.h"
 #include "CEngineFrame.h"
 #include "CLevelMonitor.h"
 #include "CRecordingLines.h"
@@ -16,14 +17,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QResource>
-
-#ifndef ZEPHRA_DOCDIR
-#define ZEPHRA_DOCDIR "/usr/local/share/doc/zephra"
-#endif
 
 using namespace zephra::engine;
 using namespace zephra::platform;
@@ -55,9 +51,18 @@ CEngineApp::~CEngineApp()
 
 void CEngineApp::LoadResourceLibrary()
 {
-    const QString strPath = m_services.strProgramDirectory + QStringLiteral("/engine_l.rcc");
-    if (!QFileInfo::exists(strPath) || !QResource::registerResource(strPath))
+    const CEngineFiles files(m_services.strProgramDirectory);
+    qCDebug(lcFiles, "help page in %s, wizard library %s, resource library %s",
+            qPrintable(files.HelpDirectory()), qPrintable(files.WizardLibrary()),
+            files.ResourceLibrary().isEmpty() ? "(none)" : qPrintable(files.ResourceLibrary()));
+    const QString strPath = files.ResourceLibrary();
+    if (strPath.isEmpty())
         return;
+    if (!QResource::registerResource(strPath))
+    {
+        qCWarning(lcFiles, "the resource library %s does not load", qPrintable(strPath));
+        return;
+    }
     QFile strings(QStringLiteral(":/engine_l/strings.txt"));
     if (strings.open(QIODevice::ReadOnly))
     {
@@ -101,9 +106,7 @@ std::vector<STrayMenuItem> CEngineApp::TrayMenuResource() const
 
 std::string CEngineApp::GetHelpDirectory() const
 {
-    if (QFileInfo::exists(m_services.strProgramDirectory + QStringLiteral("/engine.html")))
-        return m_strProgramDirectory;
-    return ZEPHRA_DOCDIR;
+    return CEngineFiles(m_services.strProgramDirectory).HelpDirectory().toStdString();
 }
 
 bool CEngineApp::InitInstance(const std::vector<std::string>& args)

@@ -69,7 +69,7 @@ public:
     void Quit();
     void SetWizardSeen(int nValue) override;
     std::string GetProgramDirectory() const { return m_strProgramDirectory; }
-    // Where engine.html is: the program directory, else the installed documentation folder.
+    // Where engine.html is: the program directory, else the installed share folder (CEngineFiles).
     std::string GetHelpDirectory() const;
 
     // Tray states.

@@ -1,31 +1,26 @@
 #include "IWizardLibrary.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include "CEngineFiles.h"
+#include "diagnostics/Diagnostics.h"
 
 #include <dlfcn.h>
 
-#ifndef ZEPHRA_BUILD_WIZARD
-#define ZEPHRA_BUILD_WIZARD ""
-#endif
-#ifndef ZEPHRA_LIBDIR
-#define ZEPHRA_LIBDIR "/usr/local/lib"
-#endif
+using namespace zephra::platform;
+
+CSharedWizardLibrary::CSharedWizardLibrary(QString strProgramDirectory)
+    : m_strProgramDirectory(std::move(strProgramDirectory))
+{
+}
 
 IWizardLibrary::EResult CSharedWizardLibrary::Run()
 {
-    const QString strBeside =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/libCfgassist.so");
-    // Beside the program, else the one of the build tree it was built in, else the installed.
-    const QString strBuilt = QStringLiteral(ZEPHRA_BUILD_WIZARD);
-    QString strPath = QStringLiteral(ZEPHRA_LIBDIR "/libCfgassist.so");
-    if (QFileInfo::exists(strBeside))
-        strPath = strBeside;
-    else if (!strBuilt.isEmpty() && QFileInfo::exists(strBuilt))
-        strPath = strBuilt;
+    const QString strPath = CEngineFiles(m_strProgramDirectory).WizardLibrary();
     void* pLibrary = dlopen(strPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!pLibrary)
+    {
+        qCWarning(lcFiles, "the wizard library does not load: %s", dlerror());
         return kNoLibrary;
+    }
     using FnRun = int (*)();
     auto fnRun = reinterpret_cast<FnRun>(dlsym(pLibrary, "RunConfigurationWizard"));
     EResult result = kNoEntry;
@@ -34,6 +29,8 @@ IWizardLibrary::EResult CSharedWizardLibrary::Run()
         fnRun(); // its result is not used
         result = kRan;
     }
+    else
+        qCWarning(lcFiles, "%s has no RunConfigurationWizard", qPrintable(strPath));
     dlclose(pLibrary);
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The configuration wizard's library, loaded for one call of RunConfigurationWizard.
 class IWizardLibrary
 {
@@ -15,9 +17,14 @@ public:
     virtual EResult Run() = 0;
 };
 
-// The real library: libCfgassist.so beside the program, else in the installed library folder.
+// The real library: libCfgassist.so beside the program, else in the installed library folder
+// (CEngineFiles).
 class CSharedWizardLibrary : public IWizardLibrary
 {
 public:
+    explicit CSharedWizardLibrary(QString strProgramDirectory);
     EResult Run() override;
+
+private:
+    QString m_strProgramDirectory;
 };

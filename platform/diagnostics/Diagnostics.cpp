@@ -8,5 +8,6 @@ namespace zephra::platform
 Q_LOGGING_CATEGORY(lcAudio, "zephra.audio", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcMixer, "zephra.mixer", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcBus, "zephra.bus", QtCriticalMsg)
+Q_LOGGING_CATEGORY(lcFiles, "zephra.files", QtCriticalMsg)
 
 } // namespace zephra::platform

@@ -13,5 +13,6 @@ namespace zephra::platform
 Q_DECLARE_LOGGING_CATEGORY(lcAudio) // "zephra.audio": recording (the wave-in layer)
 Q_DECLARE_LOGGING_CATEGORY(lcMixer) // "zephra.mixer": the mixer layer
 Q_DECLARE_LOGGING_CATEGORY(lcBus)   // "zephra.bus": the session bus, names and registration
+Q_DECLARE_LOGGING_CATEGORY(lcFiles) // "zephra.files": a program's own files, where they are found
 
 } // namespace zephra::platform

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -68,10 +69,10 @@ inline Bytes MakeDatafile(const Bytes& image, std::uint32_t nVersion = 0x0002000
 {
     Bytes body = Deflate(image);
     ScrambleBytes(body.data(), body.size(), ScrambleConstants::kDatafileSeed);
-    Bytes file;
+    Bytes file(4 + body.size());
     for (int i = 0; i < 4; ++i)
-        file.push_back(static_cast<std::uint8_t>(nVersion >> (8 * i)));
-    file.insert(file.end(), body.begin(), body.end());
+        file[i] = static_cast<std::uint8_t>(nVersion >> (8 * i));
+    std::copy(body.begin(), body.end(), file.begin() + 4);
     return file;
 }
 

@@ -11,16 +11,16 @@ namespace
 
 TEST(DatafileWriter, ImageIsByteExact)
 {
-    CUrlEntry entry;
-    entry.m_strCode = "12";
-    entry.m_strTarget = "ab";
-    entry.m_strTitle = "T";
-    entry.m_nKind = 5;
-    entry.m_nLow = -1;
-    entry.m_nHigh = 0x01020304;
-    entry.m_nGender = 1;
-    entry.m_bFlag = true;
-    entry.m_nValue = -2;
+    const CUrlEntry entry{.m_strCode = "12",
+                          .m_strTarget = "ab",
+                          .m_strTitle = "T",
+                          .m_strExtra = {},
+                          .m_nKind = 5,
+                          .m_nLow = -1,
+                          .m_nHigh = 0x01020304,
+                          .m_nGender = 1,
+                          .m_bFlag = true,
+                          .m_nValue = -2};
     const Bytes expected = {
         0x01, 0x00, 0x00, 0x00,           // header word
         0x01, 0x00, 0x00, 0x00,           // one entry

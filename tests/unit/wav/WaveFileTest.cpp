@@ -444,13 +444,20 @@ double Amplitude(const std::vector<std::uint8_t>& s, std::size_t first, std::siz
 
 TEST(ConvertToEngineFormat, SampleConversionsAtTheEngineRate)
 {
+    // The bytes as lists, not vectors: a table of vectors makes g++ 12 at -O3 warn that the
+    // cleanup of a half-made table may read uninitialised members (-Wmaybe-uninitialized).
+    struct SInput
+    {
+        int nSampleRate, nChannels, nBitsPerSample;
+        std::initializer_list<std::uint8_t> data;
+    };
     struct SCase
     {
         const char* pszName;
-        SWaveAudio in;
-        std::vector<std::uint8_t> expected;
+        SInput in;
+        std::initializer_list<std::uint8_t> expected;
     };
-    const std::vector<SCase> cases = {
+    const SCase cases[] = {
         {"8-bit mono passes unchanged",
          {11025, 1, 8, {0, 1, 127, 128, 200, 255}},
          {0, 1, 127, 128, 200, 255}},
@@ -466,10 +473,15 @@ TEST(ConvertToEngineFormat, SampleConversionsAtTheEngineRate)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.pszName);
+        SWaveAudio in;
+        in.nSampleRate = c.in.nSampleRate;
+        in.nChannels = c.in.nChannels;
+        in.nBitsPerSample = c.in.nBitsPerSample;
+        in.data = c.in.data;
         std::vector<std::uint8_t> out;
         std::string strError;
-        ASSERT_TRUE(ConvertToEngineFormat(c.in, out, strError)) << strError;
-        EXPECT_EQ(out, c.expected);
+        ASSERT_TRUE(ConvertToEngineFormat(in, out, strError)) << strError;
+        EXPECT_EQ(out, std::vector<std::uint8_t>(c.expected));
     }
 }
 
