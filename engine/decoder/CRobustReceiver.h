@@ -16,7 +16,7 @@ class CRobustReceiver
 public:
     CRobustReceiver();
 
-    // 256 unsigned 8-bit samples centred on 128 (already corrected for the DC offset).
+    // 256 unsigned 8-bit samples as recorded (each window removes its own mean).
     int ProcessBuffer(const std::uint8_t* pBytes);
 
     bool IsCollecting() const { return m_bCollecting; }
