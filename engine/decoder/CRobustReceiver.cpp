@@ -11,9 +11,16 @@ namespace
 {
 
 constexpr int kToneBins[8] = {18, 21, 24, 27, 31, 35, 39, 44};
-// Windows a symbol must hold before it counts (64 samples each, plus the window's length).
+// A symbol counts when it holds in kMinRun of the last kRunSpan windows (64 samples apart), the
+// start pair in kMinStartRun of kStartSpan.
 constexpr int kMinRun = 3;
+constexpr int kRunSpan = 5;
 constexpr int kMinStartRun = 5;
+constexpr int kStartSpan = 7;
+// Each tone has three detectors: on its frequency and this share below and above it.
+constexpr double kOffset = 0.02;
+// The windows over which the start pair's detectors choose the code's offset.
+constexpr int kLockWindows = 8;
 // A code whose symbols stop for this many windows (about 1.2 s) is abandoned.
 constexpr int kMaxSilentWindows = 200;
 constexpr std::size_t kMaxDigits = 64;
@@ -40,9 +47,10 @@ CRobustReceiver::CRobustReceiver()
         dSum += m_afHann[i];
         dSquares += double(m_afHann[i]) * m_afHann[i];
     }
-    for (int k = 0; k < 8; ++k)
-        m_afCoeff[k] =
-            static_cast<float>(2 * std::cos(2 * std::numbers::pi * kToneBins[k] / 256.0));
+    for (int j = 0; j < kOffsets; ++j)
+        for (int k = 0; k < 8; ++k)
+            m_afCoeff[j * 8 + k] = static_cast<float>(2 * std::cos(
+                2 * std::numbers::pi * kToneBins[k] * (1 + (j - 1) * kOffset) / 256.0));
     // A tone pair of amplitude A: |X|^2 = (A sum(w) / 2)^2 each, windowed energy A^2 sum(w^2).
     m_fWindowGain = static_cast<float>(2 * dSquares / (dSum * dSum));
     m_fAmplitudeScale = static_cast<float>(2 / dSum);
@@ -69,21 +77,48 @@ void CRobustReceiver::Reset()
     std::memset(m_afBand, 0, sizeof m_afBand);
     std::memset(m_afHighState, 0, sizeof m_afHighState);
     std::memset(m_afLowState, 0, sizeof m_afLowState);
-    m_bCollecting = false;
-    m_chRun = m_chAccepted = 0;
-    m_nRun = m_nSinceAccepted = 0;
-    m_strDigits.clear();
-}
-
-void CRobustReceiver::Abandon()
-{
+    std::memset(m_achRecent, 0, sizeof m_achRecent);
+    std::memset(m_afStartEnergy, 0, sizeof m_afStartEnergy);
+    m_nWindow = 0;
+    m_nOffset = -1;
     m_bCollecting = false;
     m_chAccepted = 0;
     m_nSinceAccepted = 0;
     m_strDigits.clear();
 }
 
-char CRobustReceiver::DetectWindow(const float* pWindow, const float* pBand) const
+void CRobustReceiver::Abandon()
+{
+    m_nOffset = -1;
+    m_bCollecting = false;
+    m_chAccepted = 0;
+    m_nSinceAccepted = 0;
+    m_strDigits.clear();
+}
+
+// The Goertzel detectors over one window: built for several instruction sets and chosen at
+// start-up (the three offsets' 24 detectors run side by side in vector registers).
+#if defined(__x86_64__) && !ZEPHRA_THREAD_SANITIZER
+__attribute__((target_clones("avx2", "default")))
+#endif
+void Goertzel(const float* __restrict x, const float* __restrict coeff, float* __restrict power)
+{
+    constexpr int n = CRobustReceiver::kOffsets * 8;
+    float s1[n] = {}, s2[n] = {};
+    for (int i = 0; i < CRobustReceiver::kWindow; ++i)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const float s = x[i] + coeff[k] * s1[k] - s2[k];
+            s2[k] = s1[k];
+            s1[k] = s;
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        power[k] = s1[k] * s1[k] + s2[k] * s2[k] - coeff[k] * s1[k] * s2[k];
+}
+
+char CRobustReceiver::DetectWindow(const float* pWindow, const float* pBand)
 {
     float x[kWindow];
     float fMean = 0;
@@ -97,20 +132,18 @@ char CRobustReceiver::DetectWindow(const float* pWindow, const float* pBand) con
         const float b = pBand[i] * m_afHann[i];
         fEnergy += b * b;
     }
-    // Goertzel on all eight frequencies at once.
-    float s1[8] = {}, s2[8] = {};
-    for (int i = 0; i < kWindow; ++i)
-    {
-        for (int k = 0; k < 8; ++k)
-        {
-            const float s = x[i] + m_afCoeff[k] * s1[k] - s2[k];
-            s2[k] = s1[k];
-            s1[k] = s;
-        }
-    }
+    float afAll[kOffsets * 8];
+    Goertzel(x, m_afCoeff, afAll);
+    // The start pair's energy at each offset, for the lock at the start.
+    for (int j = 0; j < kOffsets; ++j)
+        m_afStartEnergy[m_nWindow % kLockWindows][j] = afAll[j * 8 + 3] + afAll[j * 8 + 6];
+    ++m_nWindow;
+    // Locked to the offset of the code's start pair while a code is collected (selective), the
+    // best of the three before (tolerant of a broadcast played faster or slower).
     float power[8];
     for (int k = 0; k < 8; ++k)
-        power[k] = s1[k] * s1[k] + s2[k] * s2[k] - m_afCoeff[k] * s1[k] * s2[k];
+        power[k] = m_nOffset >= 0 ? afAll[m_nOffset * 8 + k]
+                                  : std::max({afAll[k], afAll[8 + k], afAll[16 + k]});
 
     auto strongest = [&](int nFirst, int& nBest, float& fNext)
     {
@@ -147,19 +180,26 @@ char CRobustReceiver::DetectWindow(const float* pWindow, const float* pBand) con
 
 int CRobustReceiver::OnSymbol(char chSymbol)
 {
-    if (chSymbol == m_chRun)
-        ++m_nRun;
-    else
+    m_achRecent[m_nWindow % kRecent] = chSymbol; // m_nWindow already counts this window
+    const auto votes = [&](int nSpan)
     {
-        m_chRun = chSymbol;
-        m_nRun = 1;
-    }
+        int n = 0;
+        for (int j = 0; j < nSpan; ++j)
+            n += m_achRecent[(m_nWindow - static_cast<std::uint32_t>(j)) % kRecent] == chSymbol;
+        return n;
+    };
     ++m_nSinceAccepted;
     m_nSinceSeen = chSymbol == m_chAccepted ? 0 : m_nSinceSeen + 1;
     if (!m_bCollecting)
     {
-        if (chSymbol == 'S' && m_nRun == kMinStartRun)
+        if (chSymbol == 'S' && votes(kStartSpan) >= kMinStartRun)
         {
+            // The offset whose detectors heard the start pair best.
+            float afSum[kOffsets] = {};
+            for (const auto& row : m_afStartEnergy)
+                for (int j = 0; j < kOffsets; ++j)
+                    afSum[j] += row[j];
+            m_nOffset = static_cast<int>(std::max_element(afSum, afSum + kOffsets) - afSum);
             m_bCollecting = true;
             m_strDigits.clear();
             m_chAccepted = 'S';
@@ -168,13 +208,13 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         }
         return CToneDecoder::kNothing;
     }
-    if (chSymbol == 0 || m_nRun != kMinRun || chSymbol == m_chAccepted)
+    if (chSymbol == 0 || chSymbol == m_chAccepted || votes(kRunSpan) < kMinRun)
     {
         if (m_nSinceAccepted > kMaxSilentWindows || m_nSinceSeen > kMaxLostWindows + kMinRun)
             Abandon();
         return CToneDecoder::kNothing;
     }
-    // A new symbol has held for kMinRun windows.
+    // A new symbol has held in kMinRun of kRunSpan windows.
     m_nSinceAccepted = 0;
     m_nSinceSeen = 0;
     const char chBefore = m_chAccepted;
@@ -190,6 +230,7 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         m_strDigits.clear();
         m_bCollecting = false;
         m_chAccepted = 0;
+        m_nOffset = -1;
         if (strCode.empty() || strCode.size() > kMaxDigits)
             return CToneDecoder::kNothing;
         m_strLastCode = strCode;

@@ -4,13 +4,15 @@
 #include <string>
 
 // A receiver of the broadcast codes beyond the engine's standard decoder, chosen in the
-// engine's advanced settings: Hann-windowed Goertzel detectors on the eight tone frequencies,
-// four windows of 256 samples per buffer (64 apart), and per window the tests of a telephone
-// tone receiver: each group's strongest tone well above the group's others, the two tones'
-// twist bounded, and the two tones carrying most of the window's energy in the tone band. A
-// symbol counts when it holds for several windows; a code is a start pair, digits (the repeat
-// marker standing for the digit before it) and an end pair, and is delivered only when it is
-// all digits. Results as CToneDecoder::ProcessBuffer's.
+// engine's advanced settings: Hann-windowed Goertzel detectors on the eight tone frequencies and
+// 2 % beside each, four windows of 300 samples per buffer (64 apart), and per window the tests
+// of a telephone tone receiver: each group's strongest tone well above the group's others, the
+// two tones' twist bounded, and the two tones carrying most of the window's energy in the tone
+// band. Until a start pair is heard each tone counts with its best detector; the start pair
+// then locks the code to the offset it was heard at. A symbol counts when it holds in most of
+// several windows; a code is a start pair, digits (the repeat marker standing for the digit
+// before it) and an end pair, and is delivered only when it is all digits. Results as
+// CToneDecoder::ProcessBuffer's.
 class CRobustReceiver
 {
 public:
@@ -23,17 +25,18 @@ public:
     const std::string& GetLastCode() const { return m_strLastCode; }
     void Reset();
 
-    static constexpr int kWindow = 200;
+    static constexpr int kWindow = 300;
+    static constexpr int kOffsets = 3; // detectors per tone: below, on and above it
     static constexpr int kHop = 64;
 
 private:
     // The symbol of one window, or 0 when the window holds none.
-    char DetectWindow(const float* pWindow, const float* pBand) const;
+    char DetectWindow(const float* pWindow, const float* pBand);
     int OnSymbol(char chSymbol);
     void Abandon(); // the code in progress, not the sound
 
     float m_afHann[kWindow];
-    float m_afCoeff[8];                    // 2 cos(2 pi f / 11025) of the eight tone frequencies
+    float m_afCoeff[kOffsets * 8];         // 2 cos(2 pi f / 11025), per offset the eight tones
     float m_fWindowGain;                   // makes a pure tone pair's energy share 1
     float m_fAmplitudeScale;               // Goertzel magnitude to tone amplitude
     float m_afHistory[kWindow + 256] = {}; // the previous buffer's last 256 and this buffer
@@ -42,8 +45,11 @@ private:
     float m_afHighPass[5], m_afLowPass[5];
     float m_afHighState[4] = {}, m_afLowState[4] = {};
     bool m_bCollecting = false;
-    char m_chRun = 0; // the symbol of the current run of windows
-    int m_nRun = 0;
+    static constexpr int kRecent = 8;
+    char m_achRecent[kRecent] = {};           // the symbols of the last windows
+    float m_afStartEnergy[8][kOffsets] = {};  // the start pair's energy per offset, last windows
+    std::uint32_t m_nWindow = 0;              // windows analysed (wraps)
+    int m_nOffset = -1;                       // the code's offset, -1 before a start pair
     char m_chAccepted = 0;    // the last symbol accepted into the code
     int m_nSinceAccepted = 0; // windows since a symbol was last accepted
     int m_nSinceSeen = 0;     // windows since the accepted symbol (or a new one) was heard
