@@ -96,44 +96,66 @@ void CRobustReceiver::Abandon()
     m_strDigits.clear();
 }
 
-// The Goertzel detectors over one window: built for several instruction sets and chosen at
-// start-up (the three offsets' 24 detectors run side by side in vector registers).
+// The Goertzel detectors of all offsets over two windows at once: built for several
+// instruction sets and chosen at start-up. Each detector's recursion waits on its previous
+// sample, so the two windows' 48 detectors side by side keep the vector units busy.
 #if defined(__x86_64__) && !ZEPHRA_THREAD_SANITIZER
 __attribute__((target_clones("avx2", "default")))
 #endif
-void Goertzel(const float* __restrict x, const float* __restrict coeff, float* __restrict power)
+void GoertzelPair(const float* __restrict x0, const float* __restrict x1,
+                  const float* __restrict coeff, float* __restrict power0,
+                  float* __restrict power1)
 {
     constexpr int n = CRobustReceiver::kOffsets * 8;
-    float s1[n] = {}, s2[n] = {};
+    float a1[n] = {}, a2[n] = {}, b1[n] = {}, b2[n] = {};
     for (int i = 0; i < CRobustReceiver::kWindow; ++i)
     {
         for (int k = 0; k < n; ++k)
         {
-            const float s = x[i] + coeff[k] * s1[k] - s2[k];
-            s2[k] = s1[k];
-            s1[k] = s;
+            const float a = x0[i] + coeff[k] * a1[k] - a2[k];
+            a2[k] = a1[k];
+            a1[k] = a;
+            const float b = x1[i] + coeff[k] * b1[k] - b2[k];
+            b2[k] = b1[k];
+            b1[k] = b;
         }
     }
     for (int k = 0; k < n; ++k)
-        power[k] = s1[k] * s1[k] + s2[k] * s2[k] - coeff[k] * s1[k] * s2[k];
+    {
+        power0[k] = a1[k] * a1[k] + a2[k] * a2[k] - coeff[k] * a1[k] * a2[k];
+        power1[k] = b1[k] * b1[k] + b2[k] * b2[k] - coeff[k] * b1[k] * b2[k];
+    }
 }
 
-char CRobustReceiver::DetectWindow(const float* pWindow, const float* pBand)
+float CRobustReceiver::PrepareWindow(const float* pWindow, const float* pBand, float* x) const
 {
-    float x[kWindow];
+    // The sums in four lanes, which the compiler keeps in one vector register.
+    constexpr int kLanes = 4;
+    static_assert(kWindow % kLanes == 0);
+    float afSum[kLanes] = {};
+    for (int i = 0; i < kWindow; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+            afSum[l] += pWindow[i + l];
     float fMean = 0;
-    for (int i = 0; i < kWindow; ++i)
-        fMean += pWindow[i];
+    for (float f : afSum)
+        fMean += f;
     fMean /= kWindow;
-    float fEnergy = 0; // in the tone band, windowed
-    for (int i = 0; i < kWindow; ++i)
-    {
-        x[i] = (pWindow[i] - fMean) * m_afHann[i];
-        const float b = pBand[i] * m_afHann[i];
-        fEnergy += b * b;
-    }
-    float afAll[kOffsets * 8];
-    Goertzel(x, m_afCoeff, afAll);
+    float afEnergy[kLanes] = {}; // in the tone band, windowed
+    for (int i = 0; i < kWindow; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+        {
+            x[i + l] = (pWindow[i + l] - fMean) * m_afHann[i + l];
+            const float b = pBand[i + l] * m_afHann[i + l];
+            afEnergy[l] += b * b;
+        }
+    float fEnergy = 0;
+    for (float f : afEnergy)
+        fEnergy += f;
+    return fEnergy;
+}
+
+char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
+{
     // The start pair's energy at each offset, for the lock at the start.
     for (int j = 0; j < kOffsets; ++j)
         m_afStartEnergy[m_nWindow % kLockWindows][j] = afAll[j * 8 + 3] + afAll[j * 8 + 6];
@@ -276,9 +298,18 @@ int CRobustReceiver::ProcessBuffer(const std::uint8_t* pBytes)
     }
     int nResult = CToneDecoder::kNothing;
     // The four windows that end in this buffer, 64 samples apart.
-    for (int o = kHop; o <= 256; o += kHop)
+    constexpr int kWindows = 256 / kHop;
+    float aafWindow[kWindows][kWindow];
+    float afEnergy[kWindows];
+    float aafPower[kWindows][kOffsets * 8];
+    for (int w = 0; w < kWindows; ++w)
+        afEnergy[w] = PrepareWindow(m_afHistory + (w + 1) * kHop, m_afBand + (w + 1) * kHop,
+                                    aafWindow[w]);
+    for (int w = 0; w < kWindows; w += 2)
+        GoertzelPair(aafWindow[w], aafWindow[w + 1], m_afCoeff, aafPower[w], aafPower[w + 1]);
+    for (int w = 0; w < kWindows; ++w)
     {
-        const int n = OnSymbol(DetectWindow(m_afHistory + o, m_afBand + o));
+        const int n = OnSymbol(DetectWindow(aafPower[w], afEnergy[w]));
         if (n != CToneDecoder::kNothing)
             nResult = n;
     }

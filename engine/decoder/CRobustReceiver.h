@@ -30,8 +30,12 @@ public:
     static constexpr int kHop = 64;
 
 private:
-    // The symbol of one window, or 0 when the window holds none.
-    char DetectWindow(const float* pWindow, const float* pBand);
+    // One window of the sound, mean removed and Hann-windowed, into x; returns its windowed
+    // energy in the tone band (pBand: the same sound band-passed).
+    float PrepareWindow(const float* pWindow, const float* pBand, float* x) const;
+    // The symbol of one window from its detectors' energies (all offsets) and its band energy,
+    // or 0 when the window holds none.
+    char DetectWindow(const float* afAll, float fEnergy);
     int OnSymbol(char chSymbol);
     void Abandon(); // the code in progress, not the sound
 
