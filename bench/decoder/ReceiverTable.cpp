@@ -14,8 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace zephra;
@@ -62,14 +62,15 @@ bool ThroughChannel(const std::string& strCommand, std::vector<float>& sound)
     char szDir[] = "/tmp/zephra-channel-XXXXXX";
     if (!mkdtemp(szDir))
         return false;
-    const std::string strIn = std::string(szDir) + "/in.f32", strOut = std::string(szDir) + "/out.f32";
+    const std::string strIn = std::string(szDir) + "/in.f32",
+                      strOut = std::string(szDir) + "/out.f32";
     {
         std::ofstream out(strIn, std::ios::binary);
         out.write(reinterpret_cast<const char*>(sound.data()),
                   static_cast<std::streamsize>(sound.size() * sizeof(float)));
     }
-    const std::string strShell = "IN=" + strIn + " OUT=" + strOut + " D=" + szDir + "; " +
-                                 strCommand;
+    const std::string strShell =
+        "IN=" + strIn + " OUT=" + strOut + " D=" + szDir + "; " + strCommand;
     const int nStatus = std::system(("bash -c '" + strShell + "'").c_str());
     std::ifstream in(strOut, std::ios::binary);
     std::vector<float> result;
@@ -92,9 +93,8 @@ bool ThroughChannel(const std::string& strCommand, std::vector<float>& sound)
 // ffmpeg: raw float at 11025 Hz to the codec at 48 kHz (or the codec's own rate) and back.
 std::string CodecRoundTrip(const std::string& strCodecArgs, const std::string& strFile)
 {
-    return "ffmpeg -v error -y -f f32le -ar 11025 -ac 1 -i $IN " + strCodecArgs + " $D/" +
-           strFile + " && ffmpeg -v error -y -i $D/" + strFile +
-           " -ac 1 -ar 11025 -f f32le $OUT";
+    return "ffmpeg -v error -y -f f32le -ar 11025 -ac 1 -i $IN " + strCodecArgs + " $D/" + strFile +
+           " && ffmpeg -v error -y -i $D/" + strFile + " -ac 1 -ar 11025 -f f32le $OUT";
 }
 
 // Mean square of the tones alone at amplitude 1 per tone: two sines.
@@ -195,7 +195,8 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
         {
             for (std::size_t i = 0; i < spans.size(); ++i)
                 if (!found[i])
-                    fprintf(stderr, "MISS %.3f %.3f %s\n", spans[i].first, spans[i].second, codes[i].c_str());
+                    fprintf(stderr, "MISS %.3f %.3f %s\n", spans[i].first, spans[i].second,
+                            codes[i].c_str());
             for (const auto& d : decoded)
                 fprintf(stderr, "GOT %.3f %s\n", d.dSeconds, d.strCode.c_str());
         }
@@ -313,7 +314,11 @@ int main(int argc, char** argv)
     {
         for (double ratio : {6.0, 0.0, -3.0, -6.0, -10.0})
         {
-            if (getenv("RATIO") && atof(getenv("RATIO")) != ratio) { nSeed++; continue; }
+            if (getenv("RATIO") && atof(getenv("RATIO")) != ratio)
+            {
+                nSeed++;
+                continue;
+            }
             SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB"};
             c.dBackgroundDb = ratio;
             Run(c, nCodes, nSeed++);

@@ -21,6 +21,17 @@ constexpr int kStartSpan = 7;
 constexpr double kOffset = 0.02;
 // The windows over which the start pair's detectors choose the code's offset.
 constexpr int kLockWindows = 8;
+// A detector's floor: its least energy over this many windows (about 230 ms) before the current
+// one. Where a group's strongest tone is not dominant over the group's others, the others count
+// with their energy above their floors only: a tone that the background (music) has held for a
+// while weighs with what it adds now, not with what it is (CRobustReceiver::kFloorWindows).
+// The length of a code: a symbol lasts 70 ms, a bridge 12 ms (in windows of 64 samples). From the
+// acceptance of the first symbol to that of the end pair, a code's windows are its symbols' and
+// bridges' lengths (scaled by the offset it was locked to) within this tolerance; a symbol lost
+// or one too many shifts the count by about 12 windows.
+constexpr double kSymbolWindows = 0.070 * 11025 / 64;
+constexpr double kBridgeWindows = 0.012 * 11025 / 64;
+constexpr double kLengthTolerance = 8;
 // A code whose symbols stop for this many windows (about 1.2 s) is abandoned.
 constexpr int kMaxSilentWindows = 200;
 constexpr std::size_t kMaxDigits = 64;
@@ -49,8 +60,9 @@ CRobustReceiver::CRobustReceiver()
     }
     for (int j = 0; j < kOffsets; ++j)
         for (int k = 0; k < 8; ++k)
-            m_afCoeff[j * 8 + k] = static_cast<float>(2 * std::cos(
-                2 * std::numbers::pi * kToneBins[k] * (1 + (j - 1) * kOffset) / 256.0));
+            m_afCoeff[j * 8 + k] =
+                static_cast<float>(2 * std::cos(2 * std::numbers::pi * kToneBins[k] *
+                                                (1 + (j - 1) * kOffset) / 256.0));
     // A tone pair of amplitude A: |X|^2 = (A sum(w) / 2)^2 each, windowed energy A^2 sum(w^2).
     m_fWindowGain = static_cast<float>(2 * dSquares / (dSum * dSum));
     m_fAmplitudeScale = static_cast<float>(2 / dSum);
@@ -78,6 +90,7 @@ void CRobustReceiver::Reset()
     std::memset(m_afHighState, 0, sizeof m_afHighState);
     std::memset(m_afLowState, 0, sizeof m_afLowState);
     std::memset(m_achRecent, 0, sizeof m_achRecent);
+    std::memset(m_afFloorRing, 0, sizeof m_afFloorRing);
     std::memset(m_afStartEnergy, 0, sizeof m_afStartEnergy);
     m_nWindow = 0;
     m_nOffset = -1;
@@ -166,6 +179,12 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
     for (int k = 0; k < 8; ++k)
         power[k] = m_nOffset >= 0 ? afAll[m_nOffset * 8 + k]
                                   : std::max({afAll[k], afAll[8 + k], afAll[16 + k]});
+    float afFloor[8];
+    std::copy_n(power, 8, afFloor);
+    for (const auto& row : m_afFloorRing)
+        for (int k = 0; k < 8; ++k)
+            afFloor[k] = std::min(afFloor[k], row[k]);
+    std::copy_n(power, 8, m_afFloorRing[m_nWindow % kFloorWindows]);
 
     auto strongest = [&](int nFirst, int& nBest, float& fNext)
     {
@@ -187,7 +206,19 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
     if (std::sqrt(fWeakest) * m_fAmplitudeScale < kMinAmplitude)
         return 0;
     if (fLow < kDominance * fNextLow || fHigh < kDominance * fNextHigh)
-        return 0;
+    {
+        // The group's others by what they add to their floors.
+        const auto fresh = [&](int nFirst, int nBest)
+        {
+            float f = 0;
+            for (int k = nFirst; k < nFirst + 4; ++k)
+                if (k != nBest)
+                    f = std::max(f, power[k] - afFloor[k]);
+            return f;
+        };
+        if (fLow < kDominance * fresh(0, nLow) || fHigh < kDominance * fresh(4, nHigh))
+            return 0;
+    }
     if (fLow > kMaxTwist * fHigh || fHigh > kMaxTwist * fLow)
         return 0;
     if ((fLow + fHigh) * m_fWindowGain < kMinShare * fEnergy)
@@ -223,6 +254,7 @@ int CRobustReceiver::OnSymbol(char chSymbol)
                     afSum[j] += row[j];
             m_nOffset = static_cast<int>(std::max_element(afSum, afSum + kOffsets) - afSum);
             m_bCollecting = true;
+            m_nSymbols = m_nBridges = 0;
             m_strDigits.clear();
             m_chAccepted = 'S';
             m_nSinceAccepted = 0;
@@ -244,10 +276,30 @@ int CRobustReceiver::OnSymbol(char chSymbol)
     if (chSymbol == 'S')
     {
         m_strDigits.clear(); // a fresh start
+        m_nSymbols = m_nBridges = 0;
         return CToneDecoder::kNothing;
+    }
+    if (chSymbol != 'E')
+    {
+        // The code's length so far: its symbols and the bridges the encoder puts beside the
+        // marker and between 9 and 0.
+        if (++m_nSymbols == 1)
+            m_nFirstWindow = m_nWindow;
+        else if ((chBefore == 'A') != (chSymbol == 'A') || (chBefore == '9' && chSymbol == '0') ||
+                 (chBefore == '0' && chSymbol == '9'))
+            ++m_nBridges;
     }
     if (chSymbol == 'E')
     {
+        const double dScale = 1 / (1 + (m_nOffset - 1) * kOffset);
+        const double dExpected =
+            (kSymbolWindows * m_nSymbols + kBridgeWindows * m_nBridges) * dScale;
+        if (std::abs(static_cast<double>(m_nWindow - m_nFirstWindow) - dExpected) >
+            kLengthTolerance)
+        {
+            Abandon(); // a symbol lost or one too many
+            return CToneDecoder::kNothing;
+        }
         const std::string strCode = m_strDigits;
         m_strDigits.clear();
         m_bCollecting = false;
@@ -303,8 +355,8 @@ int CRobustReceiver::ProcessBuffer(const std::uint8_t* pBytes)
     float afEnergy[kWindows];
     float aafPower[kWindows][kOffsets * 8];
     for (int w = 0; w < kWindows; ++w)
-        afEnergy[w] = PrepareWindow(m_afHistory + (w + 1) * kHop, m_afBand + (w + 1) * kHop,
-                                    aafWindow[w]);
+        afEnergy[w] =
+            PrepareWindow(m_afHistory + (w + 1) * kHop, m_afBand + (w + 1) * kHop, aafWindow[w]);
     for (int w = 0; w < kWindows; w += 2)
         GoertzelPair(aafWindow[w], aafWindow[w + 1], m_afCoeff, aafPower[w], aafPower[w + 1]);
     for (int w = 0; w < kWindows; ++w)

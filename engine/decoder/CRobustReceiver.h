@@ -50,13 +50,17 @@ private:
     float m_afHighState[4] = {}, m_afLowState[4] = {};
     bool m_bCollecting = false;
     static constexpr int kRecent = 8;
-    char m_achRecent[kRecent] = {};           // the symbols of the last windows
-    float m_afStartEnergy[8][kOffsets] = {};  // the start pair's energy per offset, last windows
-    std::uint32_t m_nWindow = 0;              // windows analysed (wraps)
-    int m_nOffset = -1;                       // the code's offset, -1 before a start pair
-    char m_chAccepted = 0;    // the last symbol accepted into the code
-    int m_nSinceAccepted = 0; // windows since a symbol was last accepted
-    int m_nSinceSeen = 0;     // windows since the accepted symbol (or a new one) was heard
+    char m_achRecent[kRecent] = {};          // the symbols of the last windows
+    float m_afStartEnergy[8][kOffsets] = {}; // the start pair's energy per offset, last windows
+    std::uint32_t m_nWindow = 0;             // windows analysed (wraps)
+    int m_nOffset = -1;                      // the code's offset, -1 before a start pair
+    static constexpr int kFloorWindows = 40;
+    float m_afFloorRing[kFloorWindows][8] = {}; // the detectors' energies, last windows
+    std::uint32_t m_nFirstWindow = 0;           // the window that accepted the first symbol
+    int m_nSymbols = 0, m_nBridges = 0;         // in the code so far
+    char m_chAccepted = 0;                      // the last symbol accepted into the code
+    int m_nSinceAccepted = 0;                   // windows since a symbol was last accepted
+    int m_nSinceSeen = 0; // windows since the accepted symbol (or a new one) was heard
     std::string m_strDigits;
     std::string m_strLastCode;
 };
