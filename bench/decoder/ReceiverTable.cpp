@@ -165,8 +165,6 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
     std::printf("%s\t%d", c.strName.c_str(), nCodes);
     for (bool bRobust : {false, true})
     {
-        if (getenv("ROBUSTONLY") && !bRobust)
-            continue;
         COfflineDecoder decoder(COfflineDecoder::kDefaultThreshold, bRobust);
         const auto decoded = decoder.Decode(wave.data);
         SScore score;
@@ -191,15 +189,6 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
                 ++score.nWrong;
         }
         std::printf("\t%d\t%d", score.nRight, score.nWrong);
-        if (bRobust && getenv("MISSES"))
-        {
-            for (std::size_t i = 0; i < spans.size(); ++i)
-                if (!found[i])
-                    fprintf(stderr, "MISS %.3f %.3f %s\n", spans[i].first, spans[i].second,
-                            codes[i].c_str());
-            for (const auto& d : decoded)
-                fprintf(stderr, "GOT %.3f %s\n", d.dSeconds, d.strCode.c_str());
-        }
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -314,11 +303,6 @@ int main(int argc, char** argv)
     {
         for (double ratio : {6.0, 0.0, -3.0, -6.0, -10.0})
         {
-            if (getenv("RATIO") && atof(getenv("RATIO")) != ratio)
-            {
-                nSeed++;
-                continue;
-            }
             SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB"};
             c.dBackgroundDb = ratio;
             Run(c, nCodes, nSeed++);
