@@ -6,13 +6,14 @@
 // A receiver of the broadcast codes beyond the engine's standard decoder, chosen in the
 // engine's advanced settings: Hann-windowed Goertzel detectors on the eight tone frequencies and
 // 2 % beside each, four windows of 300 samples per buffer (64 apart), and per window the tests
-// of a telephone tone receiver: each group's strongest tone well above the group's others, the
-// two tones' twist bounded, and the two tones carrying most of the window's energy in the tone
-// band. Until a start pair is heard each tone counts with its best detector; the start pair
-// then locks the code to the offset it was heard at. A symbol counts when it holds in most of
-// several windows; a code is a start pair, digits (the repeat marker standing for the digit
-// before it) and an end pair, and is delivered only when it is all digits. Results as
-// CToneDecoder::ProcessBuffer's.
+// of a telephone tone receiver: each group's strongest tone well above the group's others (or
+// above what they add to their recent floors, for the notes music holds), the two tones' twist
+// bounded, and the two tones carrying most of the window's energy in the tone band. Until a
+// start pair is heard each tone counts with its best detector; the start pair then locks the
+// code to the offset it was heard at. A symbol counts when it holds in most of several windows;
+// a code is a start pair, digits (the repeat marker standing for the digit before it) and an
+// end pair, and is delivered only when it is all digits and lasted as long as its symbols do.
+// Results as CToneDecoder::ProcessBuffer's.
 class CRobustReceiver
 {
 public:
