@@ -281,7 +281,7 @@ int main(int argc, char** argv)
     }
     if (want("speed"))
     {
-        for (double pct : {-3.0, -2.0, -1.5, 1.5, 2.0, 3.0})
+        for (double pct : {-3.0, -2.0, -1.5, -1.0, 1.0, 1.5, 2.0, 3.0})
         {
             char sz[64];
             std::snprintf(sz, sizeof sz, "speed %+.1f %%", pct);

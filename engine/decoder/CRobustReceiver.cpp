@@ -46,6 +46,10 @@ constexpr float kDominance = 2.0f;
 constexpr float kMaxTwist = 16.0f;
 constexpr float kMinShare = 0.25f;
 constexpr float kMinAmplitude = 0.6f;
+// While locked, a tone's energy on the locked detector over that of each detector beside it.
+// A tone on the locked frequency gives about 1.3 (low group) to 4 (high group); a broadcast
+// played between two offsets (1 % faster or slower) about 1.
+constexpr float kMinPeak = 0.8f;
 
 } // namespace
 
@@ -223,6 +227,14 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
         return 0;
     if ((fLow + fHigh) * m_fWindowGain < kMinShare * fEnergy)
         return 0;
+    // Locked, the code's tones sit on the locked detectors: each must be heard there at least
+    // about as well as by the detectors beside them (a voice's harmonic lies anywhere).
+    if (m_nOffset >= 0)
+        for (int k : {nLow, nHigh})
+            for (int j : {m_nOffset - 1, m_nOffset + 1})
+                if (j >= 0 && j < kOffsets &&
+                    afAll[m_nOffset * 8 + k] < kMinPeak * afAll[j * 8 + k])
+                    return 0;
     for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
     {
         if (row.nLowBin == kToneBins[nLow] && row.nHighBin == kToneBins[nHigh])
