@@ -25,6 +25,7 @@ constexpr int kLockWindows = 8;
 // one. Where a group's strongest tone is not dominant over the group's others, the others count
 // with their energy above their floors only: a tone that the background (music) has held for a
 // while weighs with what it adds now, not with what it is (CRobustReceiver::kFloorWindows).
+
 // The length of a code: a symbol lasts 70 ms, a bridge 12 ms (in windows of 64 samples). From the
 // acceptance of the first symbol to that of the end pair, a code's windows are its symbols' and
 // bridges' lengths (scaled by the offset it was locked to) within this tolerance; a symbol lost
