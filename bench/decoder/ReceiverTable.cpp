@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace zephra;
@@ -43,6 +44,7 @@ struct SCondition
     double dSpeed = 1;           // played this much faster
     double dBackgroundDb = 1000; // tone-to-background ratio (RMS); none when 1000
     bool bFit = true;            // scale below full scale unless the condition is clipping
+    std::string strChannel = {}; // a codec round trip (ffmpeg) or a band limit (sox), or none
 };
 
 struct SScore
@@ -51,6 +53,49 @@ struct SScore
 };
 
 std::vector<float> g_background;
+
+// The sound through an outside channel: a shell command that reads raw 32-bit float mono at
+// 11025 Hz from $IN and writes the same form to $OUT. The sound comes back as long as it went
+// (cut or padded with silence at the end); false when the command failed.
+bool ThroughChannel(const std::string& strCommand, std::vector<float>& sound)
+{
+    char szDir[] = "/tmp/zephra-channel-XXXXXX";
+    if (!mkdtemp(szDir))
+        return false;
+    const std::string strIn = std::string(szDir) + "/in.f32",
+                      strOut = std::string(szDir) + "/out.f32";
+    {
+        std::ofstream out(strIn, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(sound.data()),
+                  static_cast<std::streamsize>(sound.size() * sizeof(float)));
+    }
+    const std::string strShell =
+        "IN=" + strIn + " OUT=" + strOut + " D=" + szDir + "; " + strCommand;
+    const int nStatus = std::system(("bash -c '" + strShell + "'").c_str());
+    std::ifstream in(strOut, std::ios::binary);
+    std::vector<float> result;
+    if (nStatus == 0 && in)
+    {
+        in.seekg(0, std::ios::end);
+        result.resize(static_cast<std::size_t>(in.tellg()) / sizeof(float));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(result.data()),
+                static_cast<std::streamsize>(result.size() * sizeof(float)));
+    }
+    std::system(("rm -rf " + std::string(szDir)).c_str());
+    if (nStatus != 0 || result.empty())
+        return false;
+    result.resize(sound.size(), 0.0f);
+    sound.swap(result);
+    return true;
+}
+
+// ffmpeg: raw float at 11025 Hz to the codec at 48 kHz (or the codec's own rate) and back.
+std::string CodecRoundTrip(const std::string& strCodecArgs, const std::string& strFile)
+{
+    return "ffmpeg -v error -y -f f32le -ar 11025 -ac 1 -i $IN " + strCodecArgs + " $D/" + strFile +
+           " && ffmpeg -v error -y -i $D/" + strFile + " -ac 1 -ar 11025 -f f32le $OUT";
+}
 
 // Mean square of the tones alone at amplitude 1 per tone: two sines.
 constexpr double kTonePairMeanSquare = 1.0;
@@ -100,6 +145,11 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
     }
     if (c.dNoiseSnrDb < 1000)
         CSignalEncoder::AddNoise(sound, dToneRms / std::pow(10.0, c.dNoiseSnrDb / 20), gen());
+    if (!c.strChannel.empty() && !ThroughChannel(c.strChannel, sound))
+    {
+        std::printf("%s\tfailed: %s\n", c.strName.c_str(), c.strChannel.c_str());
+        return;
+    }
     if (c.bFit)
     {
         float fPeak = 0;
@@ -201,7 +251,7 @@ int main(int argc, char** argv)
         else
         {
             std::fprintf(stderr, "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
-                                 "[--only noise|clip|speed|level|background|false] "
+                                 "[--only noise|clip|speed|level|background|codec|false] "
                                  "[--false-hours H]\n");
             return 2;
         }
@@ -231,7 +281,7 @@ int main(int argc, char** argv)
     }
     if (want("speed"))
     {
-        for (double pct : {-3.0, -2.0, -1.5, 1.5, 2.0, 3.0})
+        for (double pct : {-3.0, -2.0, -1.5, -1.0, 1.0, 1.5, 2.0, 3.0})
         {
             char sz[64];
             std::snprintf(sz, sizeof sz, "speed %+.1f %%", pct);
@@ -256,6 +306,34 @@ int main(int argc, char** argv)
             SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB"};
             c.dBackgroundDb = ratio;
             Run(c, nCodes, nSeed++);
+        }
+    }
+    if (want("codec"))
+    {
+        // A broadcast's way through lossy codecs (ffmpeg) and a telephone line's band (sox), each
+        // at the tones' -6 dB peak, also with the background under the codes when one is given.
+        struct SChannel
+        {
+            const char* pszName;
+            std::string strCommand;
+        } const channels[] = {
+            {"MP3 64 kbit/s", CodecRoundTrip("-ar 44100 -c:a libmp3lame -b:a 64k", "c.mp3")},
+            {"Opus 32 kbit/s", CodecRoundTrip("-ar 48000 -c:a libopus -b:a 32k", "c.opus")},
+            {"AAC 64 kbit/s", CodecRoundTrip("-ar 44100 -c:a aac -b:a 64k", "c.m4a")},
+            {"telephone band 300-3400 Hz",
+             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT sinc 300-3400"},
+        };
+        for (const SChannel& channel : channels)
+        {
+            SCondition c{channel.pszName};
+            c.strChannel = channel.strCommand;
+            Run(c, nCodes, nSeed++);
+            if (!g_background.empty())
+            {
+                c.strName += ", tone-to-background 0 dB";
+                c.dBackgroundDb = 0;
+                Run(c, nCodes, nSeed++);
+            }
         }
     }
     if (want("false") && dFalseHours > 0)

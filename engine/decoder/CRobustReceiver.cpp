@@ -11,9 +11,28 @@ namespace
 {
 
 constexpr int kToneBins[8] = {18, 21, 24, 27, 31, 35, 39, 44};
-// Windows a symbol must hold before it counts (64 samples each, plus the window's length).
+// A symbol counts when it holds in kMinRun of the last kRunSpan windows (64 samples apart), the
+// start pair in kMinStartRun of kStartSpan.
 constexpr int kMinRun = 3;
+constexpr int kRunSpan = 5;
 constexpr int kMinStartRun = 5;
+constexpr int kStartSpan = 7;
+// Each tone has three detectors: on its frequency and this share below and above it.
+constexpr double kOffset = 0.02;
+// The windows over which the start pair's detectors choose the code's offset.
+constexpr int kLockWindows = 8;
+// A detector's floor: its least energy over this many windows (about 230 ms) before the current
+// one. Where a group's strongest tone is not dominant over the group's others, the others count
+// with their energy above their floors only: a tone that the background (music) has held for a
+// while weighs with what it adds now, not with what it is (CRobustReceiver::kFloorWindows).
+
+// The length of a code: a symbol lasts 70 ms, a bridge 12 ms (in windows of 64 samples). From the
+// acceptance of the first symbol to that of the end pair, a code's windows are its symbols' and
+// bridges' lengths (scaled by the offset it was locked to) within this tolerance; a symbol lost
+// or one too many shifts the count by about 12 windows.
+constexpr double kSymbolWindows = 0.070 * 11025 / 64;
+constexpr double kBridgeWindows = 0.012 * 11025 / 64;
+constexpr double kLengthTolerance = 8;
 // A code whose symbols stop for this many windows (about 1.2 s) is abandoned.
 constexpr int kMaxSilentWindows = 200;
 constexpr std::size_t kMaxDigits = 64;
@@ -28,6 +47,10 @@ constexpr float kDominance = 2.0f;
 constexpr float kMaxTwist = 16.0f;
 constexpr float kMinShare = 0.25f;
 constexpr float kMinAmplitude = 0.6f;
+// While locked, a tone's energy on the locked detector over that of each detector beside it.
+// A tone on the locked frequency gives about 1.3 (low group) to 4 (high group); a broadcast
+// played between two offsets (1 % faster or slower) about 1.
+constexpr float kMinPeak = 0.8f;
 
 } // namespace
 
@@ -40,9 +63,11 @@ CRobustReceiver::CRobustReceiver()
         dSum += m_afHann[i];
         dSquares += double(m_afHann[i]) * m_afHann[i];
     }
-    for (int k = 0; k < 8; ++k)
-        m_afCoeff[k] =
-            static_cast<float>(2 * std::cos(2 * std::numbers::pi * kToneBins[k] / 256.0));
+    for (int j = 0; j < kOffsets; ++j)
+        for (int k = 0; k < 8; ++k)
+            m_afCoeff[j * 8 + k] =
+                static_cast<float>(2 * std::cos(2 * std::numbers::pi * kToneBins[k] *
+                                                (1 + (j - 1) * kOffset) / 256.0));
     // A tone pair of amplitude A: |X|^2 = (A sum(w) / 2)^2 each, windowed energy A^2 sum(w^2).
     m_fWindowGain = static_cast<float>(2 * dSquares / (dSum * dSum));
     m_fAmplitudeScale = static_cast<float>(2 / dSum);
@@ -69,48 +94,102 @@ void CRobustReceiver::Reset()
     std::memset(m_afBand, 0, sizeof m_afBand);
     std::memset(m_afHighState, 0, sizeof m_afHighState);
     std::memset(m_afLowState, 0, sizeof m_afLowState);
-    m_bCollecting = false;
-    m_chRun = m_chAccepted = 0;
-    m_nRun = m_nSinceAccepted = 0;
-    m_strDigits.clear();
-}
-
-void CRobustReceiver::Abandon()
-{
+    std::memset(m_achRecent, 0, sizeof m_achRecent);
+    std::memset(m_afFloorRing, 0, sizeof m_afFloorRing);
+    std::memset(m_afStartEnergy, 0, sizeof m_afStartEnergy);
+    m_nWindow = 0;
+    m_nOffset = -1;
     m_bCollecting = false;
     m_chAccepted = 0;
     m_nSinceAccepted = 0;
     m_strDigits.clear();
 }
 
-char CRobustReceiver::DetectWindow(const float* pWindow, const float* pBand) const
+void CRobustReceiver::Abandon()
 {
-    float x[kWindow];
-    float fMean = 0;
-    for (int i = 0; i < kWindow; ++i)
-        fMean += pWindow[i];
-    fMean /= kWindow;
-    float fEnergy = 0; // in the tone band, windowed
-    for (int i = 0; i < kWindow; ++i)
+    m_nOffset = -1;
+    m_bCollecting = false;
+    m_chAccepted = 0;
+    m_nSinceAccepted = 0;
+    m_strDigits.clear();
+}
+
+// The Goertzel detectors of all offsets over two windows at once: built for several
+// instruction sets and chosen at start-up. Each detector's recursion waits on its previous
+// sample, so the two windows' 48 detectors side by side keep the vector units busy.
+#if defined(__x86_64__) && !ZEPHRA_THREAD_SANITIZER
+__attribute__((target_clones("avx2", "default")))
+#endif
+void GoertzelPair(const float* __restrict x0, const float* __restrict x1,
+                  const float* __restrict coeff, float* __restrict power0,
+                  float* __restrict power1)
+{
+    constexpr int n = CRobustReceiver::kOffsets * 8;
+    float a1[n] = {}, a2[n] = {}, b1[n] = {}, b2[n] = {};
+    for (int i = 0; i < CRobustReceiver::kWindow; ++i)
     {
-        x[i] = (pWindow[i] - fMean) * m_afHann[i];
-        const float b = pBand[i] * m_afHann[i];
-        fEnergy += b * b;
-    }
-    // Goertzel on all eight frequencies at once.
-    float s1[8] = {}, s2[8] = {};
-    for (int i = 0; i < kWindow; ++i)
-    {
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < n; ++k)
         {
-            const float s = x[i] + m_afCoeff[k] * s1[k] - s2[k];
-            s2[k] = s1[k];
-            s1[k] = s;
+            const float a = x0[i] + coeff[k] * a1[k] - a2[k];
+            a2[k] = a1[k];
+            a1[k] = a;
+            const float b = x1[i] + coeff[k] * b1[k] - b2[k];
+            b2[k] = b1[k];
+            b1[k] = b;
         }
     }
+    for (int k = 0; k < n; ++k)
+    {
+        power0[k] = a1[k] * a1[k] + a2[k] * a2[k] - coeff[k] * a1[k] * a2[k];
+        power1[k] = b1[k] * b1[k] + b2[k] * b2[k] - coeff[k] * b1[k] * b2[k];
+    }
+}
+
+float CRobustReceiver::PrepareWindow(const float* pWindow, const float* pBand, float* x) const
+{
+    // The sums in four lanes, which the compiler keeps in one vector register.
+    constexpr int kLanes = 4;
+    static_assert(kWindow % kLanes == 0);
+    float afSum[kLanes] = {};
+    for (int i = 0; i < kWindow; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+            afSum[l] += pWindow[i + l];
+    float fMean = 0;
+    for (float f : afSum)
+        fMean += f;
+    fMean /= kWindow;
+    float afEnergy[kLanes] = {}; // in the tone band, windowed
+    for (int i = 0; i < kWindow; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+        {
+            x[i + l] = (pWindow[i + l] - fMean) * m_afHann[i + l];
+            const float b = pBand[i + l] * m_afHann[i + l];
+            afEnergy[l] += b * b;
+        }
+    float fEnergy = 0;
+    for (float f : afEnergy)
+        fEnergy += f;
+    return fEnergy;
+}
+
+char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
+{
+    // The start pair's energy at each offset, for the lock at the start.
+    for (int j = 0; j < kOffsets; ++j)
+        m_afStartEnergy[m_nWindow % kLockWindows][j] = afAll[j * 8 + 3] + afAll[j * 8 + 6];
+    ++m_nWindow;
+    // Locked to the offset of the code's start pair while a code is collected (selective), the
+    // best of the three before (tolerant of a broadcast played faster or slower).
     float power[8];
     for (int k = 0; k < 8; ++k)
-        power[k] = s1[k] * s1[k] + s2[k] * s2[k] - m_afCoeff[k] * s1[k] * s2[k];
+        power[k] = m_nOffset >= 0 ? afAll[m_nOffset * 8 + k]
+                                  : std::max({afAll[k], afAll[8 + k], afAll[16 + k]});
+    float afFloor[8];
+    std::copy_n(power, 8, afFloor);
+    for (const auto& row : m_afFloorRing)
+        for (int k = 0; k < 8; ++k)
+            afFloor[k] = std::min(afFloor[k], row[k]);
+    std::copy_n(power, 8, m_afFloorRing[m_nWindow % kFloorWindows]);
 
     auto strongest = [&](int nFirst, int& nBest, float& fNext)
     {
@@ -132,11 +211,31 @@ char CRobustReceiver::DetectWindow(const float* pWindow, const float* pBand) con
     if (std::sqrt(fWeakest) * m_fAmplitudeScale < kMinAmplitude)
         return 0;
     if (fLow < kDominance * fNextLow || fHigh < kDominance * fNextHigh)
-        return 0;
+    {
+        // The group's others by what they add to their floors.
+        const auto fresh = [&](int nFirst, int nBest)
+        {
+            float f = 0;
+            for (int k = nFirst; k < nFirst + 4; ++k)
+                if (k != nBest)
+                    f = std::max(f, power[k] - afFloor[k]);
+            return f;
+        };
+        if (fLow < kDominance * fresh(0, nLow) || fHigh < kDominance * fresh(4, nHigh))
+            return 0;
+    }
     if (fLow > kMaxTwist * fHigh || fHigh > kMaxTwist * fLow)
         return 0;
     if ((fLow + fHigh) * m_fWindowGain < kMinShare * fEnergy)
         return 0;
+    // Locked, the code's tones sit on the locked detectors: each must be heard there at least
+    // about as well as by the detectors beside them (a voice's harmonic lies anywhere).
+    if (m_nOffset >= 0)
+        for (int k : {nLow, nHigh})
+            for (int j : {m_nOffset - 1, m_nOffset + 1})
+                if (j >= 0 && j < kOffsets &&
+                    afAll[m_nOffset * 8 + k] < kMinPeak * afAll[j * 8 + k])
+                    return 0;
     for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
     {
         if (row.nLowBin == kToneBins[nLow] && row.nHighBin == kToneBins[nHigh])
@@ -147,20 +246,28 @@ char CRobustReceiver::DetectWindow(const float* pWindow, const float* pBand) con
 
 int CRobustReceiver::OnSymbol(char chSymbol)
 {
-    if (chSymbol == m_chRun)
-        ++m_nRun;
-    else
+    m_achRecent[m_nWindow % kRecent] = chSymbol; // m_nWindow already counts this window
+    const auto votes = [&](int nSpan)
     {
-        m_chRun = chSymbol;
-        m_nRun = 1;
-    }
+        int n = 0;
+        for (int j = 0; j < nSpan; ++j)
+            n += m_achRecent[(m_nWindow - static_cast<std::uint32_t>(j)) % kRecent] == chSymbol;
+        return n;
+    };
     ++m_nSinceAccepted;
     m_nSinceSeen = chSymbol == m_chAccepted ? 0 : m_nSinceSeen + 1;
     if (!m_bCollecting)
     {
-        if (chSymbol == 'S' && m_nRun == kMinStartRun)
+        if (chSymbol == 'S' && votes(kStartSpan) >= kMinStartRun)
         {
+            // The offset whose detectors heard the start pair best.
+            float afSum[kOffsets] = {};
+            for (const auto& row : m_afStartEnergy)
+                for (int j = 0; j < kOffsets; ++j)
+                    afSum[j] += row[j];
+            m_nOffset = static_cast<int>(std::max_element(afSum, afSum + kOffsets) - afSum);
             m_bCollecting = true;
+            m_nSymbols = m_nBridges = 0;
             m_strDigits.clear();
             m_chAccepted = 'S';
             m_nSinceAccepted = 0;
@@ -168,13 +275,13 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         }
         return CToneDecoder::kNothing;
     }
-    if (chSymbol == 0 || m_nRun != kMinRun || chSymbol == m_chAccepted)
+    if (chSymbol == 0 || chSymbol == m_chAccepted || votes(kRunSpan) < kMinRun)
     {
         if (m_nSinceAccepted > kMaxSilentWindows || m_nSinceSeen > kMaxLostWindows + kMinRun)
             Abandon();
         return CToneDecoder::kNothing;
     }
-    // A new symbol has held for kMinRun windows.
+    // A new symbol has held in kMinRun of kRunSpan windows.
     m_nSinceAccepted = 0;
     m_nSinceSeen = 0;
     const char chBefore = m_chAccepted;
@@ -182,14 +289,35 @@ int CRobustReceiver::OnSymbol(char chSymbol)
     if (chSymbol == 'S')
     {
         m_strDigits.clear(); // a fresh start
+        m_nSymbols = m_nBridges = 0;
         return CToneDecoder::kNothing;
+    }
+    if (chSymbol != 'E')
+    {
+        // The code's length so far: its symbols and the bridges the encoder puts beside the
+        // marker and between 9 and 0.
+        if (++m_nSymbols == 1)
+            m_nFirstWindow = m_nWindow;
+        else if ((chBefore == 'A') != (chSymbol == 'A') || (chBefore == '9' && chSymbol == '0') ||
+                 (chBefore == '0' && chSymbol == '9'))
+            ++m_nBridges;
     }
     if (chSymbol == 'E')
     {
+        const double dScale = 1 / (1 + (m_nOffset - 1) * kOffset);
+        const double dExpected =
+            (kSymbolWindows * m_nSymbols + kBridgeWindows * m_nBridges) * dScale;
+        if (std::abs(static_cast<double>(m_nWindow - m_nFirstWindow) - dExpected) >
+            kLengthTolerance)
+        {
+            Abandon(); // a symbol lost or one too many
+            return CToneDecoder::kNothing;
+        }
         const std::string strCode = m_strDigits;
         m_strDigits.clear();
         m_bCollecting = false;
         m_chAccepted = 0;
+        m_nOffset = -1;
         if (strCode.empty() || strCode.size() > kMaxDigits)
             return CToneDecoder::kNothing;
         m_strLastCode = strCode;
@@ -235,9 +363,18 @@ int CRobustReceiver::ProcessBuffer(const std::uint8_t* pBytes)
     }
     int nResult = CToneDecoder::kNothing;
     // The four windows that end in this buffer, 64 samples apart.
-    for (int o = kHop; o <= 256; o += kHop)
+    constexpr int kWindows = 256 / kHop;
+    float aafWindow[kWindows][kWindow];
+    float afEnergy[kWindows];
+    float aafPower[kWindows][kOffsets * 8];
+    for (int w = 0; w < kWindows; ++w)
+        afEnergy[w] =
+            PrepareWindow(m_afHistory + (w + 1) * kHop, m_afBand + (w + 1) * kHop, aafWindow[w]);
+    for (int w = 0; w < kWindows; w += 2)
+        GoertzelPair(aafWindow[w], aafWindow[w + 1], m_afCoeff, aafPower[w], aafPower[w + 1]);
+    for (int w = 0; w < kWindows; ++w)
     {
-        const int n = OnSymbol(DetectWindow(m_afHistory + o, m_afBand + o));
+        const int n = OnSymbol(DetectWindow(aafPower[w], afEnergy[w]));
         if (n != CToneDecoder::kNothing)
             nResult = n;
     }

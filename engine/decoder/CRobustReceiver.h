@@ -4,36 +4,44 @@
 #include <string>
 
 // A receiver of the broadcast codes beyond the engine's standard decoder, chosen in the
-// engine's advanced settings: Hann-windowed Goertzel detectors on the eight tone frequencies,
-// four windows of 256 samples per buffer (64 apart), and per window the tests of a telephone
-// tone receiver: each group's strongest tone well above the group's others, the two tones'
-// twist bounded, and the two tones carrying most of the window's energy in the tone band. A
-// symbol counts when it holds for several windows; a code is a start pair, digits (the repeat
-// marker standing for the digit before it) and an end pair, and is delivered only when it is
-// all digits. Results as CToneDecoder::ProcessBuffer's.
+// engine's advanced settings: Hann-windowed Goertzel detectors on the eight tone frequencies and
+// 2 % beside each, four windows of 300 samples per buffer (64 apart), and per window the tests
+// of a telephone tone receiver: each group's strongest tone well above the group's others (or
+// above what they add to their recent floors, for the notes music holds), the two tones' twist
+// bounded, and the two tones carrying most of the window's energy in the tone band. Until a
+// start pair is heard each tone counts with its best detector; the start pair then locks the
+// code to the offset it was heard at. A symbol counts when it holds in most of several windows;
+// a code is a start pair, digits (the repeat marker standing for the digit before it) and an
+// end pair, and is delivered only when it is all digits and lasted as long as its symbols do.
+// Results as CToneDecoder::ProcessBuffer's.
 class CRobustReceiver
 {
 public:
     CRobustReceiver();
 
-    // 256 unsigned 8-bit samples centred on 128 (already corrected for the DC offset).
+    // 256 unsigned 8-bit samples as recorded (each window removes its own mean).
     int ProcessBuffer(const std::uint8_t* pBytes);
 
     bool IsCollecting() const { return m_bCollecting; }
     const std::string& GetLastCode() const { return m_strLastCode; }
     void Reset();
 
-    static constexpr int kWindow = 200;
+    static constexpr int kWindow = 300;
+    static constexpr int kOffsets = 3; // detectors per tone: below, on and above it
     static constexpr int kHop = 64;
 
 private:
-    // The symbol of one window, or 0 when the window holds none.
-    char DetectWindow(const float* pWindow, const float* pBand) const;
+    // One window of the sound, mean removed and Hann-windowed, into x; returns its windowed
+    // energy in the tone band (pBand: the same sound band-passed).
+    float PrepareWindow(const float* pWindow, const float* pBand, float* x) const;
+    // The symbol of one window from its detectors' energies (all offsets) and its band energy,
+    // or 0 when the window holds none.
+    char DetectWindow(const float* afAll, float fEnergy);
     int OnSymbol(char chSymbol);
     void Abandon(); // the code in progress, not the sound
 
     float m_afHann[kWindow];
-    float m_afCoeff[8];                    // 2 cos(2 pi f / 11025) of the eight tone frequencies
+    float m_afCoeff[kOffsets * 8];         // 2 cos(2 pi f / 11025), per offset the eight tones
     float m_fWindowGain;                   // makes a pure tone pair's energy share 1
     float m_fAmplitudeScale;               // Goertzel magnitude to tone amplitude
     float m_afHistory[kWindow + 256] = {}; // the previous buffer's last 256 and this buffer
@@ -42,11 +50,18 @@ private:
     float m_afHighPass[5], m_afLowPass[5];
     float m_afHighState[4] = {}, m_afLowState[4] = {};
     bool m_bCollecting = false;
-    char m_chRun = 0; // the symbol of the current run of windows
-    int m_nRun = 0;
-    char m_chAccepted = 0;    // the last symbol accepted into the code
-    int m_nSinceAccepted = 0; // windows since a symbol was last accepted
-    int m_nSinceSeen = 0;     // windows since the accepted symbol (or a new one) was heard
+    static constexpr int kRecent = 8;
+    char m_achRecent[kRecent] = {};          // the symbols of the last windows
+    float m_afStartEnergy[8][kOffsets] = {}; // the start pair's energy per offset, last windows
+    std::uint32_t m_nWindow = 0;             // windows analysed (wraps)
+    int m_nOffset = -1;                      // the code's offset, -1 before a start pair
+    static constexpr int kFloorWindows = 40;
+    float m_afFloorRing[kFloorWindows][8] = {}; // the detectors' energies, last windows
+    std::uint32_t m_nFirstWindow = 0;           // the window that accepted the first symbol
+    int m_nSymbols = 0, m_nBridges = 0;         // in the code so far
+    char m_chAccepted = 0;                      // the last symbol accepted into the code
+    int m_nSinceAccepted = 0;                   // windows since a symbol was last accepted
+    int m_nSinceSeen = 0; // windows since the accepted symbol (or a new one) was heard
     std::string m_strDigits;
     std::string m_strLastCode;
 };

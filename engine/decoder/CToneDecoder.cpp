@@ -88,11 +88,16 @@ void CToneDecoder::OnGap()
 
 int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
 {
-    RemoveDcOffset(pBytes);
-    UpdateSpeedIndex();
     if (m_pRobust)
     {
-        const int nResult = m_pRobust->ProcessBuffer(pBytes);
+        // The robust receiver takes the sound as recorded: the correction wraps modulo 256, so a
+        // sound at full scale would have its peaks folded over to the other side (its windows
+        // remove their own mean). The buffer is still corrected in place for the displays.
+        std::uint8_t abRecorded[kBufferLength];
+        std::memcpy(abRecorded, pBytes, kBufferLength);
+        RemoveDcOffset(pBytes);
+        UpdateSpeedIndex();
+        const int nResult = m_pRobust->ProcessBuffer(abRecorded);
         m_bInCode = m_pRobust->IsCollecting();
         if (nResult == kCodeComplete)
             m_strLastCode = m_pRobust->GetLastCode();
@@ -100,6 +105,8 @@ int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
         m_bSpectrumStale = true;
         return nResult;
     }
+    RemoveDcOffset(pBytes);
+    UpdateSpeedIndex();
     return m_bInCode ? CollectSymbols(pBytes) : WatchForStart(pBytes);
 }
 

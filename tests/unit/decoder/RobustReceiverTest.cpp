@@ -1,6 +1,6 @@
 // The robust receiver behind CToneDecoder: codes from the encoder come back whole, also played
-// faster or slower and clipped; a code that lost a symbol, or one that starts with the repeat
-// marker, is not delivered; the displays keep their values.
+// faster or slower, clipped hard and under a steady background tone; a code that lost a symbol,
+// gained one, or starts with the repeat marker, is not delivered; the displays keep their values.
 #include "CSignalEncoder.h"
 #include "CSpectrumAnalyzer.h"
 #include "CToneDecoder.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ TEST(RobustReceiver, CodesComeBackAlsoFasterSlowerAndClipped)
     struct SCase
     {
         double dSpeed, dPeakDb;
-    } const cases[] = {{1, -6}, {1, -30}, {1.03, -6}, {0.97, -6}, {1, 1}};
+    } const cases[] = {{1, -6}, {1, -30}, {1.03, -6}, {0.97, -6}, {1, 1}, {1, 6}, {0.97, 3}};
     for (const SCase& c : cases)
     {
         SCOPED_TRACE("speed " + std::to_string(c.dSpeed) + ", peak " + std::to_string(c.dPeakDb));
@@ -88,6 +89,32 @@ TEST(RobustReceiver, CodesComeBackAlsoFasterSlowerAndClipped)
     // The standard decoder loses these at 3 % (its bins are exact): the switch really switches.
     CToneDecoder standard(256, 11025, 8, 15 * 65536, [] { return 0u; });
     EXPECT_NE(Decode(standard, Broadcast(codes, 1.03)).codes, codes);
+}
+
+TEST(RobustReceiver, CodesComeBackUnderASteadyToneBesideTheirOwn)
+{
+    // Music holds notes: a tone on bin 39 (the start pair's high tone and a neighbour of every
+    // other high tone) at three quarters of the amplitude of each of the code's tones, for the
+    // whole broadcast. The symbols on bins 31, 35 and 44 and the end pair then have a rival in
+    // their group with more than half their energy; that it has sounded all along is what tells
+    // it apart.
+    const std::vector<std::string> codes = {"9036", "1470", "30"};
+    SSignalTiming timing;
+    const CSignalEncoder encoder(timing, 11025, 0.4);
+    std::vector<std::string> symbols;
+    for (const std::string& code : codes)
+    {
+        std::string text, error;
+        ASSERT_TRUE(CSignalEncoder::CodeToSymbols(code, false, text, error));
+        symbols.push_back(text);
+    }
+    std::vector<float> sound;
+    encoder.AppendBroadcast(symbols, sound);
+    const double w = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(39) / 11025;
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        sound[i] += static_cast<float>(0.15 * std::sin(w * double(i) + 1.0));
+    auto pDecoder = RobustDecoder();
+    EXPECT_EQ(Decode(*pDecoder, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes, codes);
 }
 
 TEST(RobustReceiver, DamagedCodesAreNotDelivered)
@@ -111,6 +138,48 @@ TEST(RobustReceiver, DamagedCodesAreNotDelivered)
     EXPECT_TRUE(Decode(*pOther, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes.empty());
     // The same decoder still hears the next good code.
     EXPECT_EQ(Decode(*pOther, Broadcast({"42"})).codes, std::vector<std::string>{"42"});
+}
+
+TEST(RobustReceiver, ACodeWithASymbolTooManyForItsLengthIsNotDelivered)
+{
+    // Interference that turns part of a symbol into another one: the time of one symbol holds
+    // two (2 and 7 in 40 ms each), so "1273" arrives in the time of three symbols. Played as
+    // tone pairs of their own durations; the same sound with the symbols at full length is the
+    // control.
+    const auto render = [](const std::vector<std::pair<char, double>>& pieces)
+    {
+        std::vector<float> sound(5000, 0.0f);
+        for (const auto& [chSymbol, dSeconds] : pieces)
+        {
+            const SToneSymbol* pRow = nullptr;
+            for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
+                if (row.chSymbol == chSymbol)
+                    pRow = &row;
+            const double wLow =
+                2 * std::numbers::pi * CSignalEncoder::BinFrequency(pRow->nLowBin) / 11025;
+            const double wHigh =
+                2 * std::numbers::pi * CSignalEncoder::BinFrequency(pRow->nHighBin) / 11025;
+            const std::size_t nFirst = sound.size();
+            for (std::size_t i = 0; i < static_cast<std::size_t>(dSeconds * 11025); ++i)
+                sound.push_back(static_cast<float>(0.25 * (std::sin(wLow * double(nFirst + i)) +
+                                                           std::sin(wHigh * double(nFirst + i)))));
+        }
+        sound.resize(sound.size() + 5000, 0.0f);
+        return CSignalEncoder::ToWave(sound, 11025, 8, 1).data;
+    };
+    auto pDecoder = RobustDecoder();
+    EXPECT_EQ(
+        Decode(
+            *pDecoder,
+            render({{'S', 0.16}, {'1', 0.07}, {'2', 0.07}, {'7', 0.07}, {'3', 0.07}, {'E', 0.08}}))
+            .codes,
+        std::vector<std::string>{"1273"});
+    EXPECT_EQ(
+        Decode(
+            *pDecoder,
+            render({{'S', 0.16}, {'1', 0.07}, {'2', 0.04}, {'7', 0.04}, {'3', 0.07}, {'E', 0.08}}))
+            .codes,
+        std::vector<std::string>{});
 }
 
 TEST(RobustReceiver, DisplaysKeepTheirValues)
