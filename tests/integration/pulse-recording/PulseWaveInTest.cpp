@@ -153,11 +153,9 @@ TEST_F(PulseWaveInTest, DefaultSourceCarriesTheBytesWrittenIntoItsLine)
 
     const std::vector<std::uint8_t> marker = Marker(11025, 31);
     ASSERT_TRUE(WriteAndHear("microphone", marker));
-    // The stream runs on this thread's event loop: no libpulse thread wakes for the sound.
-    if (CPulseConnection::OwnerThreadPossible())
-    {
-        EXPECT_EQ(ThreadsNamed("threaded-ml"), 0);
-    }
+    // The stream runs on this thread's event loop, so no libpulse thread wakes for the sound;
+    // on its own mainloop thread where Qt's event dispatcher is not GLib's.
+    EXPECT_EQ(ThreadsNamed("threaded-ml"), CPulseConnection::OwnerThreadPossible() ? 0 : 1);
     for (const auto& note : m_owner.m_notes)
     {
         if (note.nMessage == MM_WIM_DATA)
