@@ -7,9 +7,15 @@
 //   played; codes that arrive before their end pair was written are counted (early_codes),
 //   as they show the time reference to be off;
 // - Listening: the engine's CPU use (per cent of one core) and resident memory while it
-//   listens to ten seconds of quiet noise, and the same CPU use per thread from
+//   listens to ten seconds of quiet noise written into its pipe line (the writer's 43 writes a
+//   second pace every wake-up there), and the same CPU use per thread from
 //   /proc/PID/task/TID/schedstat: the engine's own (main) thread, libpulse's mainloop threads
-//   ("threaded-ml"), all others; a reading that /proc does not give is an error, never 0 %.
+//   ("threaded-ml"), all others; with the wake-ups a second of each (voluntary and involuntary
+//   context switches, /proc/PID/task/TID/status). A reading that /proc does not give is an
+//   error, never 0 %;
+// - ListeningToSilence: the same over 30 s while the default source is the null sink's monitor,
+//   a clocked silent source that, like a sound card, delivers at the pace the stream's buffer
+//   attributes ask for.
 
 #include "CEngineTestBed.h"
 #include "CSignalEncoder.h"
@@ -23,13 +29,16 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <random>
 #include <unistd.h>
@@ -206,25 +215,101 @@ long long RssKb(uint nPid)
     return -1;
 }
 
-// Nanoseconds on a CPU of the engine's threads, summed by kind: [0] the main thread, [1]
-// libpulse's mainloop threads, [2] the others; false when /proc gives none.
-bool ThreadCpuNs(uint nPid, long long (&anNs)[3])
+// The engine's threads by kind: [0] the main thread, [1] libpulse's mainloop threads, [2] the
+// others; per kind the nanoseconds on a CPU and the context switches (wake-ups) summed.
+struct SThreadUse
 {
-    anNs[0] = anNs[1] = anNs[2] = 0;
+    long long anNs[3] = {};
+    long long anSwitches[3] = {};
+};
+
+long long ContextSwitches(const QString& strTask)
+{
+    QFile status(strTask + "/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    long long nSwitches = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:") ||
+            line.startsWith("nonvoluntary_ctxt_switches:"))
+            nSwitches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    return nSwitches;
+}
+
+// False when /proc gives none.
+bool ThreadUse(uint nPid, SThreadUse& use)
+{
+    use = SThreadUse{};
     const QString strTasks = QStringLiteral("/proc/%1/task").arg(nPid);
     const QStringList tids = QDir(strTasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& strTid : tids)
     {
-        QFile schedstat(strTasks + "/" + strTid + "/schedstat");
-        QFile comm(strTasks + "/" + strTid + "/comm");
+        const QString strTask = strTasks + "/" + strTid;
+        QFile schedstat(strTask + "/schedstat");
+        QFile comm(strTask + "/comm");
         if (!schedstat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
             continue; // the thread ended meanwhile
         const long long nNs = schedstat.readAll().split(' ').value(0).toLongLong();
         const QByteArray name = comm.readAll().trimmed();
         const int nKind = strTid.toUInt() == nPid ? 0 : (name == "threaded-ml" ? 1 : 2);
-        anNs[nKind] += nNs;
+        use.anNs[nKind] += nNs;
+        use.anSwitches[nKind] += ContextSwitches(strTask);
     }
     return !tids.isEmpty();
+}
+
+// Lets the event loop run for nMs without spinning.
+void Idle(int nMs)
+{
+    QEventLoop loop;
+    QTimer::singleShot(nMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Measures the engine's use while fnListen lets it listen (and returns false on failure).
+void MeasureListening(benchmark::State& state, SRig& rig, const std::function<bool()>& fnListen)
+{
+    const double dTick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (auto _ : state)
+    {
+        SThreadUse start, end;
+        const bool bThreadsBefore = ThreadUse(rig.nPid, start);
+        const long long nStart = CpuTicks(rig.nPid);
+        const qint64 nStartNs = NowNs();
+        if (!fnListen())
+        {
+            state.SkipWithError("the engine's line could not be fed");
+            return;
+        }
+        const double dWall = (NowNs() - nStartNs) / 1e9;
+        const long long nEnd = CpuTicks(rig.nPid);
+        const bool bThreadsAfter = ThreadUse(rig.nPid, end);
+        const long long nRss = RssKb(rig.nPid);
+        if (nStart < 0 || nEnd < 0 || nRss < 0 || !bThreadsBefore || !bThreadsAfter)
+        {
+            const std::string strError = "cannot read the engine's " +
+                                         std::string(nRss < 0 ? "memory" : "CPU time") +
+                                         " in /proc/" + std::to_string(rig.nPid);
+            state.SkipWithError(strError.c_str());
+            return;
+        }
+        state.SetIterationTime(dWall);
+        state.counters["cpu_percent"] = 100.0 * ((nEnd - nStart) / dTick) / dWall;
+        state.counters["rss_kb"] = static_cast<double>(nRss);
+        const char* apszKinds[] = {"engine_thread", "pulse_thread", "other_threads"};
+        for (int k = 0; k < 3; ++k)
+        {
+            const std::string strKind = apszKinds[k];
+            state.counters[strKind + "_percent"] =
+                100.0 * (end.anNs[k] - start.anNs[k]) / 1e9 / dWall;
+            state.counters[strKind + "_wakeups"] =
+                static_cast<double>(end.anSwitches[k] - start.anSwitches[k]) / dWall;
+        }
+        state.counters["threads_percent"] = 100.0 *
+                                            ((end.anNs[0] + end.anNs[1] + end.anNs[2]) -
+                                             (start.anNs[0] + start.anNs[1] + start.anNs[2])) /
+                                            1e9 / dWall;
+    }
 }
 
 void Listening(benchmark::State& state)
@@ -241,38 +326,37 @@ void Listening(benchmark::State& state)
     std::vector<std::uint8_t> quiet(11025 * 10);
     for (std::uint8_t& b : quiet)
         b = static_cast<std::uint8_t>(std::clamp(128.0 + noise(random), 0.0, 255.0));
-    const double dTick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    for (auto _ : state)
+    MeasureListening(state, rig, [&] { return rig.bed.Play(quiet); });
+}
+
+void ListeningToSilence(benchmark::State& state)
+{
+    SRig& rig = Rig();
+    if (!rig.bOk)
     {
-        long long anStart[3], anEnd[3];
-        const bool bThreadsBefore = ThreadCpuNs(rig.nPid, anStart);
-        const long long nStart = CpuTicks(rig.nPid);
-        const qint64 nStartNs = NowNs();
-        rig.bed.Play(quiet);
-        const double dWall = (NowNs() - nStartNs) / 1e9;
-        const long long nEnd = CpuTicks(rig.nPid);
-        const bool bThreadsAfter = ThreadCpuNs(rig.nPid, anEnd);
-        const long long nRss = RssKb(rig.nPid);
-        if (nStart < 0 || nEnd < 0 || nRss < 0 || !bThreadsBefore || !bThreadsAfter)
-        {
-            const std::string strError = "cannot read the engine's " +
-                                         std::string(nRss < 0 ? "memory" : "CPU time") +
-                                         " in /proc/" + std::to_string(rig.nPid);
-            state.SkipWithError(strError.c_str());
-            return;
-        }
-        state.SetIterationTime(dWall);
-        state.counters["cpu_percent"] = 100.0 * ((nEnd - nStart) / dTick) / dWall;
-        state.counters["rss_kb"] = static_cast<double>(nRss);
-        const char* apszKinds[] = {"engine_thread_percent", "pulse_thread_percent",
-                                   "other_threads_percent"};
-        for (int k = 0; k < 3; ++k)
-            state.counters[apszKinds[k]] = 100.0 * (anEnd[k] - anStart[k]) / 1e9 / dWall;
+        state.SkipWithError(rig.strError.c_str());
+        return;
     }
+    // The engine's stream follows the default source.
+    if (rig.bed.Pulse().Pactl({"set-default-source", "zephra_null.monitor"}) != 0)
+    {
+        state.SkipWithError("the null sink's monitor cannot be made the default source");
+        return;
+    }
+    // Let the move settle before the measurement begins.
+    Idle(1000);
+    MeasureListening(state, rig,
+                     [&]
+                     {
+                         Idle(30000);
+                         return true;
+                     });
+    rig.bed.Pulse().Pactl({"set-default-source", "line_in"});
 }
 
 } // namespace
 
 BENCHMARK(EndPairToReceipt)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(Listening)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(ListeningToSilence)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();

@@ -6,6 +6,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
+
+struct _GMainContext;
+struct _GSource;
+struct _GPollFD;
+struct pa_glib_mainloop;
 
 namespace zephra::platform
 {
@@ -23,10 +29,25 @@ namespace zephra::platform
 // refuses us; LastError then holds the PA_ERR_* code (PA_ERR_CONNECTIONREFUSED, PA_ERR_TIMEOUT,
 // PA_ERR_INVALIDSERVER ...) and LastErrorText a readable reason. The server is the one named by
 // PULSE_SERVER, else the default of the client configuration; a server is never spawned.
+//
+// Owner-thread mode (EMode::OwnerThread): no thread of its own. libpulse runs on a GLib main
+// loop (pa_glib_mainloop) of a private GMainContext, and that context is driven from the event
+// loop of the thread that called Connect: Qt's GLib event dispatcher polls libpulse's sockets in
+// the same poll as everything else, so sound costs no second thread's wake-up. Every call and
+// every callback is then on that thread (callbacks while its event loop runs); CLock and Signal
+// do nothing, and the synchronous calls (Connect, Run, WaitUntil) iterate only the private
+// context, so no Qt event is delivered while they wait. Only possible on a thread whose Qt event
+// dispatcher is GLib's (OwnerThreadPossible); Connect falls back to the threaded mode elsewhere.
 class CPulseConnection
 {
 public:
-    CPulseConnection();
+    enum class EMode
+    {
+        Threaded,
+        OwnerThread,
+    };
+
+    explicit CPulseConnection(EMode nMode = EMode::Threaded);
     ~CPulseConnection();
     CPulseConnection(const CPulseConnection&) = delete;
     CPulseConnection& operator=(const CPulseConnection&) = delete;
@@ -40,12 +61,15 @@ public:
     void Disconnect();
     // True while the context is ready (becomes false when the server goes away).
     bool IsReady() const;
+    // The mode of the current connection (Connect may have fallen back to Threaded).
+    EMode Mode() const { return m_pGlib ? EMode::OwnerThread : EMode::Threaded; }
+    // True when the calling thread runs Qt's GLib event dispatcher.
+    static bool OwnerThreadPossible();
 
     int LastError() const;
     std::string LastErrorText() const;
 
     // Valid between a successful Connect and Disconnect; use under a CLock.
-    pa_threaded_mainloop* Mainloop() const { return m_pMainloop; }
     pa_context* Context() const { return m_pContext; }
 
     // Holds the mainloop lock for its scope (no-op when not connected).
@@ -97,8 +121,29 @@ private:
     // Waits (lock held) until fnDone is true or the deadline passes; false on timeout.
     bool WaitLocked(const std::function<bool()>& fnDone, int nTimeoutMs);
     void SetError(int nError, const std::string& strText);
+    bool IsOpen() const { return m_pMainloop || m_pGlib; }
+    void FreeMainloop();
+    // True while a libpulse callback of this connection runs on the calling thread.
+    bool InCallback() const;
+    // Owner-thread mode: the private context and the source on the owner's context that
+    // drives it.
+    bool OpenOwnerLoop();
+    void CloseOwnerLoop();
+    static int OnOuterPrepare(_GSource* pSource, int* pnTimeoutMs);
+    static int OnOuterCheck(_GSource* pSource);
+    static int OnOuterDispatch(_GSource* pSource, int (*)(void*), void*);
 
+    EMode m_nMode;
     pa_threaded_mainloop* m_pMainloop = nullptr;
+    pa_glib_mainloop* m_pGlib = nullptr;
+    _GMainContext* m_pInner = nullptr;
+    _GSource* m_pOuter = nullptr;
+    std::vector<_GPollFD> m_queried; // what the private context waits for, last asked
+    std::vector<_GPollFD> m_polled;  // the same, registered with the owner's context
+    int m_nInnerPriority = 0;
+    int m_nInnerWakeUpFd = -1;
+    bool m_bInnerChecked = false;
+    int m_nDispatching = 0;
     pa_context* m_pContext = nullptr;
     bool m_bWasReady = false;
     SubscribeHandler m_fnSubscribe;

@@ -55,8 +55,9 @@ MMRESULT NotListed(const CPulseConnection& connection)
     return MMSYSERR_NODRIVER;
 }
 
-// A record stream on its own connection. Its read callback runs on the connection's mainloop
-// thread and hands the bytes to the ingest while m_bDelivering is set (under the mainloop lock).
+// A record stream on its own connection. Its read callback runs where the connection's libpulse
+// callbacks run (the owner's thread, or the connection's mainloop thread under its lock) and
+// hands the bytes to the ingest while m_bDelivering is set.
 class CPulseWaveInStream : public IWaveInStream
 {
 public:
@@ -75,6 +76,7 @@ public:
             {
                 pa_stream_set_read_callback(m_pStream, nullptr, nullptr);
                 pa_stream_set_state_callback(m_pStream, nullptr, nullptr);
+                pa_stream_set_moved_callback(m_pStream, nullptr, nullptr);
                 pa_stream_disconnect(m_pStream);
                 pa_stream_unref(m_pStream);
                 m_pStream = nullptr;
@@ -93,13 +95,19 @@ public:
                 pa_context_errno(m_pConnection->Context()), "PulseAudio refused the recording");
         pa_stream_set_state_callback(m_pStream, &CPulseWaveInStream::OnState, this);
         pa_stream_set_read_callback(m_pStream, &CPulseWaveInStream::OnRead, this);
+        pa_stream_set_moved_callback(m_pStream, &CPulseWaveInStream::OnMoved, this);
 
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(-1);
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
-        attr.fragsize = CPulseWaveInBackend::kFragmentBytes;
+        // The same time in the stream's format, in whole frames.
+        const std::size_t nFrame = pa_frame_size(&sampleFormat);
+        const std::size_t nFragment =
+            CPulseWaveInBackend::kFragmentBytes * pa_bytes_per_second(&sampleFormat) / 11025;
+        attr.fragsize =
+            static_cast<std::uint32_t>(std::max(nFragment / nFrame, std::size_t{1}) * nFrame);
         const auto nFlags =
             static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(m_pStream, pSource, &attr, nFlags) < 0)
@@ -187,6 +195,29 @@ private:
         }
     }
 
+    // The stream now records another source (the default source changed): what it still
+    // carries from before, in the buffer being filled and on its way from the server, is the
+    // old source's and is dropped (counted as lost), so no buffer mixes two sources. The flush
+    // empties the server's queue; everything that arrives before its answer was queued earlier.
+    static void OnMoved(pa_stream* pStream, void* pUser)
+    {
+        auto* pThis = static_cast<CPulseWaveInStream*>(pUser);
+        pThis->m_pIngest->Discard(0);
+        if (pa_operation* pFlush =
+                pa_stream_flush(pStream, &CPulseWaveInStream::OnMoveFlushed, pThis))
+        {
+            ++pThis->m_nDiscarding;
+            pa_operation_unref(pFlush);
+        }
+    }
+
+    static void OnMoveFlushed(pa_stream*, int, void* pUser)
+    {
+        auto* pThis = static_cast<CPulseWaveInStream*>(pUser);
+        if (pThis->m_nDiscarding > 0)
+            --pThis->m_nDiscarding;
+    }
+
     static void OnRead(pa_stream* pStream, std::size_t, void* pUser)
     {
         auto* pThis = static_cast<CPulseWaveInStream*>(pUser);
@@ -196,7 +227,9 @@ private:
         {
             if (pa_stream_peek(pStream, &pData, &nBytes) < 0 || nBytes == 0)
                 break;
-            if (pThis->m_bDelivering)
+            if (pThis->m_bDelivering && pThis->m_nDiscarding > 0)
+                pThis->m_pIngest->Discard(nBytes);
+            else if (pThis->m_bDelivering)
             {
                 if (pData)
                     pThis->m_pIngest->Deliver(static_cast<const std::uint8_t*>(pData), nBytes);
@@ -226,6 +259,7 @@ private:
     pa_stream* m_pStream = nullptr;
     bool m_bDelivering = false;
     bool m_bConnected = false; // from here on a failure is a loss, reported to the ingest
+    int m_nDiscarding = 0;     // flushes after a move not yet answered
 };
 
 } // namespace
@@ -316,7 +350,9 @@ MMRESULT CPulseWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format,
     if (!pa_sample_spec_valid(&sampleFormat))
         return WAVERR_BADFORMAT;
 
-    auto pConnection = std::make_unique<CPulseConnection>();
+    // The stream's connection runs on the owner's event loop where it can (the notifications
+    // need that loop anyway), so no second thread wakes for the sound.
+    auto pConnection = std::make_unique<CPulseConnection>(CPulseConnection::EMode::OwnerThread);
     if (!pConnection->Connect("Zephra", kConnectTimeoutMs))
         return NoServer(*pConnection, nDeviceId);
     std::string strSource;

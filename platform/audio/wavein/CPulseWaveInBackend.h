@@ -7,11 +7,18 @@ namespace zephra::platform
 
 // Records from a PulseAudio server (the one PULSE_SERVER names, else the default; never spawned).
 //
+// Threads: a stream's connection runs on the event loop of the thread that opened the device
+// (the owner's; CPulseConnection::EMode::OwnerThread) when that thread runs Qt's GLib event
+// dispatcher, else on a mainloop thread of its own. Device lists and names use short-lived
+// threaded connections.
+//
 // Devices: the server's capture sources in its order (monitors included); WAVE_MAPPER is the
 // default source, and a stream opened on it follows a change of the default source. A device's
 // name is its source's description. The stream asks for the open's format (8 or 16 bits, 1 or 2
-// channels, the rate given) with 256-byte fragments; PulseAudio converts from the source's own
-// format, and the device re-frames whatever arrives into the owner's buffers.
+// channels, the rate given) with fragments of kFragmentBytes' time: a clocked source delivers that
+// much at a time (a few of the owner's 256-byte buffers per wake-up); PulseAudio converts from the
+// source's own format, and the device re-frames whatever arrives into the owner's buffers. When
+// the stream moves to another source, what it still carries from the old one is dropped.
 //
 // Results: no server (or one that does not answer in time) MMSYSERR_NODRIVER; a device number
 // beyond the sources, or a source that vanished, MMSYSERR_BADDEVICEID; a source the server
@@ -22,7 +29,10 @@ class CPulseWaveInBackend : public IWaveInBackend
 {
 public:
     static constexpr int kConnectTimeoutMs = 3000;
-    static constexpr std::uint32_t kFragmentBytes = 256;
+    // The server's fragment in the engine's format (u8 mono 11025 Hz; other formats get the same
+    // time): 3 of the engine's 256-byte buffers, 69.7 ms. A buffer then waits at most two
+    // buffers' time (46 ms) for the rest of its fragment.
+    static constexpr std::uint32_t kFragmentBytes = 3 * 256;
 
     std::string Name() const override { return "pulse"; }
     UINT DeviceCount() override;

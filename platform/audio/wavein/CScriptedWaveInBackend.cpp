@@ -108,6 +108,15 @@ bool CScriptedWaveInBackend::Deliver(const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
+bool CScriptedWaveInBackend::Discard(std::size_t nCount)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_streams.empty() || !m_streams.back()->m_bStarted)
+        return false;
+    m_streams.back()->m_pIngest->Discard(nCount);
+    return true;
+}
+
 bool CScriptedWaveInBackend::Lose()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -30,6 +30,9 @@ public:
     // Pushes bytes into the most recently opened stream, as its source would; false when no
     // stream is open and started (the bytes then go nowhere).
     bool Deliver(const std::vector<std::uint8_t>& bytes);
+    // The source skips nCount bytes and what the buffer being filled holds, as a stream does
+    // that moves to another source; false when no stream is open and started.
+    bool Discard(std::size_t nCount);
     // The source goes away: the most recently opened stream reports its loss (MM_WIM_LOST);
     // false when no stream is open.
     bool Lose();

@@ -2,19 +2,174 @@
 
 #include "thread/HandOver.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <utility>
 
 namespace zephra::platform
 {
 
+// Carries a device's notifications to its owner. It lives on the owner's thread and watches
+// the owner's events; any thread queues a notification, and the first one queued while none
+// waits posts one event to the owner, which delivers every notification queued by then, one
+// after the other and in order (so the owner's posted events, sendPostedEvents included, carry
+// them as before). When a handler runs a nested event loop (a modal dialog), the rest follow
+// in that loop: before it waits, another event is posted for them. The relay outlives its
+// device until it has delivered the last notification (MM_WIM_CLOSE).
+class CWaveInRelay : public QObject
+{
+public:
+    // A child of the owner when made on its thread (it goes with the owner at the latest).
+    explicit CWaveInRelay(QObject* pOwner)
+        : QObject(pOwner->thread() == QThread::currentThread() ? pOwner : nullptr), m_pOwner(pOwner)
+    {
+        if (!parent())
+            moveToThread(pOwner->thread());
+        pOwner->installEventFilter(this);
+    }
+
+    ~CWaveInRelay() override
+    {
+        for (CWaveInMessage* pMessage : m_pending)
+            delete pMessage;
+    }
+
+    void Queue(CWaveInMessage* pMessage)
+    {
+        HandOver(pMessage);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending.push_back(pMessage);
+            if (std::exchange(m_bPosted, true))
+                return;
+        }
+        if (QObject* pOwner = m_pOwner.data())
+        {
+            auto* pEvent = new CDeliverEvent(this);
+            HandOver(pEvent);
+            QCoreApplication::postEvent(pOwner, pEvent);
+        }
+    }
+
+    // The device is gone: the relay deletes itself once it holds nothing more.
+    void Release()
+    {
+        bool bDelete = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bReleased = true;
+            // Not while a delivery is under way (the device closed from a handler): its end does
+            // it. No deferred deletion: the code of a library that closed its device may be gone
+            // when the event loop runs again.
+            if ((!m_bPosted || !m_pOwner) && m_nDelivering == 0)
+                bDelete = true;
+        }
+        if (bDelete)
+            delete this;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() != CDeliverEvent::Type() ||
+            static_cast<CDeliverEvent*>(pEvent)->m_pRelay != this)
+            return false;
+        WatchNestedLoops();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bPosted = false;
+        }
+        ++m_nDelivering;
+        for (;;)
+        {
+            CWaveInMessage* pMessage = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_pending.empty())
+                    break;
+                pMessage = m_pending.front();
+                m_pending.pop_front();
+            }
+            TakeOver(pMessage);
+            const QPointer<CWaveInRelay> pSelf(this); // the owner may go in its handler
+            if (m_pOwner)
+                QCoreApplication::sendEvent(m_pOwner.data(), pMessage);
+            delete pMessage;
+            if (!pSelf)
+                return true;
+        }
+        --m_nDelivering;
+        bool bDelete = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            bDelete = m_bReleased && (!m_bPosted || !m_pOwner) && m_nDelivering == 0;
+        }
+        if (bDelete)
+            delete this; // the last thing: the filter's caller returns at once
+        return true;
+    }
+
+private:
+    // A handler that runs a nested event loop: what is still queued goes with an event of its
+    // own before that loop waits.
+    void WatchNestedLoops()
+    {
+        if (m_bWatching)
+            return;
+        if (QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance(thread()))
+        {
+            m_bWatching = true;
+            connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                    [this]
+                    {
+                        if (m_nDelivering == 0)
+                            return;
+                        bool bPost = false;
+                        {
+                            std::lock_guard<std::mutex> lock(m_mutex);
+                            bPost = !m_pending.empty() && !std::exchange(m_bPosted, true);
+                        }
+                        if (bPost && m_pOwner)
+                        {
+                            auto* pDeliver = new CDeliverEvent(this);
+                            HandOver(pDeliver);
+                            QCoreApplication::postEvent(m_pOwner.data(), pDeliver);
+                        }
+                    });
+        }
+    }
+
+    struct CDeliverEvent : public QEvent
+    {
+        explicit CDeliverEvent(CWaveInRelay* pRelay) : QEvent(Type()), m_pRelay(pRelay) {}
+        static QEvent::Type Type()
+        {
+            static const auto s_nType = static_cast<QEvent::Type>(QEvent::registerEventType());
+            return s_nType;
+        }
+        CWaveInRelay* m_pRelay;
+    };
+
+    QPointer<QObject> m_pOwner;
+    std::mutex m_mutex;
+    std::deque<CWaveInMessage*> m_pending;
+    bool m_bPosted = false;
+    bool m_bReleased = false;
+    int m_nDelivering = 0; // owner's thread only
+    bool m_bWatching = false;
+};
+
 CWaveInDevice::CWaveInDevice(HWAVEIN hWaveIn, QObject* pOwner,
                              std::shared_ptr<IWaveInBackend> pBackend)
-    : m_hWaveIn(hWaveIn), m_pOwner(pOwner), m_pBackend(std::move(pBackend))
+    : m_hWaveIn(hWaveIn), m_pRelay(pOwner ? new CWaveInRelay(pOwner) : nullptr),
+      m_pBackend(std::move(pBackend))
 {
 }
 
@@ -23,15 +178,14 @@ CWaveInDevice::~CWaveInDevice()
     if (m_pStream)
         m_pStream->Stop();
     m_pStream.reset();
+    if (m_pRelay)
+        m_pRelay->Release();
 }
 
 void CWaveInDevice::Post(UINT nMessage, WAVEHDR* pHeader, std::size_t nGapBefore)
 {
-    if (!m_pOwner)
-        return;
-    auto* pMessage = new CWaveInMessage(nMessage, m_hWaveIn, pHeader, nGapBefore);
-    HandOver(pMessage);
-    QCoreApplication::postEvent(m_pOwner.data(), pMessage);
+    if (m_pRelay)
+        m_pRelay->Queue(new CWaveInMessage(nMessage, m_hWaveIn, pHeader, nGapBefore));
 }
 
 MMRESULT CWaveInDevice::Prepare(WAVEHDR* pHeader)
@@ -144,6 +298,16 @@ void CWaveInDevice::Lost()
     if (std::exchange(m_bLost, true))
         return;
     Post(MM_WIM_LOST, nullptr);
+}
+
+void CWaveInDevice::Discard(std::size_t nCount)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nGapBeforeFront += nCount;
+    if (m_queue.empty())
+        return;
+    WAVEHDR* pHeader = m_queue.front();
+    m_nGapBeforeFront += std::exchange(pHeader->dwBytesRecorded, 0);
 }
 
 std::size_t CWaveInDevice::WaitForRoom(int nTimeoutMs)

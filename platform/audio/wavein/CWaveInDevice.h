@@ -11,6 +11,8 @@
 namespace zephra::platform
 {
 
+class CWaveInRelay;
+
 // One open wave-in device: the queue of the owner's buffers, the ingest point that fills them
 // from the backend's thread, and the notifications to the owner.
 class CWaveInDevice : public IWaveInIngest
@@ -29,17 +31,22 @@ public:
     // Stops and drops the stream; WAVERR_STILLPLAYING while buffers are queued.
     MMRESULT Close();
 
+    // Hands a notification to the owner: in order with the others, on the owner's thread,
+    // when its event loop runs. The notifications that arrive while the owner has not yet seen
+    // the first of them travel with it in one posted event (one wake-up of the owner's thread
+    // for the several buffers a piece of sound fills).
     void Post(UINT nMessage, WAVEHDR* pHeader, std::size_t nGapBefore = 0);
 
     void Deliver(const std::uint8_t* pBytes, std::size_t nCount) override;
     std::size_t WaitForRoom(int nTimeoutMs) override;
     void Lost() override;
+    void Discard(std::size_t nCount) override;
 
 private:
     std::size_t RoomLocked() const;
 
     const HWAVEIN m_hWaveIn;
-    QPointer<QObject> m_pOwner;
+    QPointer<CWaveInRelay> m_pRelay; // null without an owner; deletes itself when released
     std::shared_ptr<IWaveInBackend> m_pBackend;
     std::unique_ptr<IWaveInStream> m_pStream;
 

@@ -10,9 +10,11 @@
 //   thread to stop delivering.
 // - Notifications: MM_WIM_OPEN after a successful open, MM_WIM_DATA for every buffer that the
 //   device returns (filled, or cut short by a reset), MM_WIM_CLOSE after a successful close. They
-//   are posted as CWaveInMessage events to the owner, so they arrive on its thread, in this order,
-//   when its event loop runs; an owner of null gets none. The owner closes its device before it
-//   is destroyed.
+//   are CWaveInMessage events delivered to the owner (its customEvent) on its thread, in this
+//   order, when its event loop runs, as posted events are; an owner of null gets none. Those that
+//   arrive together (the buffers one piece of sound fills) come with one posted event, one after
+//   the other; a handler that runs a nested event loop holds the later ones back until it
+//   returns. The owner closes its device before it is destroyed.
 // - Buffers: a header and its bytes belong to the device from waveInAddBuffer until the device
 //   marks it WHDR_DONE and posts its MM_WIM_DATA; meanwhile the owner neither changes nor frees
 //   them. A queued buffer is returned only when it is full (dwBytesRecorded == dwBufferLength),
@@ -24,7 +26,8 @@
 //   before its first byte (CWaveInMessage::GapBefore), so the owner does not take the sound on
 //   either side of the drop for one stream.
 // - Backends (IWaveInBackend) are thin: they connect to their source, push the bytes they get to
-//   the one ingest point of the device (IWaveInIngest), from their own thread, and never touch
+//   the one ingest point of the device (IWaveInIngest), from their own thread or from the
+//   owner's thread while its event loop runs (the pulse backend), and never touch
 //   settings, windows or program state. "Not available": a backend with no source to offer
 //   (no server, no file) reports no devices, and opening answers MMSYSERR_NODRIVER; that is a
 //   state, not an error of the program. A stream that fails after it opened (its server went
@@ -148,7 +151,8 @@ MMRESULT waveInClose(HWAVEIN hWaveIn);
 
 // ---- Backends ----
 
-// The device's one ingest point; called from the backend's thread while the stream delivers.
+// The device's one ingest point; called from the backend's thread (or the owner's, from its
+// event loop) while the stream delivers.
 class IWaveInIngest
 {
 public:
@@ -161,6 +165,10 @@ public:
     virtual std::size_t WaitForRoom(int nTimeoutMs) = 0;
     // The stream has failed and will deliver nothing more; the owner gets one MM_WIM_LOST.
     virtual void Lost() {}
+    // The source skips: nCount bytes of it are not delivered, and what the buffer being filled
+    // holds is dropped too (the stream changed sources). Both count as lost before the next
+    // buffer, so no buffer mixes sound from either side.
+    virtual void Discard(std::size_t nCount) = 0;
 };
 
 // One open recording stream of a backend.

@@ -1,6 +1,7 @@
 #include "CLogCapture.h"
 #include "CPulseTestDaemon.h"
 #include "WaveInOwner.h"
+#include "audio/pulse/CPulseConnection.h"
 #include "audio/wavein/CPulseWaveInBackend.h"
 #include "audio/wavein/WaveIn.h"
 
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace zephra::platform;
@@ -35,6 +38,20 @@ std::vector<std::uint8_t> Marker(std::size_t nCount, std::uint32_t nSeed)
         if (byte == 128)
             byte = 129;
     return bytes;
+}
+
+// Threads of this process with the name given.
+int ThreadsNamed(const std::string& strName)
+{
+    int nCount = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string strComm;
+        if (std::getline(comm, strComm) && strComm == strName)
+            ++nCount;
+    }
+    return nCount;
 }
 
 class PulseWaveInTest : public ::testing::Test
@@ -136,6 +153,9 @@ TEST_F(PulseWaveInTest, DefaultSourceCarriesTheBytesWrittenIntoItsLine)
 
     const std::vector<std::uint8_t> marker = Marker(11025, 31);
     ASSERT_TRUE(WriteAndHear("microphone", marker));
+    // The stream runs on this thread's event loop, so no libpulse thread wakes for the sound;
+    // on its own mainloop thread where Qt's event dispatcher is not GLib's.
+    EXPECT_EQ(ThreadsNamed("threaded-ml"), CPulseConnection::OwnerThreadPossible() ? 0 : 1);
     for (const auto& note : m_owner.m_notes)
     {
         if (note.nMessage == MM_WIM_DATA)

@@ -139,6 +139,30 @@ TEST_F(ScriptedWaveInTest, SoundWithoutQueuedBuffersIsDroppedButNeverSilently)
     EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
 }
 
+TEST_F(ScriptedWaveInTest, ASourceChangeDropsThePartFilledBufferAsLost)
+{
+    // What a stream carried from its old source never shares a buffer with the new one's.
+    SBufferSet buffers(3);
+    const HWAVEIN hWaveIn = OpenQueued(buffers);
+    const std::vector<std::uint8_t> before = Pattern(256 + 100, 8);
+    const std::vector<std::uint8_t> after = Pattern(256, 9);
+    ASSERT_TRUE(m_pBackend->Deliver(before)); // one buffer, and 100 bytes of the next
+    ASSERT_TRUE(m_pBackend->Discard(40));     // those 100 dropped, and 40 never delivered
+    ASSERT_TRUE(m_pBackend->Deliver(after));
+    ASSERT_TRUE(m_pBackend->Discard(0)); // at a buffer's start: nothing held, nothing lost
+    m_owner.Pump();
+    ASSERT_EQ(m_owner.DataCount(), 2);
+    EXPECT_EQ(m_owner.m_notes[1].nGapBefore, 0u);
+    EXPECT_EQ(m_owner.m_notes[2].nGapBefore, 140u);
+    EXPECT_EQ(m_owner.m_notes[2].bytes, after);
+    EXPECT_EQ(waveInReset(hWaveIn), MMSYSERR_NOERROR);
+    m_owner.Pump();
+    ASSERT_EQ(m_owner.DataCount(), 3);
+    EXPECT_EQ(m_owner.m_notes[3].nGapBefore, 0u);
+    EXPECT_TRUE(m_owner.m_notes[3].bytes.empty());
+    EXPECT_EQ(waveInClose(hWaveIn), MMSYSERR_NOERROR);
+}
+
 TEST_F(ScriptedWaveInTest, CloseAndHeaderRules)
 {
     SBufferSet buffers(2);
