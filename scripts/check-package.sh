@@ -83,12 +83,12 @@ for program in /usr/bin/ZPR /usr/bin/zprupdate /usr/bin/Engine; do
 done
 
 # The encoder's broadcast decoded offline.
+check test -x /usr/bin/zephra-encode -a -x /usr/bin/zephra-decode -a -x /usr/bin/zephra-listen
+check test -f /usr/share/dbus-1/services/QX7REngine.Application.service
 if [ -x /usr/bin/zephra-encode ] && [ -x /usr/bin/zephra-decode ]; then
   zephra-encode -o "$work/broadcast.wav" 910011 910022 >/dev/null
   decoded=$(zephra-decode "$work/broadcast.wav" | grep -oE '\b9100(11|22)\b' | paste -sd' ')
   check test "$decoded" = "910011 910022"
-else
-  echo "skipped: zephra-encode and zephra-decode are not in this package"
 fi
 
 # The engine started by bus activation through the installed service file for a listener, with
@@ -129,8 +129,6 @@ if [ -f "$service" ] && [ -x /usr/bin/zephra-encode ] && [ -x /usr/bin/zephra-li
   check test $listen_status -eq 0
   check test "$(cat "$work/codes.txt" 2>/dev/null)" = 910033
   [ $status -eq 0 ] || cat "$work/listen.err" "$work/session.err" >&2
-else
-  echo "skipped: the engine's service file or zephra-encode/zephra-listen are not in this package"
 fi
 
 echo "-- purge"
