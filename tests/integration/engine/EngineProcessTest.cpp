@@ -104,7 +104,7 @@ protected:
     void SetUp() override
     {
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         std::string strError;
         ASSERT_TRUE(m_bed.Start(strError)) << strError;
         // Self-registration: the activation file, and nothing else.
