@@ -1,6 +1,7 @@
 #include "audio/mixer/CPulseMixerDriver.h"
 
 #include "Text.h"
+#include "audio/AudioError.h"
 
 #include <algorithm>
 #include <cctype>
@@ -457,7 +458,12 @@ bool CPulseMixerDriver::WaitForDefaultSource(const std::string& strName)
         if (strDefault == strName)
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
+        {
+            SetLastHostError(EAudioLayer::Mixer, 0,
+                             "the server did not make " + strName +
+                                 " its default source (it names " + strDefault + ")");
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

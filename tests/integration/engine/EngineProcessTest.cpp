@@ -264,6 +264,14 @@ QStringList Texts(const std::vector<CTestWindow::SCall>& calls)
 // meanwhile.
 TEST_F(EngineProcess, AClientThatTakesItsTimeCostsNoOtherClientItsCodes)
 {
+    // What this shows is the engine's own delivery, the same on either sound server; on
+    // PipeWire it is not run (docs/audio-recording.md, "PipeWire").
+    if (m_bed.Pulse().Server() == zephra::test::ESoundServer::PipeWire)
+        GTEST_SKIP() << "on PipeWire 0.3.65 the private daemon at times stops reading the line "
+                        "for the second engine of this test (in about one full parallel run of "
+                        "three: daemon alive, FIFO full, pw-dump unanswered); the delivery to "
+                        "slow clients does not depend on the sound server and runs on "
+                        "PulseAudio";
     const struct
     {
         const char* pszName;
