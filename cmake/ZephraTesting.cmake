@@ -20,10 +20,14 @@ function(zephra_unit_test name)
   gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# zephra_integration_test(NAME SOURCES ... LIBS ... [ENV K=V ...] [TSAN])
+# zephra_integration_test(NAME SOURCES ... LIBS ... [ENV K=V ...] [TSAN] [PIPEWIRE])
 # A GoogleTest executable that starts real parts (daemons, our programs); label "integration".
+# PIPEWIRE: its tests record through the private sound server of tests/fixtures/pulse and run a
+# second time on PipeWire (ZEPHRA_TEST_SOUND_SERVER=pipewire), each name with the suffix
+# "_pipewire" and the one label "integration-pipewire" ("ctest -L integration" and
+# "ctest -L pipewire" both select them; the ThreadSanitizer run, "-L tsan", does not).
 function(zephra_integration_test name)
-  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;PIPEWIRE" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(labels integration)
@@ -33,6 +37,12 @@ function(zephra_integration_test name)
   endif()
   gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${ARG_ENV}"
                        DISCOVERY_TIMEOUT 60)
+  if(ARG_PIPEWIRE)
+    gtest_discover_tests(${name} TEST_SUFFIX _pipewire
+                         PROPERTIES LABELS integration-pipewire
+                         ENVIRONMENT "${ARG_ENV};ZEPHRA_TEST_SOUND_SERVER=pipewire"
+                         DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # zephra_fuzz_test(NAME SOURCES ... LIBS ... [SECONDS n])

@@ -19,6 +19,9 @@ PACKAGES=(
   libpulse-mainloop-glib0 libglib2.0-dev
   # real parts the tests start
   pulseaudio pulseaudio-utils dbus dbus-x11 xvfb xauth python3
+  # the recording tests' second sound server: PipeWire with its session manager and its
+  # PulseAudio server, as desktops now run them
+  pipewire pipewire-pulse wireplumber
   # the FTP server on loopback that the datafile update's tests fetch from
   python3-pyftpdlib
   # input for windows of other processes under Xvfb (the settings sheet test)

@@ -1,9 +1,12 @@
 #include "audio/mixer/CPulseMixerDriver.h"
 
 #include "Text.h"
+#include "audio/AudioError.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 namespace zephra::platform
 {
@@ -410,7 +413,7 @@ MMRESULT CPulseMixerDriver::SetValues(DWORD dwControlID, const std::vector<LONG>
         const bool bDone = m_connection.RunSuccess(
             [&](pa_context* c, pa_context_success_cb_t cb, void* p)
             { return pa_context_set_default_source(c, strName.c_str(), cb, p); });
-        return bDone ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+        return bDone && WaitForDefaultSource(strName) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
     }
     SSource cached;
     bool bVolume = false;
@@ -435,6 +438,34 @@ MMRESULT CPulseMixerDriver::SetValues(DWORD dwControlID, const std::vector<LONG>
             { return pa_context_set_source_mute_by_index(c, cached.nIndex, nMute, cb, p); });
     }
     return bDone ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+bool CPulseMixerDriver::WaitForDefaultSource(const std::string& strName)
+{
+    auto onServer = [](pa_context*, const pa_server_info* pInfo, void* pUser)
+    {
+        if (pInfo && pInfo->default_source_name)
+            *static_cast<std::string*>(pUser) = pInfo->default_source_name;
+    };
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kDefaultSourceWaitMs);
+    for (;;)
+    {
+        std::string strDefault;
+        if (!m_connection.Run([&](pa_context* c)
+                              { return pa_context_get_server_info(c, onServer, &strDefault); }))
+            return false;
+        if (strDefault == strName)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            SetLastHostError(EAudioLayer::Mixer, 0,
+                             "the server did not make " + strName +
+                                 " its default source (it names " + strDefault + ")");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void CPulseMixerDriver::SetChangeHandler(ChangeHandler fnHandler)

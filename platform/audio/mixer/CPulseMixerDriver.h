@@ -86,6 +86,11 @@ private:
     // The source index and which control a control identifier names; false when none.
     bool FindControl(DWORD dwControlID, SSource& source, bool& bVolume) const;
     bool QuerySource(std::uint32_t nIndex, SSource& source);
+    // Waits until the server names strName as its default source. PulseAudio has made it the
+    // default when it answers the write; PipeWire's server hands the choice to the session
+    // manager (WirePlumber), which makes it the default a moment later, or not at all.
+    bool WaitForDefaultSource(const std::string& strName);
+    static constexpr int kDefaultSourceWaitMs = 2000;
 
     CPulseConnection m_connection;
     mutable std::mutex m_mutex;

@@ -722,7 +722,7 @@ private slots:
     void onThePulseAudioDaemon()
     {
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
-            QSKIP("pulseaudio is not installed");
+            QSKIP(zephra::test::CPulseTestDaemon::NotInstalledReason().c_str());
         zephra::test::CPulseTestDaemon daemon;
         std::string strError;
         QVERIFY2(daemon.Start(strError), strError.c_str());

@@ -44,7 +44,7 @@ public:
     {
         App();
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         std::string strError;
         ASSERT_TRUE(m_clients.Start(strError)) << strError;
         // The client's windows on a private X server where one is installed; a server that is

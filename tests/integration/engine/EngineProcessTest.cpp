@@ -104,7 +104,7 @@ protected:
     void SetUp() override
     {
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         std::string strError;
         ASSERT_TRUE(m_bed.Start(strError)) << strError;
         // Self-registration: the activation file, and nothing else.
@@ -264,6 +264,14 @@ QStringList Texts(const std::vector<CTestWindow::SCall>& calls)
 // meanwhile.
 TEST_F(EngineProcess, AClientThatTakesItsTimeCostsNoOtherClientItsCodes)
 {
+    // What this shows is the engine's own delivery, the same on either sound server; on
+    // PipeWire it is not run (docs/audio-recording.md, "PipeWire").
+    if (m_bed.Pulse().Server() == zephra::test::ESoundServer::PipeWire)
+        GTEST_SKIP() << "on PipeWire 0.3.65 the private graph at times stops running the line "
+                        "for the second engine of this test (in about one full parallel run of "
+                        "three: no driver cycles, the FIFO full, the broadcast never read); the "
+                        "delivery to slow clients does not depend on the sound server and runs "
+                        "on PulseAudio";
     const struct
     {
         const char* pszName;

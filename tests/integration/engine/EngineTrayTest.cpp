@@ -144,7 +144,7 @@ protected:
         if (!CPrivateXServer::IsInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         // Installed but not running is a fault of the machine the test must not hide.
         ASSERT_FALSE(XServer().Display().isEmpty()) << XServerError();
         std::string strError;

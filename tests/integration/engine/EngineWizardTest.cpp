@@ -134,7 +134,7 @@ protected:
         if (!HaveXdotool())
             GTEST_SKIP() << "xdotool is not installed";
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         std::string strError;
         ASSERT_TRUE(m_bed.Start(strError)) << strError;
     }

@@ -39,7 +39,7 @@ QString Fixture(const char* pszName)
 TEST(MixerTool, LinesSelectAndVolumeOnThePulseAudioServer)
 {
     if (!CPulseTestDaemon::IsInstalled())
-        GTEST_SKIP() << "pulseaudio is not installed";
+        GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
     CPulseTestDaemon daemon;
     std::string strError;
     ASSERT_TRUE(daemon.Start(strError)) << strError;

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (!CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         std::string strError;
         ASSERT_TRUE(m_daemon.Start(strError)) << strError;
     }

@@ -61,7 +61,7 @@ protected:
     {
         zephra::test::TestApplication();
         if (!CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         std::string strError;
         ASSERT_TRUE(m_daemon.Start(strError)) << strError;
         m_daemon.ExportServer();

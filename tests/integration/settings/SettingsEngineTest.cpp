@@ -98,7 +98,7 @@ protected:
         if (!CPrivateXServer::IsInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "xdotool is not installed";
         // Installed but not running is a fault of the machine the test must not hide.

@@ -41,7 +41,7 @@ public:
     {
         App();
         if (!zephra::test::CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         std::string strError;
         ASSERT_TRUE(m_clients.Start(strError)) << strError;
         m_strHome = m_clients.Home();

@@ -142,7 +142,7 @@ protected:
     void SetUp() override
     {
         if (!CPulseTestDaemon::IsInstalled())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
         std::string strError;
         ASSERT_TRUE(m_bed.Start(strError)) << strError;
     }
