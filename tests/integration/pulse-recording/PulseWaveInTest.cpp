@@ -102,11 +102,12 @@ protected:
     }
 
     // Writes the marker and records until it has been heard. A buffer comes back only when
-    // full, so a buffer's worth of silence follows the marker to push its end through.
+    // full, and a server that reads its line on its own clock (PipeWire) hands the stream whole
+    // fragments only, so a fragment's worth of silence follows the marker to push its end through.
     bool WriteAndHear(const std::string& strLine, const std::vector<std::uint8_t>& marker)
     {
         std::vector<std::uint8_t> bytes = marker;
-        bytes.resize(marker.size() + 256, 128);
+        bytes.resize(marker.size() + CPulseWaveInBackend::kFragmentBytes, 128);
         return WriteWhileRecording(strLine, bytes) &&
                m_owner.PumpUntil([&] { return Contains(m_owner.Recorded(), marker); }, 5000);
     }
