@@ -62,6 +62,10 @@ protected:
         qputenv("XDG_CONFIG_HOME", m_configDir.path().toUtf8());
         qputenv("XDG_RUNTIME_DIR", m_configDir.path().toUtf8());
         qputenv("XDG_DATA_HOME", (m_configDir.path() + "/data").toUtf8());
+        // QSettings reads XDG_CONFIG_HOME once per process: each test's settings go to its own
+        // folder only when the path is set again.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_configDir.path());
         std::string strError;
         m_pMixers = CMixerSystem::Create(
             std::string("sim:") + ZEPHRA_MIXER_FIXTURES + "/mux-reordered.json", strError);
