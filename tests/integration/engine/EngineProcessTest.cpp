@@ -267,11 +267,12 @@ TEST_F(EngineProcess, AClientThatTakesItsTimeCostsNoOtherClientItsCodes)
     // What this shows is the engine's own delivery, the same on either sound server; on
     // PipeWire it is not run (docs/audio-recording.md, "PipeWire").
     if (m_bed.Pulse().Server() == zephra::test::ESoundServer::PipeWire)
-        GTEST_SKIP() << "on PipeWire 0.3.65 the private graph at times stops running the line "
-                        "for the second engine of this test (in about one full parallel run of "
-                        "three: no driver cycles, the FIFO full, the broadcast never read); the "
-                        "delivery to slow clients does not depend on the sound server and runs "
-                        "on PulseAudio";
+        GTEST_SKIP() << "on PipeWire 0.3.65 with the private WirePlumber, the second engine of "
+                        "this test is at times linked to another node than the source "
+                        "pipewire-pulse reports for its stream (the null sink's monitor, or a "
+                        "line the broadcast is not played into), so the broadcast is never "
+                        "read; the delivery to slow clients does not depend on the sound server "
+                        "and runs on PulseAudio";
     const struct
     {
         const char* pszName;
