@@ -268,11 +268,11 @@ TEST_F(EngineProcess, AClientThatTakesItsTimeCostsNoOtherClientItsCodes)
     // PipeWire it is not run (docs/audio-recording.md, "PipeWire").
     if (m_bed.Pulse().Server() == zephra::test::ESoundServer::PipeWire)
         GTEST_SKIP() << "on PipeWire 0.3.65 with the private WirePlumber, the second engine of "
-                        "this test is at times linked to another node than the source "
-                        "pipewire-pulse reports for its stream (the null sink's monitor, or a "
-                        "line the broadcast is not played into), so the broadcast is never "
-                        "read; the delivery to slow clients does not depend on the sound server "
-                        "and runs on PulseAudio";
+                        "this test, recording with three buffers a fragment, is linked to "
+                        "another node than the source pipewire-pulse reports for its stream, so "
+                        "the broadcast is never read (with one buffer a fragment it passes); "
+                        "the delivery to slow clients does not depend on the sound server and "
+                        "runs on PulseAudio";
     const struct
     {
         const char* pszName;
