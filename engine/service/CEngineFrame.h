@@ -97,8 +97,8 @@ private:
     std::array<zephra::platform::WAVEHDR, kBufferCount> m_arrHeaders{};
     std::array<std::array<std::uint8_t, kBufferLength>, kBufferCount> m_arrBuffers{};
     int m_nListening = 0;
-    bool m_bPatient = false;     // the device was told waveInSetPatient(true)
-    int m_nUnheardBuffers = 0;   // buffers in a row in which the decoder heard no code
+    bool m_bPatient = false;   // the device was told waveInSetPatient(true)
+    int m_nUnheardBuffers = 0; // buffers in a row in which the decoder heard no code
     unsigned m_nDeviceId = zephra::platform::WAVE_MAPPER;
     // Commands.
     int m_nWizardRunning = 0;
