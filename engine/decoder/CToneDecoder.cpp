@@ -110,6 +110,16 @@ int CToneDecoder::ProcessBuffer(std::uint8_t* pBytes)
     return m_bInCode ? CollectSymbols(pBytes) : WatchForStart(pBytes);
 }
 
+bool CToneDecoder::HearsCode() const
+{
+    if (m_pRobust || m_bInCode)
+        return true;
+    for (int i = 0; i < m_nRingLength; ++i)
+        if (m_abRing[i])
+            return true;
+    return false;
+}
+
 void CToneDecoder::SetRobustReceiver(bool bRobust)
 {
     if (bRobust == IsRobustReceiver())
@@ -125,9 +135,12 @@ void CToneDecoder::SetRobustReceiver(bool bRobust)
 void CToneDecoder::RemoveDcOffset(std::uint8_t* pBytes)
 {
     const int n = m_nBufferLength;
-    // DC offset: a running mean over 50 buffers, applied to every buffer.
+    // DC offset: a running mean over 50 buffers, applied to every buffer. The sum is kept in a
+    // local: the bytes may alias the member, which would cost a load and a store per sample.
+    int nSum = 0;
     for (int i = 0; i < n; ++i)
-        m_nSampleSum += pBytes[i];
+        nSum += pBytes[i];
+    m_nSampleSum += nSum;
     if (++m_nBufferCount == kDcBuffers)
     {
         m_nBufferCount = 0;

@@ -82,6 +82,10 @@ public:
     // the windows themselves only need their tone bins).
     const int* GetSpectrum() const;
     bool IsInCode() const { return m_bInCode; }
+    // True from the first window that shows the start pair's tones (two buffers before the start
+    // is recognised) until the code ends; with the robust receiver always true, as its start is
+    // not seen early. While false nothing the decoder reports can be near.
+    bool HearsCode() const;
     const std::string& GetSymbolText() const { return m_strSymbols; }
 
     // The character of the window just analysed (its magnitudes in the spectrum).

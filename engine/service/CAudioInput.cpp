@@ -102,6 +102,11 @@ void CAudioInput::OnGap()
         m_pDecoder->OnGap();
 }
 
+bool CAudioInput::WantsPromptSound() const
+{
+    return !m_pDecoder || m_pDecoder->HearsCode() || (m_pDisplay && m_pDisplay->m_nCopyFlag == 1);
+}
+
 void CAudioInput::OnBuffer(std::uint8_t* pBytes)
 {
     if (!m_pDecoder)

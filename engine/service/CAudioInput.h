@@ -49,6 +49,9 @@ public:
     void OnBuffer(std::uint8_t* pBytes);
     // Sound was lost before the next buffer (the device had no buffer to fill).
     void OnGap();
+    // False while the sound can wait: the decoder hears nothing of a code and no settings page
+    // shows the sound as it comes (the recording device may then deliver in larger pieces).
+    bool WantsPromptSound() const;
     void DispatchCode(const std::string& strCode);
 
     CRecordingLines* GetRecordingLines() const { return m_pRecordingLines.get(); }

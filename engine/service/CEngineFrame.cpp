@@ -168,6 +168,9 @@ void CEngineFrame::OnWimOpen()
     m_nRetryMs = kRetryFirstMs;
     m_app.SetTrayIdle();
     m_nListening = 1;
+    // Every open starts with the normal pieces.
+    m_bPatient = false;
+    m_nUnheardBuffers = 0;
 }
 
 void CEngineFrame::OnWimLost()
@@ -228,10 +231,29 @@ void CEngineFrame::OnWimData(HWAVEIN hWaveIn, WAVEHDR* pHeader, std::size_t nGap
     // The dispatch may have run a dialog whose loop stopped or restarted capture meanwhile.
     if (hWaveIn != m_hWaveIn || !m_nListening)
         return;
+    UpdatePatience();
     pHeader->dwFlags = 0;
     pHeader->dwBytesRecorded = 0;
     waveInPrepareHeader(hWaveIn, pHeader);
     waveInAddBuffer(hWaveIn, pHeader);
+}
+
+void CEngineFrame::UpdatePatience()
+{
+    if (m_pAudioInput->WantsPromptSound())
+    {
+        m_nUnheardBuffers = 0;
+        if (m_bPatient)
+        {
+            m_bPatient = false;
+            waveInSetPatient(m_hWaveIn, false);
+        }
+    }
+    else if (!m_bPatient && ++m_nUnheardBuffers >= kPatientAfterBuffers)
+    {
+        m_bPatient = true;
+        waveInSetPatient(m_hWaveIn, true);
+    }
 }
 
 void CEngineFrame::OnWimClose(HWAVEIN hWaveIn)

@@ -33,6 +33,9 @@ public:
     // the last.
     static constexpr int kRetryFirstMs = 500;
     static constexpr int kRetryMaxMs = 30000;
+    // Buffers without anything of a code (about 1 s) before the device may deliver in larger
+    // pieces; a code's start makes it prompt at once.
+    static constexpr int kPatientAfterBuffers = 43;
 
     explicit CEngineFrame(CEngineApp& app);
     ~CEngineFrame() override;
@@ -71,6 +74,9 @@ private:
                    std::size_t nGapBefore);
     void OnWimClose(zephra::platform::HWAVEIN hWaveIn);
     void OnWimLost();
+    // After a buffer: the device is patient while the decoder has heard nothing of a code for
+    // kPatientAfterBuffers buffers, and prompt again from the buffer in which it hears one.
+    void UpdatePatience();
     void RetryCapture();
     // Ends a recovery: no further retries.
     void CancelRecovery();
@@ -91,6 +97,8 @@ private:
     std::array<zephra::platform::WAVEHDR, kBufferCount> m_arrHeaders{};
     std::array<std::array<std::uint8_t, kBufferLength>, kBufferCount> m_arrBuffers{};
     int m_nListening = 0;
+    bool m_bPatient = false;   // the device was told waveInSetPatient(true)
+    int m_nUnheardBuffers = 0; // buffers in a row in which the decoder heard no code
     unsigned m_nDeviceId = zephra::platform::WAVE_MAPPER;
     // Commands.
     int m_nWizardRunning = 0;

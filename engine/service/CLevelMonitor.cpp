@@ -33,13 +33,18 @@ void CLevelMonitor::SetLimits(int nLowDb, int nHighDb)
 
 int CLevelMonitor::Peak(const std::uint8_t* pBytes)
 {
-    int nPeak = 0;
+    // The largest |byte - 128|, leaving out the byte 0 (the sample -128). In bytes, without
+    // branches, so the compiler does 16 or 32 samples an instruction: above the middle b - 128,
+    // below it 127 - (b - 1), which for b = 0 wraps to 127 - 255 and saturates to 0.
+    std::uint8_t nPeak = 0;
     for (int i = 0; i < kBufferLength; ++i)
     {
-        // The byte with its top bit flipped, as a signed sample; -128 (the byte 0) is left out.
-        const int nSample = static_cast<int>(pBytes[i]) - 128;
-        if (nSample != -128)
-            nPeak = std::max(nPeak, std::abs(nSample));
+        const std::uint8_t b = pBytes[i];
+        const auto nBelow = static_cast<std::uint8_t>(b - 1);
+        const std::uint8_t nUp = b > 128 ? static_cast<std::uint8_t>(b - 128) : std::uint8_t{0};
+        const std::uint8_t nDown =
+            nBelow < 127 ? static_cast<std::uint8_t>(127 - nBelow) : std::uint8_t{0};
+        nPeak = std::max(nPeak, std::max(nUp, nDown));
     }
     return nPeak;
 }

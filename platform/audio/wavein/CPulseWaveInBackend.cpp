@@ -97,17 +97,8 @@ public:
         pa_stream_set_read_callback(m_pStream, &CPulseWaveInStream::OnRead, this);
         pa_stream_set_moved_callback(m_pStream, &CPulseWaveInStream::OnMoved, this);
 
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(-1);
-        attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = static_cast<std::uint32_t>(-1);
-        // The same time in the stream's format, in whole frames.
-        const std::size_t nFrame = pa_frame_size(&sampleFormat);
-        const std::size_t nFragment =
-            CPulseWaveInBackend::kFragmentBytes * pa_bytes_per_second(&sampleFormat) / 11025;
-        attr.fragsize =
-            static_cast<std::uint32_t>(std::max(nFragment / nFrame, std::size_t{1}) * nFrame);
+        m_sampleFormat = sampleFormat;
+        const pa_buffer_attr attr = BufferAttr(CPulseWaveInBackend::kFragmentBytes);
         const auto nFlags =
             static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(m_pStream, pSource, &attr, nFlags) < 0)
@@ -158,7 +149,40 @@ public:
                     { return pa_stream_cork(m_pStream, 1, fnDone, pUser); });
     }
 
+    // Asks the server for the other fragment and returns at once. The server keeps what it has
+    // queued and sends it on in pieces of the new size, so nothing is lost, doubled or reordered;
+    // only the pieces' size (and the source's latency, ADJUST_LATENCY) changes.
+    void SetPatient(bool bPatient) override
+    {
+        CPulseConnection::CLock lock(*m_pConnection);
+        if (!m_pStream || !m_bConnected || bPatient == m_bPatient ||
+            pa_stream_get_state(m_pStream) != PA_STREAM_READY)
+            return;
+        m_bPatient = bPatient;
+        const pa_buffer_attr attr = BufferAttr(bPatient ? CPulseWaveInBackend::kPatientFragmentBytes
+                                                        : CPulseWaveInBackend::kFragmentBytes);
+        if (pa_operation* pChange = pa_stream_set_buffer_attr(m_pStream, &attr, nullptr, nullptr))
+            pa_operation_unref(pChange);
+    }
+
 private:
+    // Buffer attributes with a fragment of nEngineBytes' time in the engine's format (u8 mono
+    // 11025 Hz), in whole frames of the stream's format; the rest as the server likes.
+    pa_buffer_attr BufferAttr(std::uint32_t nEngineBytes) const
+    {
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(-1);
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        const std::size_t nFrame = pa_frame_size(&m_sampleFormat);
+        const std::size_t nFragment =
+            std::size_t{nEngineBytes} * pa_bytes_per_second(&m_sampleFormat) / 11025;
+        attr.fragsize =
+            static_cast<std::uint32_t>(std::max(nFragment / nFrame, std::size_t{1}) * nFrame);
+        return attr;
+    }
+
     struct SStreamResult
     {
         bool bDone = false;
@@ -257,6 +281,8 @@ private:
     IWaveInIngest* m_pIngest;
     std::uint8_t m_nSilence;
     pa_stream* m_pStream = nullptr;
+    pa_sample_spec m_sampleFormat{};
+    bool m_bPatient = false;
     bool m_bDelivering = false;
     bool m_bConnected = false; // from here on a failure is a loss, reported to the ingest
     int m_nDiscarding = 0;     // flushes after a move not yet answered

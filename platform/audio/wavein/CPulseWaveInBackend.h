@@ -33,6 +33,13 @@ public:
     // time): 3 of the engine's 256-byte buffers, 69.7 ms. A buffer then waits at most two
     // buffers' time (46 ms) for the rest of its fragment.
     static constexpr std::uint32_t kFragmentBytes = 3 * 256;
+    // The fragment while the owner is patient (waveInSetPatient): 4 buffers, 92.9 ms, a quarter
+    // fewer wake-ups. A clocked source may keep its old pace for one more piece after the change
+    // (the null sink's monitor does), so the prompt pieces are back at most two patient pieces
+    // (186 ms) after the first buffer with a code's start pair; the shortest code (the rest of
+    // its 160 ms start pair, one 70 ms symbol) puts its end pair at least 207 ms after it
+    // (docs/engine.md, "Decisions").
+    static constexpr std::uint32_t kPatientFragmentBytes = 4 * 256;
 
     std::string Name() const override { return "pulse"; }
     UINT DeviceCount() override;

@@ -231,6 +231,14 @@ MMRESULT CWaveInDevice::Start()
     return m_pStream ? m_pStream->Start() : MMSYSERR_INVALHANDLE;
 }
 
+MMRESULT CWaveInDevice::SetPatient(bool bPatient)
+{
+    if (!m_pStream)
+        return MMSYSERR_INVALHANDLE;
+    m_pStream->SetPatient(bPatient);
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT CWaveInDevice::Reset()
 {
     // The stream must be quiet before the queue is handed back; Stop is called without our lock

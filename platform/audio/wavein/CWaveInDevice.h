@@ -27,6 +27,7 @@ public:
     MMRESULT Unprepare(WAVEHDR* pHeader);
     MMRESULT AddBuffer(WAVEHDR* pHeader);
     MMRESULT Start();
+    MMRESULT SetPatient(bool bPatient);
     MMRESULT Reset();
     // Stops and drops the stream; WAVERR_STILLPLAYING while buffers are queued.
     MMRESULT Close();

@@ -180,6 +180,12 @@ MMRESULT waveInStart(HWAVEIN hWaveIn)
     return pDevice ? pDevice->Start() : MMSYSERR_INVALHANDLE;
 }
 
+MMRESULT waveInSetPatient(HWAVEIN hWaveIn, bool bPatient)
+{
+    const auto pDevice = FindDevice(hWaveIn);
+    return pDevice ? pDevice->SetPatient(bPatient) : MMSYSERR_INVALHANDLE;
+}
+
 MMRESULT waveInReset(HWAVEIN hWaveIn)
 {
     const auto pDevice = FindDevice(hWaveIn);

@@ -148,6 +148,12 @@ MMRESULT waveInAddBuffer(HWAVEIN hWaveIn, WAVEHDR* pHeader);
 MMRESULT waveInStart(HWAVEIN hWaveIn);
 MMRESULT waveInReset(HWAVEIN hWaveIn);
 MMRESULT waveInClose(HWAVEIN hWaveIn);
+// This layer's own: while bPatient is set the owner waits for nothing in particular (the engine
+// hears no code), and the device may hand sound over in larger pieces, later but with fewer
+// wake-ups of the owner's thread (the pulse backend: kPatientFragmentBytes). Cleared, the
+// normal pieces come again as soon as the server has taken the change. Sound is neither lost
+// nor reordered by either change. Off after every open; a backend without pieces ignores it.
+MMRESULT waveInSetPatient(HWAVEIN hWaveIn, bool bPatient);
 
 // ---- Backends ----
 
@@ -180,6 +186,8 @@ public:
     virtual MMRESULT Start() = 0;
     // Stops pushing; when it returns, the ingest is not called again until the next Start.
     virtual void Stop() = 0;
+    // See waveInSetPatient; returns at once (the change may take effect a little later).
+    virtual void SetPatient(bool) {}
 };
 
 class IWaveInBackend

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,54 @@ TEST_F(PulseWaveInTest, ANamedDeviceRecordsItsOwnLine)
     ASSERT_NE(nCd, WAVE_MAPPER);
     StartRecording(nCd);
     ASSERT_TRUE(WriteAndHear("cd", Marker(4096, 51)));
+}
+
+// The engine asks for larger pieces while it hears nothing and for the normal ones when a code
+// begins: the server then re-cuts what it holds, and the recording must come through whole and
+// in order, with no loss reported, however often the pieces change.
+TEST_F(PulseWaveInTest, ChangingThePiecesLosesAndReordersNothing)
+{
+    ASSERT_EQ(m_daemon.Pactl({"set-default-source", "line_in"}), 0);
+    StartRecording();
+    const std::vector<std::uint8_t> marker = Marker(3 * 11025, 61);
+    std::vector<std::uint8_t> bytes = marker;
+    bytes.resize(marker.size() + CPulseWaveInBackend::kPatientFragmentBytes, 128);
+    std::atomic<bool> bWritten{false};
+    std::atomic<bool> bWriteOk{false};
+    std::thread writer(
+        [&]
+        {
+            bWriteOk = m_daemon.WriteToLine("line_in", bytes, true);
+            bWritten = true;
+        });
+    // About every 50 ms, while the marker arrives in real time.
+    int nChanges = 0;
+    auto next = std::chrono::steady_clock::now();
+    m_owner.PumpUntil(
+        [&]
+        {
+            if (std::chrono::steady_clock::now() >= next)
+            {
+                EXPECT_EQ(waveInSetPatient(m_hWaveIn, ++nChanges % 2 == 1), MMSYSERR_NOERROR);
+                next += std::chrono::milliseconds(50);
+            }
+            return bWritten.load();
+        });
+    writer.join();
+    ASSERT_TRUE(bWriteOk);
+    EXPECT_GE(nChanges, 20);
+    // Patient at the end: the larger piece that the padding fills pushes the marker's end out.
+    ASSERT_EQ(waveInSetPatient(m_hWaveIn, true), MMSYSERR_NOERROR);
+    EXPECT_TRUE(m_owner.PumpUntil([&] { return Contains(m_owner.Recorded(), marker); }, 5000))
+        << "the marker came through whole and in order";
+    for (const auto& note : m_owner.m_notes)
+        EXPECT_EQ(note.nGapBefore, 0u) << "no buffer reports a loss";
+
+    ASSERT_EQ(waveInReset(m_hWaveIn), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(m_hWaveIn), MMSYSERR_NOERROR);
+    m_owner.Pump();
+    EXPECT_EQ(waveInSetPatient(m_hWaveIn, false), MMSYSERR_INVALHANDLE);
+    m_hWaveIn = 0;
 }
 
 TEST_F(PulseWaveInTest, ResetReturnsEveryBufferAndCloseFollows)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,6 +118,40 @@ TEST(ToneDecoder, PresenceRingNeedsThreeOfTheLastFour)
         }
         EXPECT_EQ(startAt, c.startAt);
     }
+}
+
+// The engine lets the recording come in larger pieces while HearsCode is false, so it must turn
+// true at the first buffer with the start pair (before the start is recognised) and stay true
+// until the code has ended.
+TEST(ToneDecoder, HearsCodeFromTheFirstStartBufferUntilTheEnd)
+{
+    CPlayer player;
+    player.Play('_', 5);
+    EXPECT_FALSE(player.Decoder().HearsCode());
+    // A lone buffer with the start pair, then silence until it has left the ring of four.
+    player.Play('S', 1);
+    EXPECT_TRUE(player.Decoder().HearsCode());
+    player.Play('_', 3);
+    EXPECT_TRUE(player.Decoder().HearsCode()) << "still in the ring";
+    player.Play('_', 1);
+    EXPECT_FALSE(player.Decoder().HearsCode());
+
+    EXPECT_EQ(player.Play('S', 1), (std::vector<int>{0}));
+    EXPECT_TRUE(player.Decoder().HearsCode());
+    player.Play('S', 3);
+    for (char c : std::string("4712"))
+    {
+        player.Play(c, 2);
+        EXPECT_TRUE(player.Decoder().HearsCode());
+    }
+    const std::vector<int> results = player.Play('E', 2);
+    EXPECT_NE(std::find(results.begin(), results.end(), 1), results.end());
+    EXPECT_FALSE(player.Decoder().HearsCode());
+
+    // The robust receiver's start is not seen early: it always counts as hearing.
+    player.Decoder().SetRobustReceiver(true);
+    player.Play('_', 5);
+    EXPECT_TRUE(player.Decoder().HearsCode());
 }
 
 TEST(ToneDecoder, MagnitudesExactlyAtTheThresholdCountAsPresent)

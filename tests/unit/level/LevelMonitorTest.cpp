@@ -96,6 +96,7 @@ TEST_F(LevelMonitorTest, PeakAndLevelOfABuffer)
         {"a byte of 0 counts as nothing", {0, 0}, 0, -42},
         {"255 is full scale", {255}, 127, 0},
         {"1 is full scale below", {1}, 127, 0},
+        {"one step either side of the middle", {127, 129}, 1, -42},
         {"0 beside 120", {0, 120}, 8, -24},
         {"both sides, the larger wins", {96, 200}, 72, -5},
     };
