@@ -186,7 +186,13 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
             if (bRight)
                 ++score.nRight;
             else
+            {
                 ++score.nWrong;
+                if (bRobust && getenv("WRONG"))
+                    for (std::size_t i = 0; i < spans.size(); ++i)
+                        if (d.dSeconds >= spans[i].first && d.dSeconds <= spans[i].second + 0.3)
+                            fprintf(stderr, "sent %s got %s\n", codes[i].c_str(), d.strCode.c_str());
+            }
         }
         std::printf("\t%d\t%d", score.nRight, score.nWrong);
     }
@@ -230,6 +236,7 @@ int main(int argc, char** argv)
     int nCodes = 200;
     double dFalseHours = 0;
     std::string strOnly;
+    double dOnlyRatio = 1000; // one tone-to-background ratio only (quick trials)
     for (int i = 1; i < argc; ++i)
     {
         if (!std::strcmp(argv[i], "--codes") && i + 1 < argc)
@@ -246,13 +253,15 @@ int main(int argc, char** argv)
         }
         else if (!std::strcmp(argv[i], "--false-hours") && i + 1 < argc)
             dFalseHours = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--ratio") && i + 1 < argc)
+            dOnlyRatio = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             strOnly = argv[++i];
         else
         {
             std::fprintf(stderr, "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
                                  "[--only noise|clip|speed|level|background|codec|false] "
-                                 "[--false-hours H]\n");
+                                 "[--false-hours H] [--ratio DB]\n");
             return 2;
         }
     }
@@ -305,6 +314,11 @@ int main(int argc, char** argv)
         {
             SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB"};
             c.dBackgroundDb = ratio;
+            if (dOnlyRatio < 1000 && ratio != dOnlyRatio)
+            {
+                ++nSeed; // the same codes for each ratio as in the whole run
+                continue;
+            }
             Run(c, nCodes, nSeed++);
         }
     }
