@@ -186,13 +186,7 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
             if (bRight)
                 ++score.nRight;
             else
-            {
                 ++score.nWrong;
-                if (bRobust && getenv("WRONG"))
-                    for (std::size_t i = 0; i < spans.size(); ++i)
-                        if (d.dSeconds >= spans[i].first && d.dSeconds <= spans[i].second + 0.3)
-                            fprintf(stderr, "sent %s got %s\n", codes[i].c_str(), d.strCode.c_str());
-            }
         }
         std::printf("\t%d\t%d", score.nRight, score.nWrong);
     }

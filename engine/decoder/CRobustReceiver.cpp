@@ -44,6 +44,9 @@ constexpr int kMaxLostWindows = 12;
 // lasts 160 ms, about 28 windows, and is accepted a few windows after it begins); a first symbol
 // later than that means the code's first digit was lost, which the code's length cannot show.
 constexpr std::uint32_t kMaxFirstWindows = 36;
+// Nor may the start pair have gone unheard for more than this many windows before the first
+// symbol is accepted (3 to 5 when the first digit follows it; a lost digit adds its 12).
+constexpr int kMaxFirstGap = 12;
 // The window's tests: strongest tone over the group's next (energy), the two tones' twist
 // (energy ratio, either way), their share of the window's energy, and the weakest tone
 // amplitude heard (in 8-bit steps).
@@ -294,6 +297,7 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         return CToneDecoder::kNothing;
     }
     // A new symbol has held in kMinRun of kRunSpan windows.
+    const int nSinceSeen = m_nSinceSeen; // the symbol before it
     m_nSinceAccepted = 0;
     m_nSinceSeen = 0;
     const char chBefore = m_chAccepted;
@@ -309,7 +313,8 @@ int CRobustReceiver::OnSymbol(char chSymbol)
     {
         // The code's length so far: its symbols and the bridges the encoder puts beside the
         // marker and between 9 and 0.
-        if (m_nSymbols == 0 && m_nWindow - m_nStartWindow > kMaxFirstWindows)
+        if (m_nSymbols == 0 &&
+            (m_nWindow - m_nStartWindow > kMaxFirstWindows || nSinceSeen > kMaxFirstGap))
         {
             Abandon(); // the first digit lost
             return CToneDecoder::kNothing;
