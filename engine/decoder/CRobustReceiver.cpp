@@ -50,7 +50,7 @@ constexpr int kMaxFirstGap = 12;
 // The window's tests: strongest tone over the group's next (energy), the two tones' twist
 // (energy ratio, either way), their share of the window's energy, and the weakest tone
 // amplitude heard (in 8-bit steps).
-constexpr float kDominance = 2.0f;
+constexpr float kDominance = 1.7f;
 constexpr float kMaxTwist = 16.0f;
 constexpr float kMinShare = 0.25f;
 constexpr float kMinAmplitude = 0.6f;
