@@ -230,6 +230,7 @@ int main(int argc, char** argv)
     int nCodes = 200;
     double dFalseHours = 0;
     std::string strOnly;
+    double dOnlyRatio = 1000; // one tone-to-background ratio only (quick trials)
     for (int i = 1; i < argc; ++i)
     {
         if (!std::strcmp(argv[i], "--codes") && i + 1 < argc)
@@ -246,13 +247,15 @@ int main(int argc, char** argv)
         }
         else if (!std::strcmp(argv[i], "--false-hours") && i + 1 < argc)
             dFalseHours = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--ratio") && i + 1 < argc)
+            dOnlyRatio = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             strOnly = argv[++i];
         else
         {
             std::fprintf(stderr, "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
                                  "[--only noise|clip|speed|level|background|codec|false] "
-                                 "[--false-hours H]\n");
+                                 "[--false-hours H] [--ratio DB]\n");
             return 2;
         }
     }
@@ -305,6 +308,11 @@ int main(int argc, char** argv)
         {
             SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB"};
             c.dBackgroundDb = ratio;
+            if (dOnlyRatio < 1000 && ratio != dOnlyRatio)
+            {
+                ++nSeed; // the same codes for each ratio as in the whole run
+                continue;
+            }
             Run(c, nCodes, nSeed++);
         }
     }

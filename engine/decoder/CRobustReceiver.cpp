@@ -39,11 +39,18 @@ constexpr std::size_t kMaxDigits = 64;
 // Symbols follow each other without gaps: when neither the symbol last accepted nor a new one
 // has been seen for this many windows, a symbol was lost and the code is dropped, not delivered
 // with a digit missing.
-constexpr int kMaxLostWindows = 9;
+constexpr int kMaxLostWindows = 12;
+// The first symbol follows the start pair's acceptance within this many windows (the start pair
+// lasts 160 ms, about 28 windows, and is accepted a few windows after it begins); a first symbol
+// later than that means the code's first digit was lost, which the code's length cannot show.
+constexpr std::uint32_t kMaxFirstWindows = 36;
+// Nor may the start pair have gone unheard for more than this many windows before the first
+// symbol is accepted (3 to 5 when the first digit follows it; a lost digit adds its 12).
+constexpr int kMaxFirstGap = 12;
 // The window's tests: strongest tone over the group's next (energy), the two tones' twist
 // (energy ratio, either way), their share of the window's energy, and the weakest tone
 // amplitude heard (in 8-bit steps).
-constexpr float kDominance = 2.0f;
+constexpr float kDominance = 1.7f;
 constexpr float kMaxTwist = 16.0f;
 constexpr float kMinShare = 0.25f;
 constexpr float kMinAmplitude = 0.6f;
@@ -51,6 +58,11 @@ constexpr float kMinAmplitude = 0.6f;
 // A tone on the locked frequency gives about 1.3 (low group) to 4 (high group); a broadcast
 // played between two offsets (1 % faster or slower) about 1.
 constexpr float kMinPeak = 0.8f;
+// While collecting, each group's second strongest tone below this share of the other group's
+// tone (energy). A code's two tones are sent at the same level; where a voice's harmonic
+// outweighs one of them for a whole symbol (7 read as 1: bin 18 over 24), the tone it hides is
+// still about as strong as the other group's and shows as the runner-up.
+constexpr float kMaxRunnerUp = 0.85f;
 
 } // namespace
 
@@ -228,6 +240,8 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
         return 0;
     if ((fLow + fHigh) * m_fWindowGain < kMinShare * fEnergy)
         return 0;
+    if (m_bCollecting && (fNextLow > kMaxRunnerUp * fHigh || fNextHigh > kMaxRunnerUp * fLow))
+        return 0;
     // Locked, the code's tones sit on the locked detectors: each must be heard there at least
     // about as well as by the detectors beside them (a voice's harmonic lies anywhere).
     if (m_nOffset >= 0)
@@ -267,6 +281,7 @@ int CRobustReceiver::OnSymbol(char chSymbol)
                     afSum[j] += row[j];
             m_nOffset = static_cast<int>(std::max_element(afSum, afSum + kOffsets) - afSum);
             m_bCollecting = true;
+            m_nStartWindow = m_nWindow;
             m_nSymbols = m_nBridges = 0;
             m_strDigits.clear();
             m_chAccepted = 'S';
@@ -282,6 +297,7 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         return CToneDecoder::kNothing;
     }
     // A new symbol has held in kMinRun of kRunSpan windows.
+    const int nSinceSeen = m_nSinceSeen; // the symbol before it
     m_nSinceAccepted = 0;
     m_nSinceSeen = 0;
     const char chBefore = m_chAccepted;
@@ -290,12 +306,19 @@ int CRobustReceiver::OnSymbol(char chSymbol)
     {
         m_strDigits.clear(); // a fresh start
         m_nSymbols = m_nBridges = 0;
+        m_nStartWindow = m_nWindow;
         return CToneDecoder::kNothing;
     }
     if (chSymbol != 'E')
     {
         // The code's length so far: its symbols and the bridges the encoder puts beside the
         // marker and between 9 and 0.
+        if (m_nSymbols == 0 &&
+            (m_nWindow - m_nStartWindow > kMaxFirstWindows || nSinceSeen > kMaxFirstGap))
+        {
+            Abandon(); // the first digit lost
+            return CToneDecoder::kNothing;
+        }
         if (++m_nSymbols == 1)
             m_nFirstWindow = m_nWindow;
         else if ((chBefore == 'A') != (chSymbol == 'A') || (chBefore == '9' && chSymbol == '0') ||

@@ -8,7 +8,8 @@
 // 2 % beside each, four windows of 300 samples per buffer (64 apart), and per window the tests
 // of a telephone tone receiver: each group's strongest tone well above the group's others (or
 // above what they add to their recent floors, for the notes music holds), the two tones' twist
-// bounded, and the two tones carrying most of the window's energy in the tone band. Until a
+// bounded, the two tones carrying most of the window's energy in the tone band, and, while a
+// code is collected, neither group's runner-up near the other group's tone. Until a
 // start pair is heard each tone counts with its best detector; the start pair then locks the
 // code to the offset it was heard at. A symbol counts when it holds in most of several windows;
 // a code is a start pair, digits (the repeat marker standing for the digit before it) and an
@@ -58,6 +59,7 @@ private:
     static constexpr int kFloorWindows = 40;
     float m_afFloorRing[kFloorWindows][8] = {}; // the detectors' energies, last windows
     std::uint32_t m_nFirstWindow = 0;           // the window that accepted the first symbol
+    std::uint32_t m_nStartWindow = 0;           // the window that accepted the start pair
     int m_nSymbols = 0, m_nBridges = 0;         // in the code so far
     char m_chAccepted = 0;                      // the last symbol accepted into the code
     int m_nSinceAccepted = 0;                   // windows since a symbol was last accepted

@@ -1,6 +1,7 @@
 // The robust receiver behind CToneDecoder: codes from the encoder come back whole, also played
-// faster or slower, clipped hard and under a steady background tone; a code that lost a symbol,
-// gained one, or starts with the repeat marker, is not delivered; the displays keep their values.
+// faster or slower, clipped hard and under a steady background tone; a code that lost a symbol
+// (also its first), gained one, had one outweighed by another tone, or starts with the repeat
+// marker, is not delivered; the displays keep their values.
 #include "CSignalEncoder.h"
 #include "CSpectrumAnalyzer.h"
 #include "CToneDecoder.h"
@@ -130,6 +131,13 @@ TEST(RobustReceiver, DamagedCodesAreNotDelivered)
               std::uint8_t(128));
     auto pDecoder = RobustDecoder();
     EXPECT_EQ(Decode(*pDecoder, lost).codes, std::vector<std::string>{});
+    // The first digit lost: the rest would still be a code of the right length ("234").
+    std::vector<std::uint8_t> first = Broadcast({"1234"});
+    const std::size_t nDigit1 = static_cast<std::size_t>((timing.dLead + timing.dStart) * 11025);
+    std::fill(first.begin() + static_cast<std::ptrdiff_t>(nDigit1 - 0.005 * 11025),
+              first.begin() + static_cast<std::ptrdiff_t>(nDigit1 + 1.05 * timing.dSymbol * 11025),
+              std::uint8_t(128));
+    EXPECT_EQ(Decode(*pDecoder, first).codes, std::vector<std::string>{});
 
     const CSignalEncoder encoder(timing, 11025, 0.5);
     std::vector<float> sound;
@@ -138,6 +146,33 @@ TEST(RobustReceiver, DamagedCodesAreNotDelivered)
     EXPECT_TRUE(Decode(*pOther, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes.empty());
     // The same decoder still hears the next good code.
     EXPECT_EQ(Decode(*pOther, Broadcast({"42"})).codes, std::vector<std::string>{"42"});
+}
+
+TEST(RobustReceiver, AToneThatOutweighsTheCodesOwnForAWholeSymbolGivesNoCode)
+{
+    // A voice's harmonic on bin 18, 1.6 times the amplitude of each of the code's tones, for the
+    // whole of the "7" (bins 24 and 35) in "5730": read by its strongest tones that symbol is a
+    // "1", and the code keeps its length. The hidden tone on bin 24 is still as strong as the one
+    // on 35; a weaker harmonic (0.5 times) leaves the code whole.
+    for (const double dHarmonic : {1.6, 0.5})
+    {
+        SCOPED_TRACE(dHarmonic);
+        SSignalTiming timing;
+        const CSignalEncoder encoder(timing, 11025, 0.5);
+        std::string text, error;
+        ASSERT_TRUE(CSignalEncoder::CodeToSymbols("5730", false, text, error));
+        std::vector<float> sound;
+        encoder.AppendBroadcast({text}, sound);
+        const double w = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(18) / 11025;
+        const auto nFrom =
+            static_cast<std::size_t>((timing.dLead + timing.dStart + timing.dSymbol) * 11025);
+        for (std::size_t i = nFrom; i < nFrom + static_cast<std::size_t>(timing.dSymbol * 11025);
+             ++i)
+            sound[i] += static_cast<float>(dHarmonic * 0.25 * std::sin(w * double(i)));
+        auto pDecoder = RobustDecoder();
+        EXPECT_EQ(Decode(*pDecoder, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes,
+                  dHarmonic > 1 ? std::vector<std::string>{} : std::vector<std::string>{"5730"});
+    }
 }
 
 TEST(RobustReceiver, ACodeWithASymbolTooManyForItsLengthIsNotDelivered)
