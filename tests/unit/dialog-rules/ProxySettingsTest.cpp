@@ -117,6 +117,12 @@ struct SDesktopCase
     const char* pszPort;
 };
 
+// Named in test output by its name, not by its bytes.
+void PrintTo(const SDesktopCase& row, std::ostream* pOut)
+{
+    *pOut << row.pszName;
+}
+
 class DesktopProxyTest : public ::testing::TestWithParam<SDesktopCase>
 {
 };
