@@ -2,6 +2,7 @@
 // background of slowly gliding partials and noise, below the level of the code tones), prints
 // how many seconds of sound the decoder handles per CPU second, overall and in each of its
 // two states, and how many of the inserted codes came back.
+#include "BenchSignals.h"
 #include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
 
@@ -57,17 +58,6 @@ void AddBackground(std::vector<float>& sound, double dPeak, double dNoiseRms, st
     CSignalEncoder::AddNoise(sound, dNoiseRms, nSeed + 1);
 }
 
-std::string RandomCode(std::mt19937_64& gen)
-{
-    std::uniform_int_distribution<int> length(4, 12), digit(0, 9), coin(0, 3);
-    std::string code;
-    const int n = length(gen);
-    for (int i = 0; i < n; ++i)
-        code.push_back(!code.empty() && coin(gen) == 0 ? code.back()
-                                                       : static_cast<char>('0' + digit(gen)));
-    return code;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,7 +109,7 @@ int main(int argc, char** argv)
     std::vector<SInserted> inserted;
     for (double t = 1.0 + jitter(gen); t + dInterval < dMinutes * 60; t += dInterval + jitter(gen))
     {
-        const std::string code = RandomCode(gen);
+        const std::string code = bench::RandomCode(gen, 4, 4);
         std::string symbols, error;
         CSignalEncoder::CodeToSymbols(code, false, symbols, error);
         std::vector<float> burst;

@@ -4,6 +4,7 @@
 // background (music or speech, raw 32-bit float mono at 11025 Hz, --background FILE) at several
 // tone-to-background ratios, and false codes over the background alone. Prints one table row
 // per condition: codes sent, right and wrong for each receiver.
+#include "BenchSignals.h"
 #include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
 
@@ -24,17 +25,6 @@ namespace
 {
 
 constexpr double kRate = 11025;
-
-std::string RandomCode(std::mt19937_64& gen)
-{
-    std::uniform_int_distribution<int> length(3, 12), digit(0, 9), coin(0, 2);
-    std::string code;
-    const int n = length(gen);
-    for (int i = 0; i < n; ++i)
-        code.push_back(!code.empty() && coin(gen) == 0 ? code.back()
-                                                       : static_cast<char>('0' + digit(gen)));
-    return code;
-}
 
 struct SCondition
 {
@@ -117,7 +107,7 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
     for (int i = 0; i < nCodes; ++i)
     {
         encoder.AppendSilence(gap(gen), sound);
-        const std::string code = RandomCode(gen);
+        const std::string code = bench::RandomCode(gen, 3, 3);
         std::string symbols, error;
         CSignalEncoder::CodeToSymbols(code, false, symbols, error);
         const double dFrom = double(sound.size()) / kRate;
@@ -151,15 +141,7 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
         return;
     }
     if (c.bFit)
-    {
-        float fPeak = 0;
-        for (float v : sound)
-            fPeak = std::max(fPeak, std::abs(v));
-        const float fLimit = static_cast<float>(std::pow(10.0, -1.0 / 20));
-        if (fPeak > fLimit)
-            for (float& v : sound)
-                v *= fLimit / fPeak;
-    }
+        bench::FitBelowFullScale(sound, 1.0);
     const SWaveAudio wave = CSignalEncoder::ToWave(sound, 11025, 8, 1);
 
     std::printf("%s\t%d", c.strName.c_str(), nCodes);

@@ -2,6 +2,7 @@
 // stops returning the codes: symbol, start and end durations, level and white noise, each swept
 // with the other parameters at their defaults. Every point decodes many random codes at random
 // positions against the decoder's buffer grid, with fresh noise for each.
+#include "BenchSignals.h"
 #include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
 
@@ -30,19 +31,6 @@ struct SPoint
 };
 
 // Random codes of 3 to 12 digits, a third of them with repeated neighbours.
-std::string RandomCode(std::mt19937_64& gen)
-{
-    std::uniform_int_distribution<int> length(3, 12), digit(0, 9), coin(0, 2);
-    std::string code;
-    const int n = length(gen);
-    for (int i = 0; i < n; ++i)
-    {
-        const bool bRepeat = !code.empty() && coin(gen) == 0;
-        code.push_back(bRepeat ? code.back() : static_cast<char>('0' + digit(gen)));
-    }
-    return code;
-}
-
 // Share of trials whose code came back exactly, once and with nothing else.
 double SuccessRate(const SPoint& p, int nTrials, std::uint64_t nSeed)
 {
@@ -55,7 +43,7 @@ double SuccessRate(const SPoint& p, int nTrials, std::uint64_t nSeed)
         timing.dLead = 0.3 + offset(gen) / 11025.0;
         timing.dTrail = 0.3;
         const CSignalEncoder encoder(timing, 11025, std::pow(10.0, p.dLevelDb / 20));
-        const std::string code = RandomCode(gen);
+        const std::string code = bench::RandomCode(gen, 3, 3);
         std::string symbols, error;
         CSignalEncoder::CodeToSymbols(code, false, symbols, error);
         std::vector<float> sound;
@@ -63,15 +51,7 @@ double SuccessRate(const SPoint& p, int nTrials, std::uint64_t nSeed)
         if (p.dNoiseDb > -200)
             CSignalEncoder::AddNoise(sound, std::pow(10.0, p.dNoiseDb / 20), gen());
         if (p.bFit)
-        {
-            float fPeak = 0;
-            for (float v : sound)
-                fPeak = std::max(fPeak, std::abs(v));
-            const float fLimit = static_cast<float>(std::pow(10.0, -1.0 / 20));
-            if (fPeak > fLimit)
-                for (float& v : sound)
-                    v *= fLimit / fPeak;
-        }
+            bench::FitBelowFullScale(sound, 1.0);
         // Beyond full scale the conversion to 8 bits clips hard.
         const SWaveAudio wave = CSignalEncoder::ToWave(sound, 11025, 8, 1);
         COfflineDecoder decoder;

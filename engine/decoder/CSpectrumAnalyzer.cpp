@@ -153,7 +153,7 @@ void Butterfly(const std::uint8_t* pSamples, int* __restrict re, int* __restrict
     for (int i = 0; i < nSize; ++i)
         re[i] = static_cast<int>(static_cast<std::int8_t>(pSamples[i])) * 256;
 
-    // First stage: one block, and the imaginary parts are still all zero.
+    // First stage: one block, and every imaginary value is still zero.
     for (int j = 0, h = nSize / 2; j < h; ++j)
     {
         const int a = re[j + h] >> 5;

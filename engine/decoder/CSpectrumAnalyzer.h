@@ -12,14 +12,13 @@ struct SButterflyBlock
     int nWi;
 };
 
-// Fixed-point radix-2 FFT over 8-bit samples, producing integer magnitudes for a band of bins.
+// Fixed-point radix-2 FFT over 8-bit samples, giving integer magnitudes for a band of bins.
 //
-// The decoder builds it as (256, 8, 15, 47). Transform() reads `size` sample bytes as signed
-// two's-complement values scaled by 256 (unsigned sound centred on 128 therefore enters as a
-// large negative constant plus the signal, which makes the transform act like a hard limiter),
-// and writes magnitude[k], about 256 * |X(k)| of the signed sample values cut down to a multiple
-// of 256, for k = first bin .. last bin only; the other entries are never written.
-// No heap allocation happens per call; the work arrays live on the stack.
+// The decoder uses (256, 8, 15, 47). Each sample byte is taken as a signed 8-bit value times
+// 256; the sound is unsigned around 128 and is not re-centred first, so its offset dominates
+// and a tone shows at its bin at nearly the same height whatever its level. magnitude[k] holds
+// about 256 * |X(k)| of those signed values, rounded down to a multiple of 256, and only the
+// band's entries are written. The work arrays are on the stack: a call allocates nothing.
 class CSpectrumAnalyzer
 {
 public:
