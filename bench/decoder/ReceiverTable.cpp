@@ -3,7 +3,8 @@
 // positions: white noise without clipping, hard clipping, speed change, low level, codes under a
 // background (music or speech, raw 32-bit float mono at 11025 Hz, --background FILE) at several
 // tone-to-background ratios, and false codes over the background alone. Prints one table row
-// per condition: codes sent, right and wrong for each receiver.
+// per condition: codes sent, right and wrong for each receiver; --misses lists the robust
+// receiver's missed codes (seconds from, to, code) and wrong ones (seconds, code) on stderr.
 #include "BenchSignals.h"
 #include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
@@ -43,6 +44,7 @@ struct SScore
 };
 
 std::vector<float> g_background;
+bool g_bMisses = false; // list the robust receiver's missed and wrong codes
 
 // The sound through an outside channel: a shell command that reads raw 32-bit float mono at
 // 11025 Hz from $IN and writes the same form to $OUT. The sound comes back as long as it went
@@ -168,8 +170,16 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
             if (bRight)
                 ++score.nRight;
             else
+            {
                 ++score.nWrong;
+                if (g_bMisses && bRobust)
+                    std::fprintf(stderr, "wrong\t%.3f\t%s\n", d.dSeconds, d.strCode.c_str());
+            }
         }
+        for (std::size_t i = 0; g_bMisses && bRobust && i < spans.size(); ++i)
+            if (!found[i])
+                std::fprintf(stderr, "missed\t%.3f\t%.3f\t%s\n", spans[i].first, spans[i].second,
+                             codes[i].c_str());
         std::printf("\t%d\t%d", score.nRight, score.nWrong);
     }
     std::printf("\n");
@@ -231,13 +241,15 @@ int main(int argc, char** argv)
             dFalseHours = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--ratio") && i + 1 < argc)
             dOnlyRatio = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--misses"))
+            g_bMisses = true;
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             strOnly = argv[++i];
         else
         {
             std::fprintf(stderr, "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
                                  "[--only noise|clip|speed|level|background|codec|false] "
-                                 "[--false-hours H] [--ratio DB]\n");
+                                 "[--false-hours H] [--ratio DB] [--misses]\n");
             return 2;
         }
     }
