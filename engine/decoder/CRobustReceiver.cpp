@@ -47,10 +47,13 @@ constexpr std::uint32_t kMaxFirstWindows = 36;
 // Nor may the start pair have gone unheard for more than this many windows before the first
 // symbol is accepted (3 to 5 when the first digit follows it; a lost digit adds its 12).
 constexpr int kMaxFirstGap = 12;
-// The window's tests: strongest tone over the group's next (energy), the two tones' twist
+// The window's tests: strongest tone over the group's next (energy; in the high group, whose
+// tones lie further apart, a smaller margin keeps more codes under music and speech without more
+// wrong ones; in the low group it lets a voice's harmonics through), the two tones' twist
 // (energy ratio, either way), their share of the window's energy, and the weakest tone
 // amplitude heard (in 8-bit steps).
 constexpr float kDominance = 1.7f;
+constexpr float kHighDominance = 1.3f;
 constexpr float kMaxTwist = 16.0f;
 constexpr float kMinShare = 0.25f;
 constexpr float kMinAmplitude = 0.6f;
@@ -63,6 +66,13 @@ constexpr float kMinPeak = 0.8f;
 // outweighs one of them for a whole symbol (7 read as 1: bin 18 over 24), the tone it hides is
 // still about as strong as the other group's and shows as the runner-up.
 constexpr float kMaxRunnerUp = 0.85f;
+// While collecting, a group's strongest tone more than kMaxLoud times the code's level (the
+// start pair's tones, energy) while its runner-up has at least kMinLevelRunnerUp of that level:
+// the runner-up is the code's own tone at the code's level, and the loud one a harmonic that
+// outweighs it (a voice's, stronger than the code). A tone that the background only adds to
+// leaves the group's others weak.
+constexpr float kMaxLoud = 1.41f; // 1.5 dB
+constexpr float kMinLevelRunnerUp = 0.7f;
 
 } // namespace
 
@@ -222,7 +232,7 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
     const float fWeakest = std::min(fLow, fHigh);
     if (std::sqrt(fWeakest) * m_fAmplitudeScale < kMinAmplitude)
         return 0;
-    if (fLow < kDominance * fNextLow || fHigh < kDominance * fNextHigh)
+    if (fLow < kDominance * fNextLow || fHigh < kHighDominance * fNextHigh)
     {
         // The group's others by what they add to their floors.
         const auto fresh = [&](int nFirst, int nBest)
@@ -233,7 +243,7 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
                     f = std::max(f, power[k] - afFloor[k]);
             return f;
         };
-        if (fLow < kDominance * fresh(0, nLow) || fHigh < kDominance * fresh(4, nHigh))
+        if (fLow < kDominance * fresh(0, nLow) || fHigh < kHighDominance * fresh(4, nHigh))
             return 0;
     }
     if (fLow > kMaxTwist * fHigh || fHigh > kMaxTwist * fLow)
@@ -241,6 +251,10 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
     if ((fLow + fHigh) * m_fWindowGain < kMinShare * fEnergy)
         return 0;
     if (m_bCollecting && (fNextLow > kMaxRunnerUp * fHigh || fNextHigh > kMaxRunnerUp * fLow))
+        return 0;
+    if (m_bCollecting &&
+        ((fLow > kMaxLoud * m_fLevel && fNextLow >= kMinLevelRunnerUp * m_fLevel) ||
+         (fHigh > kMaxLoud * m_fLevel && fNextHigh >= kMinLevelRunnerUp * m_fLevel)))
         return 0;
     // Locked, the code's tones sit on the locked detectors: each must be heard there at least
     // about as well as by the detectors beside them (a voice's harmonic lies anywhere).
@@ -280,6 +294,11 @@ int CRobustReceiver::OnSymbol(char chSymbol)
                 for (int j = 0; j < kOffsets; ++j)
                     afSum[j] += row[j];
             m_nOffset = static_cast<int>(std::max_element(afSum, afSum + kOffsets) - afSum);
+            // The code's level: a start-pair tone's energy on that offset, the most of the
+            // windows (those that straddle the start pair's beginning hold less).
+            m_fLevel = 0;
+            for (const auto& row : m_afStartEnergy)
+                m_fLevel = std::max(m_fLevel, row[m_nOffset] / 2);
             m_bCollecting = true;
             m_nStartWindow = m_nWindow;
             m_nSymbols = m_nBridges = 0;

@@ -9,7 +9,8 @@
 // of a telephone tone receiver: each group's strongest tone well above the group's others (or
 // above what they add to their recent floors, for the notes music holds), the two tones' twist
 // bounded, the two tones carrying most of the window's energy in the tone band, and, while a
-// code is collected, neither group's runner-up near the other group's tone. Until a
+// code is collected, neither group's runner-up near the other group's tone nor a tone louder
+// than the code's start pair over a runner-up at the code's level. Until a
 // start pair is heard each tone counts with its best detector; the start pair then locks the
 // code to the offset it was heard at. A symbol counts when it holds in most of several windows;
 // a code is a start pair, digits (the repeat marker standing for the digit before it) and an
@@ -56,6 +57,7 @@ private:
     float m_afStartEnergy[8][kOffsets] = {}; // the start pair's energy per offset, last windows
     std::uint32_t m_nWindow = 0;             // windows analysed (wraps)
     int m_nOffset = -1;                      // the code's offset, -1 before a start pair
+    float m_fLevel = 0;                      // a tone's energy in the code's start pair
     static constexpr int kFloorWindows = 40;
     float m_afFloorRing[kFloorWindows][8] = {}; // the detectors' energies, last windows
     std::uint32_t m_nFirstWindow = 0;           // the window that accepted the first symbol

@@ -1,7 +1,8 @@
 // The robust receiver behind CToneDecoder: codes from the encoder come back whole, also played
 // faster or slower, clipped hard and under a steady background tone; a code that lost a symbol
-// (also its first), gained one, had one outweighed by another tone, or starts with the repeat
-// marker, is not delivered; the displays keep their values.
+// (also its first), gained one, had one outweighed by another tone (also one louder than the
+// code's start pair), or starts with the repeat marker, is not delivered; the displays keep their
+// values.
 #include "CSignalEncoder.h"
 #include "CSpectrumAnalyzer.h"
 #include "CToneDecoder.h"
@@ -172,6 +173,66 @@ TEST(RobustReceiver, AToneThatOutweighsTheCodesOwnForAWholeSymbolGivesNoCode)
         auto pDecoder = RobustDecoder();
         EXPECT_EQ(Decode(*pDecoder, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes,
                   dHarmonic > 1 ? std::vector<std::string>{} : std::vector<std::string>{"5730"});
+    }
+}
+
+TEST(RobustReceiver, ASymbolIsReadAgainstTheLevelOfItsCodesStartPair)
+{
+    // "5730" as tone pairs of amplitude 0.25, with the "7" (bins 24 and 35) changed: its low tone
+    // weakened and a rival added on bin 18 or 39 (the amplitudes here are over the code's 0.25),
+    // or its low tone louder as a note of the music on its own bin would make it.
+    struct SCase
+    {
+        const char* pszWhat;
+        double dLow;     // the 7's tone on bin 24
+        int nRivalBin;   // 0: none
+        double dRival;   // on nRivalBin
+        bool bDelivered; // "5730" comes back; otherwise nothing does
+    } const cases[] = {
+        // A voice's harmonic on bin 18 louder than the code's tones while bin 24 stays near the
+        // start pair's level: read by its strongest tones the symbol is a "1", the length holds,
+        // and bin 24 is too weak to count as hidden beside bin 35's tone.
+        {"harmonic over its weakened tone", 0.85, 18, 1.3, false},
+        // The tone itself louder than the start pair: what the background adds, with no
+        // runner-up at the code's level.
+        {"louder tone", 1.3, 0, 0, true},
+        // A rival 0.85 of the tone's amplitude (0.72 of its energy) is too close in the low group
+        // (a harmonic's share) but not in the high one, whose tones lie further apart.
+        {"rival in the high group", 1.0, 31, 0.85, true},
+        {"rival in the low group", 1.0, 18, 0.85, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const auto tone = [](int nBin, double dAmplitude, std::size_t i)
+        {
+            const double w = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(nBin) / 11025;
+            return 0.25 * dAmplitude * std::sin(w * double(i));
+        };
+        std::vector<float> sound(5000, 0.0f);
+        const auto add = [&](char chSymbol, double dSeconds, bool bChanged)
+        {
+            const SToneSymbol* pRow = nullptr;
+            for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
+                if (row.chSymbol == chSymbol)
+                    pRow = &row;
+            const std::size_t nFirst = sound.size();
+            for (std::size_t i = nFirst; i < nFirst + static_cast<std::size_t>(dSeconds * 11025);
+                 ++i)
+                sound.push_back(static_cast<float>(
+                    tone(pRow->nLowBin, bChanged ? c.dLow : 1, i) + tone(pRow->nHighBin, 1, i) +
+                    (bChanged && c.nRivalBin ? tone(c.nRivalBin, c.dRival, i) : 0)));
+        };
+        add('S', 0.16, false);
+        add('5', 0.07, false);
+        add('7', 0.07, true);
+        add('3', 0.07, false);
+        add('0', 0.07, false);
+        add('E', 0.08, false);
+        sound.resize(sound.size() + 5000, 0.0f);
+        auto pDecoder = RobustDecoder();
+        EXPECT_EQ(Decode(*pDecoder, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes,
+                  c.bDelivered ? std::vector<std::string>{"5730"} : std::vector<std::string>{});
     }
 }
 
