@@ -42,6 +42,8 @@ public:
     std::size_t WaitForRoom(int nTimeoutMs) override;
     void Lost() override;
     void Discard(std::size_t nCount) override;
+    void HoldNotifications() override;
+    void DeliverHeldNotifications() override;
 
 private:
     std::size_t RoomLocked() const;

@@ -175,6 +175,15 @@ public:
     // holds is dropped too (the stream changed sources). Both count as lost before the next
     // buffer, so no buffer mixes sound from either side.
     virtual void Discard(std::size_t nCount) = 0;
+    // For a backend that runs on the owner's own event loop: the notifications queued from
+    // HoldNotifications on wait for DeliverHeldNotifications, which hands them to the owner at
+    // once, on its thread, in order, with no posted event (so no further turn of the owner's
+    // loop and no wake-up write for them). Both on the owner's thread, around one dispatch of
+    // the backend's events; DeliverHeldNotifications outside the backend's own callbacks, as
+    // the owner's handlers may close the device and so end the stream (the caller touches
+    // nothing of the stream after it). Without these calls every notification is posted.
+    virtual void HoldNotifications() {}
+    virtual void DeliverHeldNotifications() {}
 };
 
 // One open recording stream of a backend.
