@@ -78,7 +78,7 @@ public:
             delete this;
     }
 
-    // On the owner's thread: what is queued until Release waits for it (see
+    // On the owner's thread: what is queued from now on waits for Unhold (see
     // IWaveInIngest::HoldNotifications).
     void Hold()
     {

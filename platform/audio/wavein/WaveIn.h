@@ -13,8 +13,9 @@
 //   are CWaveInMessage events delivered to the owner (its customEvent) on its thread, in this
 //   order, when its event loop runs, as posted events are; an owner of null gets none. Those that
 //   arrive together (the buffers one piece of sound fills) come with one posted event, one after
-//   the other; a handler that runs a nested event loop holds the later ones back until it
-//   returns. The owner closes its device before it is destroyed.
+//   the other (from a backend on the owner's own loop: at the end of its dispatch, without a
+//   posted event, see IWaveInIngest::HoldNotifications); a handler that runs a nested event loop
+//   holds the later ones back until it returns. The owner closes its device before it is destroyed.
 // - Buffers: a header and its bytes belong to the device from waveInAddBuffer until the device
 //   marks it WHDR_DONE and posts its MM_WIM_DATA; meanwhile the owner neither changes nor frees
 //   them. A queued buffer is returned only when it is full (dwBytesRecorded == dwBufferLength),
