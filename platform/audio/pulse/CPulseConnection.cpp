@@ -96,7 +96,8 @@ int CPulseConnection::OnOuterPrepare(GSource* pSource, int* pnTimeoutMs)
     // only this thread uses that context, and GLib signals it at every dispatch. The
     // descriptors change only when libpulse's do; a change of the events alone is made in
     // place (GLib reads them at each poll).
-    std::vector<GPollFD> wanted;
+    std::vector<GPollFD>& wanted = pThis->m_wanted;
+    wanted.clear();
     for (const GPollFD& poll : queried)
         if (poll.fd != pThis->m_nInnerWakeUpFd)
             wanted.push_back(poll);
@@ -147,10 +148,25 @@ int CPulseConnection::OnOuterDispatch(GSource* pSource, int (*)(void*), void*)
                              static_cast<int>(pThis->m_queried.size()));
     }
     pThis->m_bInnerChecked = false;
+    void* const pHookUser = pThis->m_pHookUser;
+    const DispatchHook pfnAfter = pThis->m_pfnAfterDispatch;
+    if (pThis->m_pfnBeforeDispatch)
+        pThis->m_pfnBeforeDispatch(pHookUser);
     ++pThis->m_nDispatching;
     g_main_context_dispatch(pThis->m_pInner);
     --pThis->m_nDispatching;
+    // The last use of pThis: the hook may end the connection (the source is destroyed then,
+    // which GLib allows while it dispatches).
+    if (pfnAfter)
+        pfnAfter(pHookUser);
     return G_SOURCE_CONTINUE;
+}
+
+void CPulseConnection::SetDispatchHooks(DispatchHook pfnBefore, DispatchHook pfnAfter, void* pUser)
+{
+    m_pfnBeforeDispatch = pfnBefore;
+    m_pfnAfterDispatch = pfnAfter;
+    m_pHookUser = pUser;
 }
 
 bool CPulseConnection::OpenOwnerLoop()
@@ -338,6 +354,7 @@ void CPulseConnection::Disconnect()
     m_pContext = nullptr;
     m_bWasReady = false;
     m_fnSubscribe = nullptr;
+    SetDispatchHooks(nullptr, nullptr, nullptr);
 }
 
 bool CPulseConnection::IsReady() const

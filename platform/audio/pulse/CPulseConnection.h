@@ -114,6 +114,14 @@ public:
     bool WaitUntil(const std::function<bool()>& fnDone, int nTimeoutMs = kDefaultTimeoutMs);
     void Signal();
 
+    // Owner-thread mode: pfnBefore and pfnAfter run around every dispatch of libpulse's events
+    // from the owner's event loop (not around the waits of the synchronous calls), on the
+    // owner's thread; pfnAfter outside every libpulse callback, so it may call anything,
+    // Disconnect and the destruction of this connection included (nothing of it is touched
+    // after pfnAfter returns). Null functions: no hooks.
+    using DispatchHook = void (*)(void* pUser);
+    void SetDispatchHooks(DispatchHook pfnBefore, DispatchHook pfnAfter, void* pUser);
+
 private:
     static void OnContextState(pa_context* pContext, void* pUser);
     static void OnSubscribeEvent(pa_context* pContext, pa_subscription_event_type_t nType,
@@ -140,6 +148,10 @@ private:
     _GSource* m_pOuter = nullptr;
     std::vector<_GPollFD> m_queried; // what the private context waits for, last asked
     std::vector<_GPollFD> m_polled;  // the same, registered with the owner's context
+    std::vector<_GPollFD> m_wanted;  // scratch of the prepare
+    DispatchHook m_pfnBeforeDispatch = nullptr;
+    DispatchHook m_pfnAfterDispatch = nullptr;
+    void* m_pHookUser = nullptr;
     int m_nInnerPriority = 0;
     int m_nInnerWakeUpFd = -1;
     bool m_bInnerChecked = false;

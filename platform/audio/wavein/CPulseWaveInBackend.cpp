@@ -96,6 +96,11 @@ public:
         pa_stream_set_state_callback(m_pStream, &CPulseWaveInStream::OnState, this);
         pa_stream_set_read_callback(m_pStream, &CPulseWaveInStream::OnRead, this);
         pa_stream_set_moved_callback(m_pStream, &CPulseWaveInStream::OnMoved, this);
+        // On the owner's loop the buffers that a piece fills go to the owner as soon as
+        // libpulse has dispatched it, without a posted event and another turn of the loop.
+        if (m_pConnection->Mode() == CPulseConnection::EMode::OwnerThread)
+            m_pConnection->SetDispatchHooks(&CPulseWaveInStream::BeforeDispatch,
+                                            &CPulseWaveInStream::AfterDispatch, this);
 
         m_sampleFormat = sampleFormat;
         const pa_buffer_attr attr = BufferAttr(CPulseWaveInBackend::kFragmentBytes);
@@ -242,15 +247,30 @@ private:
             --pThis->m_nDiscarding;
     }
 
-    static void OnRead(pa_stream* pStream, std::size_t, void* pUser)
+    static void BeforeDispatch(void* pUser)
+    {
+        static_cast<CPulseWaveInStream*>(pUser)->m_pIngest->HoldNotifications();
+    }
+
+    // Outside libpulse's callbacks; the owner's handlers may end this stream meanwhile.
+    static void AfterDispatch(void* pUser)
+    {
+        static_cast<CPulseWaveInStream*>(pUser)->m_pIngest->DeliverHeldNotifications();
+    }
+
+    // nReadable is all the stream holds: that much is taken without asking again (every
+    // libpulse call checks for a fork with a system call of its own). Whatever arrives later
+    // calls this again.
+    static void OnRead(pa_stream* pStream, std::size_t nReadable, void* pUser)
     {
         auto* pThis = static_cast<CPulseWaveInStream*>(pUser);
         const void* pData = nullptr;
         std::size_t nBytes = 0;
-        while (pa_stream_readable_size(pStream) > 0)
+        while (nReadable > 0)
         {
             if (pa_stream_peek(pStream, &pData, &nBytes) < 0 || nBytes == 0)
                 break;
+            nReadable -= std::min(nReadable, nBytes);
             if (pThis->m_bDelivering && pThis->m_nDiscarding > 0)
                 pThis->m_pIngest->Discard(nBytes);
             else if (pThis->m_bDelivering)

@@ -47,6 +47,9 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pending.push_back(pMessage);
+            // Held (on the owner's thread): Deliver hands it over.
+            if (m_nHolding > 0 && QThread::currentThread() == thread())
+                return;
             if (std::exchange(m_bPosted, true))
                 return;
         }
@@ -75,17 +78,56 @@ public:
             delete this;
     }
 
+    // On the owner's thread: what is queued from now on waits for Unhold (see
+    // IWaveInIngest::HoldNotifications).
+    void Hold()
+    {
+        if (QThread::currentThread() == thread())
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_nHolding;
+        }
+    }
+
+    // Ends a Hold and delivers what is queued, at once. The caller's last use of the relay
+    // (a handler may end the device and so the relay).
+    void Unhold()
+    {
+        if (QThread::currentThread() != thread())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_nHolding == 0 || --m_nHolding > 0 || m_pending.empty())
+                return;
+        }
+        if (!m_pOwner)
+        {
+            // Nobody to deliver to: as a posted event would, the relay waits for its release.
+            return;
+        }
+        Deliver();
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* pEvent) override
     {
         if (pEvent->type() != CDeliverEvent::Type() ||
             static_cast<CDeliverEvent*>(pEvent)->m_pRelay != this)
             return false;
-        WatchNestedLoops();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bPosted = false;
         }
+        Deliver();
+        return true;
+    }
+
+private:
+    // Hands every queued notification to the owner, in order; may delete the relay (the last
+    // thing it does), so the caller returns at once.
+    void Deliver()
+    {
+        WatchNestedLoops();
         ++m_nDelivering;
         for (;;)
         {
@@ -103,7 +145,7 @@ protected:
                 QCoreApplication::sendEvent(m_pOwner.data(), pMessage);
             delete pMessage;
             if (!pSelf)
-                return true;
+                return;
         }
         --m_nDelivering;
         bool bDelete = false;
@@ -112,11 +154,9 @@ protected:
             bDelete = m_bReleased && (!m_bPosted || !m_pOwner) && m_nDelivering == 0;
         }
         if (bDelete)
-            delete this; // the last thing: the filter's caller returns at once
-        return true;
+            delete this; // the last thing: the caller returns at once
     }
 
-private:
     // A handler that runs a nested event loop: what is still queued goes with an event of its
     // own before that loop waits.
     void WatchNestedLoops()
@@ -162,6 +202,7 @@ private:
     std::deque<CWaveInMessage*> m_pending;
     bool m_bPosted = false;
     bool m_bReleased = false;
+    int m_nHolding = 0; // Hold without Unhold yet (owner's thread; read in Queue under the mutex)
     int m_nDelivering = 0; // owner's thread only
     bool m_bWatching = false;
 };
@@ -306,6 +347,19 @@ void CWaveInDevice::Lost()
     if (std::exchange(m_bLost, true))
         return;
     Post(MM_WIM_LOST, nullptr);
+}
+
+void CWaveInDevice::HoldNotifications()
+{
+    if (m_pRelay)
+        m_pRelay->Hold();
+}
+
+void CWaveInDevice::DeliverHeldNotifications()
+{
+    // The handlers may close this device: nothing of it is touched after the relay's call.
+    if (CWaveInRelay* pRelay = m_pRelay.data())
+        pRelay->Unhold();
 }
 
 void CWaveInDevice::Discard(std::size_t nCount)

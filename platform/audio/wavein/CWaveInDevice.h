@@ -35,13 +35,16 @@ public:
     // Hands a notification to the owner: in order with the others, on the owner's thread,
     // when its event loop runs. The notifications that arrive while the owner has not yet seen
     // the first of them travel with it in one posted event (one wake-up of the owner's thread
-    // for the several buffers a piece of sound fills).
+    // for the several buffers a piece of sound fills); those queued while the backend holds
+    // them (HoldNotifications) go at DeliverHeldNotifications, without a posted event.
     void Post(UINT nMessage, WAVEHDR* pHeader, std::size_t nGapBefore = 0);
 
     void Deliver(const std::uint8_t* pBytes, std::size_t nCount) override;
     std::size_t WaitForRoom(int nTimeoutMs) override;
     void Lost() override;
     void Discard(std::size_t nCount) override;
+    void HoldNotifications() override;
+    void DeliverHeldNotifications() override;
 
 private:
     std::size_t RoomLocked() const;

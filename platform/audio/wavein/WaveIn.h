@@ -13,8 +13,9 @@
 //   are CWaveInMessage events delivered to the owner (its customEvent) on its thread, in this
 //   order, when its event loop runs, as posted events are; an owner of null gets none. Those that
 //   arrive together (the buffers one piece of sound fills) come with one posted event, one after
-//   the other; a handler that runs a nested event loop holds the later ones back until it
-//   returns. The owner closes its device before it is destroyed.
+//   the other (from a backend on the owner's own loop: at the end of its dispatch, without a
+//   posted event, see IWaveInIngest::HoldNotifications); a handler that runs a nested event loop
+//   holds the later ones back until it returns. The owner closes its device before it is destroyed.
 // - Buffers: a header and its bytes belong to the device from waveInAddBuffer until the device
 //   marks it WHDR_DONE and posts its MM_WIM_DATA; meanwhile the owner neither changes nor frees
 //   them. A queued buffer is returned only when it is full (dwBytesRecorded == dwBufferLength),
@@ -175,6 +176,15 @@ public:
     // holds is dropped too (the stream changed sources). Both count as lost before the next
     // buffer, so no buffer mixes sound from either side.
     virtual void Discard(std::size_t nCount) = 0;
+    // For a backend that runs on the owner's own event loop: the notifications queued from
+    // HoldNotifications on wait for DeliverHeldNotifications, which hands them to the owner at
+    // once, on its thread, in order, with no posted event (so no further turn of the owner's
+    // loop and no wake-up write for them). Both on the owner's thread, around one dispatch of
+    // the backend's events; DeliverHeldNotifications outside the backend's own callbacks, as
+    // the owner's handlers may close the device and so end the stream (the caller touches
+    // nothing of the stream after it). Without these calls every notification is posted.
+    virtual void HoldNotifications() {}
+    virtual void DeliverHeldNotifications() {}
 };
 
 // One open recording stream of a backend.

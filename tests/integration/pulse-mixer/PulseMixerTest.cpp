@@ -325,11 +325,22 @@ TEST_F(PulseMixerTest, ALineThatGoesAwayKeepsTheOthersInPlace)
 
     m_owner.m_notices.clear();
     ASSERT_EQ(m_daemon.Pactl({"unload-module", strModule.substr(0, strModule.find('\n'))}), 0);
-    ASSERT_TRUE(PumpUntil(
-        [&] { return m_owner.Has(MM_MIXM_LINE_CHANGE, CPulseMixerDriver::kDestinationLineID); }));
     MIXERLINE line{};
     line.cbStruct = sizeof line;
     line.dwLineID = later.GetSource(4)->GetLineId();
+    const auto fnGone = [&]
+    {
+        return mixerGetLineInfoA(0, &line, MIXER_GETLINEINFOF_LINEID) == MMSYSERR_NOERROR &&
+               (line.fdwLine & MIXERLINE_LINEF_DISCONNECTED) != 0;
+    };
+    // The change of the default source to the new line may still be on its way when the
+    // notices are cleared: its notice alone does not say that the removal was seen.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return m_owner.Has(MM_MIXM_LINE_CHANGE, CPulseMixerDriver::kDestinationLineID) &&
+                   fnGone();
+        }));
+    EXPECT_TRUE(m_owner.Has(MM_MIXM_LINE_CHANGE, CPulseMixerDriver::kDestinationLineID));
     ASSERT_EQ(mixerGetLineInfoA(0, &line, MIXER_GETLINEINFOF_LINEID), MMSYSERR_NOERROR);
     EXPECT_NE(line.fdwLine & MIXERLINE_LINEF_DISCONNECTED, 0u);
     EXPECT_EQ(later.GetVolume(4), 0u) << "its controls no longer answer";

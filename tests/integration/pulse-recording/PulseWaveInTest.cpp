@@ -71,6 +71,7 @@ protected:
 
     void TearDown() override
     {
+        m_owner.m_fnOnNote = nullptr; // it may refer to the test's own variables
         if (m_hWaveIn)
         {
             waveInReset(m_hWaveIn);
@@ -262,6 +263,64 @@ TEST_F(PulseWaveInTest, ResetReturnsEveryBufferAndCloseFollows)
     const auto snapshot = m_buffers.data;
     ASSERT_TRUE(WriteWhileRecording("line_in", Marker(2048, 62)));
     EXPECT_EQ(m_buffers.data, snapshot);
+}
+
+// On the owner's loop the buffers of a piece reach the owner straight from the dispatch of the
+// stream's events. Its handlers may do there what the engine's do: stop and close the device
+// (the lock), which ends the stream and its connection under that dispatch, ...
+TEST_F(PulseWaveInTest, AHandlerMayCloseTheDevice)
+{
+    StartRecording();
+    m_owner.m_fnOnNote = [this](const CWaveInOwner::SNote& note)
+    {
+        if (note.nMessage != MM_WIM_DATA || !m_hWaveIn)
+            return;
+        m_owner.m_bRequeue = false;
+        EXPECT_EQ(waveInReset(m_hWaveIn), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInClose(m_hWaveIn), MMSYSERR_NOERROR);
+        m_hWaveIn = 0;
+    };
+    ASSERT_TRUE(WriteWhileRecording("line_in", Marker(4096, 81)));
+    ASSERT_TRUE(m_owner.PumpUntil(
+        [&] { return !m_owner.m_notes.empty() && m_owner.m_notes.back().nMessage == MM_WIM_CLOSE; },
+        5000));
+    EXPECT_EQ(m_hWaveIn, 0u);
+    for (const auto& header : m_buffers.headers)
+        EXPECT_EQ(header.dwFlags & (WHDR_INQUEUE | WHDR_DONE), WHDR_DONE);
+    const auto snapshot = m_buffers.data;
+    ASSERT_TRUE(WriteWhileRecording("line_in", Marker(2048, 82)));
+    m_owner.Pump();
+    EXPECT_EQ(m_buffers.data, snapshot);
+}
+
+// ... and wait in a nested event loop (a dialog that a code opens), which gets the buffers that
+// follow, whole and in order.
+TEST_F(PulseWaveInTest, AHandlerMayWaitInANestedLoop)
+{
+    ASSERT_EQ(m_daemon.Pactl({"set-default-source", "line_in"}), 0);
+    StartRecording();
+    bool bNested = false;
+    int nInNested = 0;
+    m_owner.m_fnOnNote = [&](const CWaveInOwner::SNote& note)
+    {
+        if (note.nMessage != MM_WIM_DATA)
+            return;
+        if (bNested)
+        {
+            ++nInNested;
+            return;
+        }
+        bNested = true;
+        // Until 12 more buffers came (a second of sound at most), with a bound against a hang.
+        const bool bGot = m_owner.PumpUntil([&] { return nInNested >= 12; }, 5000);
+        EXPECT_TRUE(bGot) << "the nested loop got " << nInNested << " buffers";
+    };
+    const std::vector<std::uint8_t> marker = Marker(2 * 11025, 83);
+    ASSERT_TRUE(WriteAndHear("line_in", marker));
+    EXPECT_TRUE(bNested);
+    EXPECT_GE(nInNested, 12);
+    for (const auto& note : m_owner.m_notes)
+        EXPECT_EQ(note.nGapBefore, 0u) << "no buffer reports a loss";
 }
 
 TEST_F(PulseWaveInTest, ServerGoingAwayLeavesAQuietDeviceThatStillCloses)

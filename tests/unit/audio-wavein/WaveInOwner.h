@@ -46,6 +46,8 @@ public:
 
     std::vector<SNote> m_notes;
     bool m_bRequeue = false;
+    // Called with each note once it is recorded (and its buffer given back), from the handler.
+    std::function<void(const SNote&)> m_fnOnNote;
 
     std::vector<unsigned> Messages() const
     {
@@ -105,6 +107,11 @@ protected:
             platform::waveInUnprepareHeader(pMessage->WaveIn(), pMessage->Header());
             platform::waveInPrepareHeader(pMessage->WaveIn(), pMessage->Header());
             platform::waveInAddBuffer(pMessage->WaveIn(), pMessage->Header());
+        }
+        if (m_fnOnNote)
+        {
+            const SNote copy = m_notes.back(); // a nested loop in the handler adds notes
+            m_fnOnNote(copy);
         }
     }
 };
