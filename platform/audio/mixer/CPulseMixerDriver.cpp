@@ -216,16 +216,19 @@ std::unique_ptr<CPulseMixerDriver> CPulseMixerDriver::Connect(std::string& strEr
         if (nEol == 0 && pInfo)
             static_cast<std::vector<SSource>*>(pUser)->push_back(FromInfo(*pInfo));
     };
-    std::string strDefault;
+    std::pair<std::string, std::string> server; // default source, server name
     auto onServer = [](pa_context*, const pa_server_info* pInfo, void* pUser)
     {
+        auto* pServer = static_cast<std::pair<std::string, std::string>*>(pUser);
         if (pInfo && pInfo->default_source_name)
-            *static_cast<std::string*>(pUser) = pInfo->default_source_name;
+            pServer->first = pInfo->default_source_name;
+        if (pInfo && pInfo->server_name)
+            pServer->second = pInfo->server_name;
     };
     if (!pThis->m_connection.Run(
             [&](pa_context* c) { return pa_context_get_source_info_list(c, onList, &sources); }) ||
         !pThis->m_connection.Run([&](pa_context* c)
-                                 { return pa_context_get_server_info(c, onServer, &strDefault); }))
+                                 { return pa_context_get_server_info(c, onServer, &server); }))
     {
         strError = "PulseAudio did not list its sources: " + pThis->m_connection.LastErrorText();
         return nullptr;
@@ -241,8 +244,10 @@ std::unique_ptr<CPulseMixerDriver> CPulseMixerDriver::Connect(std::string& strEr
         }
         std::sort(pThis->m_sources.begin(), pThis->m_sources.end(),
                   [](const SSource& a, const SSource& b) { return a.nIndex < b.nIndex; });
-        pThis->m_strDefault = strDefault;
+        pThis->m_strDefault = server.first;
     }
+    pThis->m_strServer = strServer;
+    pThis->m_bPipeWire = server.second.find("PipeWire") != std::string::npos;
     return pThis;
 }
 
@@ -362,13 +367,7 @@ MMRESULT CPulseMixerDriver::GetValues(DWORD dwControlID, std::vector<LONG>& valu
     if (dwControlID == kSelectorControlID)
     {
         std::string strDefault;
-        auto onServer = [](pa_context*, const pa_server_info* pInfo, void* pUser)
-        {
-            if (pInfo && pInfo->default_source_name)
-                *static_cast<std::string*>(pUser) = pInfo->default_source_name;
-        };
-        if (!m_connection.Run([&](pa_context* c)
-                              { return pa_context_get_server_info(c, onServer, &strDefault); }))
+        if (!ReadDefaultSource(strDefault))
             return MMSYSERR_ERROR;
         std::lock_guard<std::mutex> guard(m_mutex);
         values.clear();
@@ -440,20 +439,33 @@ MMRESULT CPulseMixerDriver::SetValues(DWORD dwControlID, const std::vector<LONG>
     return bDone ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
-bool CPulseMixerDriver::WaitForDefaultSource(const std::string& strName)
+bool CPulseMixerDriver::ReadDefaultSource(std::string& strDefault)
 {
     auto onServer = [](pa_context*, const pa_server_info* pInfo, void* pUser)
     {
         if (pInfo && pInfo->default_source_name)
             *static_cast<std::string*>(pUser) = pInfo->default_source_name;
     };
+    auto ask = [&](CPulseConnection& connection)
+    {
+        return connection.Run([&](pa_context* c)
+                              { return pa_context_get_server_info(c, onServer, &strDefault); });
+    };
+    if (!m_bPipeWire)
+        return ask(m_connection);
+    CPulseConnection question;
+    return question.Connect("Zephra mixer", CPulseConnection::kDefaultTimeoutMs, m_strServer) &&
+           ask(question);
+}
+
+bool CPulseMixerDriver::WaitForDefaultSource(const std::string& strName)
+{
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kDefaultSourceWaitMs);
     for (;;)
     {
         std::string strDefault;
-        if (!m_connection.Run([&](pa_context* c)
-                              { return pa_context_get_server_info(c, onServer, &strDefault); }))
+        if (!ReadDefaultSource(strDefault))
             return false;
         if (strDefault == strName)
             return true;

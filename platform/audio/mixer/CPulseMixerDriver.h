@@ -91,8 +91,16 @@ private:
     // manager (WirePlumber), which makes it the default a moment later, or not at all.
     bool WaitForDefaultSource(const std::string& strName);
     static constexpr int kDefaultSourceWaitMs = 2000;
+    // The server's default source. On PipeWire it is asked on a connection made for the
+    // question: pipewire-pulse at times leaves a connection that is already open without the
+    // session manager's later changes of the default (new connections see them), so the
+    // mixer's own connection may name an earlier default for good. PulseAudio keeps one state
+    // for all connections, and its answer on the mixer's connection is exact.
+    bool ReadDefaultSource(std::string& strDefault);
 
     CPulseConnection m_connection;
+    std::string m_strServer;
+    bool m_bPipeWire = false; // the server is pipewire-pulse
     mutable std::mutex m_mutex;
     std::vector<SSource> m_sources;
     std::string m_strDefault;

@@ -264,15 +264,6 @@ QStringList Texts(const std::vector<CTestWindow::SCall>& calls)
 // meanwhile.
 TEST_F(EngineProcess, AClientThatTakesItsTimeCostsNoOtherClientItsCodes)
 {
-    // What this shows is the engine's own delivery, the same on either sound server; on
-    // PipeWire it is not run (docs/audio-recording.md, "PipeWire").
-    if (m_bed.Pulse().Server() == zephra::test::ESoundServer::PipeWire)
-        GTEST_SKIP() << "on PipeWire 0.3.65 with the private WirePlumber, the second engine of "
-                        "this test, recording with three buffers a fragment, is linked to "
-                        "another node than the source pipewire-pulse reports for its stream, so "
-                        "the broadcast is never read (with one buffer a fragment it passes); "
-                        "the delivery to slow clients does not depend on the sound server and "
-                        "runs on PulseAudio";
     const struct
     {
         const char* pszName;

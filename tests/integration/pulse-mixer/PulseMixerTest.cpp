@@ -106,6 +106,14 @@ protected:
         m_daemon.Stop();
     }
 
+    // Delivers the notices already posted to the owner and forgets them, so that a wait that
+    // follows is answered only by what comes after.
+    void ForgetNotices()
+    {
+        QCoreApplication::sendPostedEvents(&m_owner);
+        m_owner.m_notices.clear();
+    }
+
     int SlotOf(const std::string& strName) const
     {
         for (int i = 0; i < m_pLines->GetSlotCount(); ++i)
@@ -323,26 +331,21 @@ TEST_F(PulseMixerTest, ALineThatGoesAwayKeepsTheOthersInPlace)
     ASSERT_EQ(later.GetSlotCount(), 5);
     EXPECT_EQ(later.GetSelectedIndex(), 4);
 
-    m_owner.m_notices.clear();
+    ForgetNotices();
     ASSERT_EQ(m_daemon.Pactl({"unload-module", strModule.substr(0, strModule.find('\n'))}), 0);
+    // Two changes of the destination follow, in either order: the line goes, and the default
+    // source, which was that line, moves to another.
     MIXERLINE line{};
     line.cbStruct = sizeof line;
     line.dwLineID = later.GetSource(4)->GetLineId();
-    const auto fnGone = [&]
-    {
-        return mixerGetLineInfoA(0, &line, MIXER_GETLINEINFOF_LINEID) == MMSYSERR_NOERROR &&
-               (line.fdwLine & MIXERLINE_LINEF_DISCONNECTED) != 0;
-    };
-    // The change of the default source to the new line may still be on its way when the
-    // notices are cleared: its notice alone does not say that the removal was seen.
     EXPECT_TRUE(PumpUntil(
-        [&] {
+        [&]
+        {
             return m_owner.Has(MM_MIXM_LINE_CHANGE, CPulseMixerDriver::kDestinationLineID) &&
-                   fnGone();
-        }));
-    EXPECT_TRUE(m_owner.Has(MM_MIXM_LINE_CHANGE, CPulseMixerDriver::kDestinationLineID));
-    ASSERT_EQ(mixerGetLineInfoA(0, &line, MIXER_GETLINEINFOF_LINEID), MMSYSERR_NOERROR);
-    EXPECT_NE(line.fdwLine & MIXERLINE_LINEF_DISCONNECTED, 0u);
+                   mixerGetLineInfoA(0, &line, MIXER_GETLINEINFOF_LINEID) == MMSYSERR_NOERROR &&
+                   (line.fdwLine & MIXERLINE_LINEF_DISCONNECTED) != 0;
+        }))
+        << "the line that went is not reported disconnected";
     EXPECT_EQ(later.GetVolume(4), 0u) << "its controls no longer answer";
 
     for (CRecordingLines* pLines : {&later, m_pLines.get()})
