@@ -19,6 +19,11 @@ constexpr int kMinStartRun = 5;
 constexpr int kStartSpan = 7;
 // Each tone has three detectors: on its frequency and this share below and above it.
 constexpr double kOffset = 0.02;
+// And two further off, this share below and above it, for the band's energy around the tone: a
+// tone counts by its energy times its share of that band (a pure tone keeps most of it, a broad
+// note of the music or a voice's formant about half) when the tones are ranked and the strongest
+// tested for dominance.
+constexpr double kSideOffset = 0.05;
 // The windows over which the start pair's detectors choose the code's offset.
 constexpr int kLockWindows = 8;
 // A detector's floor: its least energy over this many windows (about 230 ms) before the current
@@ -47,12 +52,12 @@ constexpr std::uint32_t kMaxFirstWindows = 36;
 // Nor may the start pair have gone unheard for more than this many windows before the first
 // symbol is accepted (3 to 5 when the first digit follows it; a lost digit adds its 12).
 constexpr int kMaxFirstGap = 12;
-// The window's tests: strongest tone over the group's next (energy; in the high group, whose
-// tones lie further apart, a smaller margin keeps more codes under music and speech without more
-// wrong ones; in the low group it lets a voice's harmonics through), the two tones' twist
-// (energy ratio, either way), their share of the window's energy, and the weakest tone
+// The window's tests: strongest tone over the group's next (by rank, see kSideOffset; in the high
+// group, whose tones lie further apart, a smaller margin keeps more codes under music and speech
+// without more wrong ones; in the low group it lets a voice's harmonics through), the two tones'
+// twist (energy ratio, either way), their share of the window's energy, and the weakest tone
 // amplitude heard (in 8-bit steps).
-constexpr float kDominance = 1.7f;
+constexpr float kDominance = 1.9f;
 constexpr float kHighDominance = 1.3f;
 constexpr float kMaxTwist = 16.0f;
 constexpr float kMinShare = 0.25f;
@@ -90,6 +95,11 @@ CRobustReceiver::CRobustReceiver()
             m_afCoeff[j * 8 + k] =
                 static_cast<float>(2 * std::cos(2 * std::numbers::pi * kToneBins[k] *
                                                 (1 + (j - 1) * kOffset) / 256.0));
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 8; ++k)
+            m_afCoeff[kOffsets * 8 + j * 8 + k] =
+                static_cast<float>(2 * std::cos(2 * std::numbers::pi * kToneBins[k] *
+                                                (1 + (2 * j - 1) * kSideOffset) / 256.0));
     // A tone pair of amplitude A: |X|^2 = (A sum(w) / 2)^2 each, windowed energy A^2 sum(w^2).
     m_fWindowGain = static_cast<float>(2 * dSquares / (dSum * dSum));
     m_fAmplitudeScale = static_cast<float>(2 / dSum);
@@ -146,7 +156,7 @@ void GoertzelPair(const float* __restrict x0, const float* __restrict x1,
                   const float* __restrict coeff, float* __restrict power0,
                   float* __restrict power1)
 {
-    constexpr int n = CRobustReceiver::kOffsets * 8;
+    constexpr int n = CRobustReceiver::kDetectors;
     float a1[n] = {}, a2[n] = {}, b1[n] = {}, b2[n] = {};
     for (int i = 0; i < CRobustReceiver::kWindow; ++i)
     {
@@ -202,10 +212,14 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
     ++m_nWindow;
     // Locked to the offset of the code's start pair while a code is collected (selective), the
     // best of the three before (tolerant of a broadcast played faster or slower).
-    float power[8];
+    float power[8], rank[8];
     for (int k = 0; k < 8; ++k)
+    {
         power[k] = m_nOffset >= 0 ? afAll[m_nOffset * 8 + k]
                                   : std::max({afAll[k], afAll[8 + k], afAll[16 + k]});
+        const float fSides = 0.5f * (afAll[kOffsets * 8 + k] + afAll[kOffsets * 8 + 8 + k]);
+        rank[k] = power[k] * power[k] / (power[k] + fSides + 1e-9f);
+    }
     float afFloor[8];
     std::copy_n(power, 8, afFloor);
     for (const auto& row : m_afFloorRing)
@@ -213,26 +227,33 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
             afFloor[k] = std::min(afFloor[k], row[k]);
     std::copy_n(power, 8, m_afFloorRing[m_nWindow % kFloorWindows]);
 
-    auto strongest = [&](int nFirst, int& nBest, float& fNext)
+    // The group's strongest tone by rank, whether it dominates the group's others by rank, and
+    // the others' most energy.
+    auto strongest = [&](int nFirst, int& nBest, float& fNext, float fDominance)
     {
         nBest = nFirst;
         for (int k = nFirst + 1; k < nFirst + 4; ++k)
-            if (power[k] > power[nBest])
+            if (rank[k] > rank[nBest])
                 nBest = k;
         fNext = 0;
+        float fNextRank = 0;
         for (int k = nFirst; k < nFirst + 4; ++k)
             if (k != nBest)
+            {
                 fNext = std::max(fNext, power[k]);
+                fNextRank = std::max(fNextRank, rank[k]);
+            }
+        return rank[nBest] >= fDominance * fNextRank;
     };
     int nLow = 0, nHigh = 0;
     float fNextLow = 0, fNextHigh = 0;
-    strongest(0, nLow, fNextLow);
-    strongest(4, nHigh, fNextHigh);
+    const bool bLowDominant = strongest(0, nLow, fNextLow, kDominance);
+    const bool bHighDominant = strongest(4, nHigh, fNextHigh, kHighDominance);
     const float fLow = power[nLow], fHigh = power[nHigh];
     const float fWeakest = std::min(fLow, fHigh);
     if (std::sqrt(fWeakest) * m_fAmplitudeScale < kMinAmplitude)
         return 0;
-    if (fLow < kDominance * fNextLow || fHigh < kHighDominance * fNextHigh)
+    if (!bLowDominant || !bHighDominant)
     {
         // The group's others by what they add to their floors.
         const auto fresh = [&](int nFirst, int nBest)
@@ -408,7 +429,7 @@ int CRobustReceiver::ProcessBuffer(const std::uint8_t* pBytes)
     constexpr int kWindows = 256 / kHop;
     float aafWindow[kWindows][kWindow];
     float afEnergy[kWindows];
-    float aafPower[kWindows][kOffsets * 8];
+    float aafPower[kWindows][kDetectors];
     for (int w = 0; w < kWindows; ++w)
         afEnergy[w] =
             PrepareWindow(m_afHistory + (w + 1) * kHop, m_afBand + (w + 1) * kHop, aafWindow[w]);

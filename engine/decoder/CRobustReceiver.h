@@ -4,9 +4,10 @@
 #include <string>
 
 // A receiver of the broadcast codes beyond the engine's standard decoder, chosen in the
-// engine's advanced settings: Hann-windowed Goertzel detectors on the eight tone frequencies and
-// 2 % beside each, four windows of 300 samples per buffer (64 apart), and per window the tests
-// of a telephone tone receiver: each group's strongest tone well above the group's others (or
+// engine's advanced settings: Hann-windowed Goertzel detectors on the eight tone frequencies,
+// 2 % and 5 % beside each, four windows of 300 samples per buffer (64 apart), and per window the
+// tests of a telephone tone receiver: each group's strongest tone (by its energy and its share
+// of the band around it) well above the group's others (or
 // above what they add to their recent floors, for the notes music holds), the two tones' twist
 // bounded, the two tones carrying most of the window's energy in the tone band, and, while a
 // code is collected, neither group's runner-up near the other group's tone nor a tone louder
@@ -31,6 +32,8 @@ public:
     static constexpr int kWindow = 300;
     static constexpr int kOffsets = 3; // detectors per tone: below, on and above it
     static constexpr int kHop = 64;
+    // The Goertzel detectors per window: kOffsets per tone, then two per tone further off.
+    static constexpr int kDetectors = kOffsets * 8 + 2 * 8;
 
 private:
     // One window of the sound, mean removed and Hann-windowed, into x; returns its windowed
@@ -43,7 +46,7 @@ private:
     void Abandon(); // the code in progress, not the sound
 
     float m_afHann[kWindow];
-    float m_afCoeff[kOffsets * 8];         // 2 cos(2 pi f / 11025), per offset the eight tones
+    float m_afCoeff[kDetectors];           // 2 cos(2 pi f / 11025), per offset the eight tones
     float m_fWindowGain;                   // makes a pure tone pair's energy share 1
     float m_fAmplitudeScale;               // Goertzel magnitude to tone amplitude
     float m_afHistory[kWindow + 256] = {}; // the previous buffer's last 256 and this buffer

@@ -1,8 +1,8 @@
 // The robust receiver behind CToneDecoder: codes from the encoder come back whole, also played
-// faster or slower, clipped hard and under a steady background tone; a code that lost a symbol
-// (also its first), gained one, had one outweighed by another tone (also one louder than the
-// code's start pair), or starts with the repeat marker, is not delivered; the displays keep their
-// values.
+// faster or slower, clipped hard, under a steady background tone and beside a broad band of sound;
+// a code that lost a symbol (also its first), gained one, had one outweighed by another tone (also
+// one louder than the code's start pair), or starts with the repeat marker, is not delivered; the
+// displays keep their values.
 #include "CSignalEncoder.h"
 #include "CSpectrumAnalyzer.h"
 #include "CToneDecoder.h"
@@ -325,5 +325,37 @@ TEST(RobustReceiver, AHoleInTheSoundEndsTheCodeInProgressWithEitherReceiver)
         EXPECT_EQ(Decode(decoder, after).codes, std::vector<std::string>{});
         // What follows the hole decodes as ever.
         EXPECT_EQ(Decode(decoder, Broadcast({"42"})).codes, std::vector<std::string>{"42"});
+    }
+}
+
+TEST(RobustReceiver, AToneCountsByItsPeakAgainstABroadBandBesideIt)
+{
+    // A broad band of sound around bin 27 (17 lines 1 % apart, beating against each other, as a
+    // voice's formant or a chord) over the digits of "3453", whose low tones are on bin 21: at
+    // 0.115 the band on bin 27's detector outweighs the tone on 21 by more than the dominance
+    // allows, and the code comes back because the band's energy spreads to the detectors beside
+    // 27 as a tone's does not. A band far louder still gives nothing (not a code with another
+    // digit).
+    for (const auto& [dLine, codes] : {std::pair{0.115, std::vector<std::string>{"3453"}},
+                                       std::pair{0.2, std::vector<std::string>{}}})
+    {
+        SCOPED_TRACE(dLine);
+        SSignalTiming timing;
+        const CSignalEncoder encoder(timing, 11025, 0.5);
+        std::string text, error;
+        ASSERT_TRUE(CSignalEncoder::CodeToSymbols("3453", false, text, error));
+        std::vector<float> sound;
+        encoder.AppendBroadcast({text}, sound);
+        const auto nFrom = static_cast<std::size_t>((timing.dLead + timing.dStart) * 11025);
+        const auto nTo = nFrom + static_cast<std::size_t>(4 * timing.dSymbol * 11025);
+        for (int j = 0; j < 17; ++j)
+        {
+            const double w =
+                2 * std::numbers::pi * CSignalEncoder::BinFrequency(27) * (0.92 + 0.01 * j) / 11025;
+            for (std::size_t i = nFrom; i < nTo; ++i)
+                sound[i] += static_cast<float>(dLine * std::sin(w * double(i) + 2.4 * j * j));
+        }
+        auto pDecoder = RobustDecoder();
+        EXPECT_EQ(Decode(*pDecoder, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes, codes);
     }
 }
