@@ -90,6 +90,15 @@ protected:
         ASSERT_TRUE(m_buffers.QueueAll(m_hWaveIn));
         m_owner.m_bRequeue = true;
         ASSERT_EQ(waveInStart(m_hWaveIn), MMSYSERR_NOERROR);
+        // PipeWire's line reads its FIFO on the graph's clock once a stream is linked to it, and
+        // what it reads before the stream's first piece may never reach the stream (the start of
+        // a marker went missing that way): bytes are written only once silence has arrived.
+        // PulseAudio's line sends nothing before something is written.
+        if (m_daemon.Server() == zephra::test::ESoundServer::PipeWire)
+        {
+            ASSERT_TRUE(m_owner.PumpUntil([&] { return m_owner.DataCount() > 0; }, 5000))
+                << "the stream never carried its line's silence";
+        }
     }
 
     // Writes into a line in real time, as a broadcast arrives, from another thread while the
