@@ -43,14 +43,13 @@ SRun Decode(CToneDecoder& decoder, const std::vector<std::uint8_t>& sound)
     return run;
 }
 
-// The codes as a broadcast rendered at a rate that plays faster by dSpeed, peak dPeakDb (above 0
-// clipped hard by the conversion to 8 bits).
-std::vector<std::uint8_t> Broadcast(const std::vector<std::string>& codes, double dSpeed = 1,
-                                    double dPeakDb = -6)
+// The codes as a broadcast of the encoder's timing, each tone of amplitude dAmplitude (full
+// scale 1), rendered at a rate that plays faster by dSpeed; still to be converted to 8 bits.
+std::vector<float> Sound(const std::vector<std::string>& codes, double dAmplitude,
+                         double dSpeed = 1)
 {
     SSignalTiming timing;
-    const CSignalEncoder encoder(timing, static_cast<int>(std::lround(11025 / dSpeed)),
-                                 std::pow(10.0, dPeakDb / 20));
+    const CSignalEncoder encoder(timing, static_cast<int>(std::lround(11025 / dSpeed)), dAmplitude);
     std::vector<std::string> symbols;
     for (const std::string& code : codes)
     {
@@ -60,7 +59,30 @@ std::vector<std::uint8_t> Broadcast(const std::vector<std::string>& codes, doubl
     }
     std::vector<float> sound;
     encoder.AppendBroadcast(symbols, sound);
+    return sound;
+}
+
+// Sound as the line records it: 8 bits, clipped hard above full scale.
+std::vector<std::uint8_t> Bytes(const std::vector<float>& sound)
+{
     return CSignalEncoder::ToWave(sound, 11025, 8, 1).data;
+}
+
+// The codes as recorded, peak dPeakDb (above 0 clipped hard by the conversion to 8 bits).
+std::vector<std::uint8_t> Broadcast(const std::vector<std::string>& codes, double dSpeed = 1,
+                                    double dPeakDb = -6)
+{
+    return Bytes(Sound(codes, std::pow(10.0, dPeakDb / 20), dSpeed));
+}
+
+// The row of the symbol table that sends chSymbol.
+const SToneSymbol& Row(char chSymbol)
+{
+    for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
+        if (row.chSymbol == chSymbol)
+            return row;
+    ADD_FAILURE() << "no symbol " << chSymbol;
+    return CToneDecoder::kSymbolTable[0];
 }
 
 std::unique_ptr<CToneDecoder> RobustDecoder()
@@ -68,6 +90,12 @@ std::unique_ptr<CToneDecoder> RobustDecoder()
     auto pDecoder = std::make_unique<CToneDecoder>(256, 11025, 8, 15 * 65536, [] { return 0u; });
     pDecoder->SetRobustReceiver(true);
     return pDecoder;
+}
+
+// The codes a new robust receiver completes in the sound.
+std::vector<std::string> RobustCodes(const std::vector<float>& sound)
+{
+    return Decode(*RobustDecoder(), Bytes(sound)).codes;
 }
 
 } // namespace
@@ -101,22 +129,11 @@ TEST(RobustReceiver, CodesComeBackUnderASteadyToneBesideTheirOwn)
     // their group with more than half their energy; that it has sounded all along is what tells
     // it apart.
     const std::vector<std::string> codes = {"9036", "1470", "30"};
-    SSignalTiming timing;
-    const CSignalEncoder encoder(timing, 11025, 0.4);
-    std::vector<std::string> symbols;
-    for (const std::string& code : codes)
-    {
-        std::string text, error;
-        ASSERT_TRUE(CSignalEncoder::CodeToSymbols(code, false, text, error));
-        symbols.push_back(text);
-    }
-    std::vector<float> sound;
-    encoder.AppendBroadcast(symbols, sound);
+    std::vector<float> sound = Sound(codes, 0.4);
     const double w = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(39) / 11025;
     for (std::size_t i = 0; i < sound.size(); ++i)
         sound[i] += static_cast<float>(0.15 * std::sin(w * double(i) + 1.0));
-    auto pDecoder = RobustDecoder();
-    EXPECT_EQ(Decode(*pDecoder, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes, codes);
+    EXPECT_EQ(RobustCodes(sound), codes);
 }
 
 TEST(RobustReceiver, DamagedCodesAreNotDelivered)
@@ -144,7 +161,7 @@ TEST(RobustReceiver, DamagedCodesAreNotDelivered)
     std::vector<float> sound;
     encoder.AppendBroadcast({"A5"}, sound);
     auto pOther = RobustDecoder();
-    EXPECT_TRUE(Decode(*pOther, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes.empty());
+    EXPECT_TRUE(Decode(*pOther, Bytes(sound)).codes.empty());
     // The same decoder still hears the next good code.
     EXPECT_EQ(Decode(*pOther, Broadcast({"42"})).codes, std::vector<std::string>{"42"});
 }
@@ -159,19 +176,14 @@ TEST(RobustReceiver, AToneThatOutweighsTheCodesOwnForAWholeSymbolGivesNoCode)
     {
         SCOPED_TRACE(dHarmonic);
         SSignalTiming timing;
-        const CSignalEncoder encoder(timing, 11025, 0.5);
-        std::string text, error;
-        ASSERT_TRUE(CSignalEncoder::CodeToSymbols("5730", false, text, error));
-        std::vector<float> sound;
-        encoder.AppendBroadcast({text}, sound);
+        std::vector<float> sound = Sound({"5730"}, 0.5);
         const double w = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(18) / 11025;
         const auto nFrom =
             static_cast<std::size_t>((timing.dLead + timing.dStart + timing.dSymbol) * 11025);
         for (std::size_t i = nFrom; i < nFrom + static_cast<std::size_t>(timing.dSymbol * 11025);
              ++i)
             sound[i] += static_cast<float>(dHarmonic * 0.25 * std::sin(w * double(i)));
-        auto pDecoder = RobustDecoder();
-        EXPECT_EQ(Decode(*pDecoder, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes,
+        EXPECT_EQ(RobustCodes(sound),
                   dHarmonic > 1 ? std::vector<std::string>{} : std::vector<std::string>{"5730"});
     }
 }
@@ -212,15 +224,12 @@ TEST(RobustReceiver, ASymbolIsReadAgainstTheLevelOfItsCodesStartPair)
         std::vector<float> sound(5000, 0.0f);
         const auto add = [&](char chSymbol, double dSeconds, bool bChanged)
         {
-            const SToneSymbol* pRow = nullptr;
-            for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
-                if (row.chSymbol == chSymbol)
-                    pRow = &row;
+            const SToneSymbol& row = Row(chSymbol);
             const std::size_t nFirst = sound.size();
             for (std::size_t i = nFirst; i < nFirst + static_cast<std::size_t>(dSeconds * 11025);
                  ++i)
                 sound.push_back(static_cast<float>(
-                    tone(pRow->nLowBin, bChanged ? c.dLow : 1, i) + tone(pRow->nHighBin, 1, i) +
+                    tone(row.nLowBin, bChanged ? c.dLow : 1, i) + tone(row.nHighBin, 1, i) +
                     (bChanged && c.nRivalBin ? tone(c.nRivalBin, c.dRival, i) : 0)));
         };
         add('S', 0.16, false);
@@ -230,8 +239,7 @@ TEST(RobustReceiver, ASymbolIsReadAgainstTheLevelOfItsCodesStartPair)
         add('0', 0.07, false);
         add('E', 0.08, false);
         sound.resize(sound.size() + 5000, 0.0f);
-        auto pDecoder = RobustDecoder();
-        EXPECT_EQ(Decode(*pDecoder, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes,
+        EXPECT_EQ(RobustCodes(sound),
                   c.bDelivered ? std::vector<std::string>{"5730"} : std::vector<std::string>{});
     }
 }
@@ -247,21 +255,18 @@ TEST(RobustReceiver, ACodeWithASymbolTooManyForItsLengthIsNotDelivered)
         std::vector<float> sound(5000, 0.0f);
         for (const auto& [chSymbol, dSeconds] : pieces)
         {
-            const SToneSymbol* pRow = nullptr;
-            for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
-                if (row.chSymbol == chSymbol)
-                    pRow = &row;
+            const SToneSymbol& row = Row(chSymbol);
             const double wLow =
-                2 * std::numbers::pi * CSignalEncoder::BinFrequency(pRow->nLowBin) / 11025;
+                2 * std::numbers::pi * CSignalEncoder::BinFrequency(row.nLowBin) / 11025;
             const double wHigh =
-                2 * std::numbers::pi * CSignalEncoder::BinFrequency(pRow->nHighBin) / 11025;
+                2 * std::numbers::pi * CSignalEncoder::BinFrequency(row.nHighBin) / 11025;
             const std::size_t nFirst = sound.size();
             for (std::size_t i = 0; i < static_cast<std::size_t>(dSeconds * 11025); ++i)
                 sound.push_back(static_cast<float>(0.25 * (std::sin(wLow * double(nFirst + i)) +
                                                            std::sin(wHigh * double(nFirst + i)))));
         }
         sound.resize(sound.size() + 5000, 0.0f);
-        return CSignalEncoder::ToWave(sound, 11025, 8, 1).data;
+        return Bytes(sound);
     };
     auto pDecoder = RobustDecoder();
     EXPECT_EQ(
@@ -341,11 +346,7 @@ TEST(RobustReceiver, AToneCountsByItsPeakAgainstABroadBandBesideIt)
     {
         SCOPED_TRACE(dLine);
         SSignalTiming timing;
-        const CSignalEncoder encoder(timing, 11025, 0.5);
-        std::string text, error;
-        ASSERT_TRUE(CSignalEncoder::CodeToSymbols("3453", false, text, error));
-        std::vector<float> sound;
-        encoder.AppendBroadcast({text}, sound);
+        std::vector<float> sound = Sound({"3453"}, 0.5);
         const auto nFrom = static_cast<std::size_t>((timing.dLead + timing.dStart) * 11025);
         const auto nTo = nFrom + static_cast<std::size_t>(4 * timing.dSymbol * 11025);
         for (int j = 0; j < 17; ++j)
@@ -355,7 +356,6 @@ TEST(RobustReceiver, AToneCountsByItsPeakAgainstABroadBandBesideIt)
             for (std::size_t i = nFrom; i < nTo; ++i)
                 sound[i] += static_cast<float>(dLine * std::sin(w * double(i) + 2.4 * j * j));
         }
-        auto pDecoder = RobustDecoder();
-        EXPECT_EQ(Decode(*pDecoder, CSignalEncoder::ToWave(sound, 11025, 8, 1).data).codes, codes);
+        EXPECT_EQ(RobustCodes(sound), codes);
     }
 }
