@@ -2,9 +2,10 @@
 // conditions of a broadcast's way to the sound card, each with many random codes at random
 // positions: white noise without clipping, hard clipping, speed change, low level, codes under a
 // background (music or speech, raw 32-bit float mono at 11025 Hz, --background FILE) at several
-// tone-to-background ratios, and false codes over the background alone. Prints one table row
-// per condition: codes sent, right and wrong for each receiver; --misses lists the robust
-// receiver's missed codes (seconds from, to, code) and wrong ones (seconds, code) on stderr.
+// tone-to-background ratios (over the whole background, or with --local under each code), and
+// false codes over the background alone. Prints one table row per condition: codes sent, right
+// and wrong for each receiver; --misses lists the robust receiver's missed codes (seconds from,
+// to, code, and the tones over the background under it) and wrong ones (seconds, code) on stderr.
 #include "BenchSignals.h"
 #include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
@@ -45,6 +46,12 @@ struct SScore
 
 std::vector<float> g_background;
 bool g_bMisses = false; // list the robust receiver's missed and wrong codes
+// The tone-to-background ratio held under each code (the background's RMS over the code's own
+// span), rather than over the whole background: loud and quiet passages then count alike.
+bool g_bLocal = false;
+// Where the background is near silent under a code, its gain stays within this factor of the
+// gain for the whole background (20 dB).
+constexpr double kMaxLocalGain = 10;
 
 // The sound through an outside channel: a shell command that reads raw 32-bit float mono at
 // 11025 Hz from $IN and writes the same form to $OUT. The sound comes back as long as it went
@@ -120,6 +127,8 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
     encoder.AppendSilence(1.0, sound);
     // Sample k of the render rate plays at k / 11025 s: the same samples, taken as 11025 Hz.
     const double dToneRms = dAmplitude / 2 * std::sqrt(kTonePairMeanSquare); // two tones of A/2
+    // The background alone, as added under the codes.
+    std::vector<float> under(sound.size(), 0.0f);
     if (c.dBackgroundDb < 1000 && !g_background.empty())
     {
         double dSquares = 0;
@@ -128,11 +137,47 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
         const double dRms = std::sqrt(dSquares / double(g_background.size()));
         const double dGain = dToneRms / std::pow(10.0, c.dBackgroundDb / 20) / dRms;
         std::uniform_int_distribution<std::size_t> start(0, g_background.size() - 1);
-        std::size_t pos = start(gen);
-        for (float& v : sound)
+        const std::size_t nStart = start(gen);
+        std::vector<double> gains(sound.size(), dGain);
+        if (g_bLocal)
         {
-            v += static_cast<float>(dGain * g_background[pos]);
-            pos = (pos + 1) % g_background.size();
+            // Each code's own gain over its span, and a ramp from one to the next in the pause.
+            std::vector<std::pair<std::size_t, double>> marks; // (sample, gain)
+            for (const auto& [dFrom, dTo] : spans)
+            {
+                const auto nFrom = static_cast<std::size_t>(dFrom * kRate),
+                           nTo = static_cast<std::size_t>(dTo * kRate);
+                double dSpan = 0;
+                for (std::size_t k = nFrom; k < nTo; ++k)
+                {
+                    const double v = g_background[(nStart + k) % g_background.size()];
+                    dSpan += v * v;
+                }
+                const double dSpanRms = std::sqrt(dSpan / double(nTo - nFrom));
+                const double dCodeGain = std::min(kMaxLocalGain * dGain,
+                                                  dToneRms / std::pow(10.0, c.dBackgroundDb / 20) /
+                                                      std::max(dSpanRms, 1e-12));
+                std::fill(gains.begin() + static_cast<std::ptrdiff_t>(nFrom),
+                          gains.begin() + static_cast<std::ptrdiff_t>(nTo), dCodeGain);
+                if (marks.empty())
+                    std::fill(gains.begin(), gains.begin() + static_cast<std::ptrdiff_t>(nFrom),
+                              dCodeGain);
+                else
+                    for (std::size_t k = marks.back().first; k < nFrom; ++k)
+                        gains[k] = marks.back().second + (dCodeGain - marks.back().second) *
+                                                             double(k - marks.back().first) /
+                                                             double(nFrom - marks.back().first);
+                marks.emplace_back(nTo, dCodeGain);
+            }
+            if (!marks.empty())
+                std::fill(gains.begin() + static_cast<std::ptrdiff_t>(marks.back().first),
+                          gains.end(), marks.back().second);
+        }
+        for (std::size_t i = 0; i < sound.size(); ++i)
+        {
+            under[i] =
+                static_cast<float>(gains[i] * g_background[(nStart + i) % g_background.size()]);
+            sound[i] += under[i];
         }
     }
     if (c.dNoiseSnrDb < 1000)
@@ -178,8 +223,21 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
         }
         for (std::size_t i = 0; g_bMisses && bRobust && i < spans.size(); ++i)
             if (!found[i])
-                std::fprintf(stderr, "missed\t%.3f\t%.3f\t%s\n", spans[i].first, spans[i].second,
+            {
+                // The tones over the background where the code is (dB), when there is one.
+                double dSquares = 0;
+                const auto nFrom = static_cast<std::size_t>(spans[i].first * kRate),
+                           nTo = static_cast<std::size_t>(spans[i].second * kRate);
+                for (std::size_t k = nFrom; k < nTo; ++k)
+                    dSquares += double(under[k]) * under[k];
+                std::fprintf(stderr, "missed\t%.3f\t%.3f\t%s", spans[i].first, spans[i].second,
                              codes[i].c_str());
+                if (dSquares > 0)
+                    std::fprintf(
+                        stderr, "\t%.1f dB here",
+                        20 * std::log10(dToneRms / std::sqrt(dSquares / double(nTo - nFrom))));
+                std::fprintf(stderr, "\n");
+            }
         std::printf("\t%d\t%d", score.nRight, score.nWrong);
     }
     std::printf("\n");
@@ -243,13 +301,15 @@ int main(int argc, char** argv)
             dOnlyRatio = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--misses"))
             g_bMisses = true;
+        else if (!std::strcmp(argv[i], "--local"))
+            g_bLocal = true;
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             strOnly = argv[++i];
         else
         {
             std::fprintf(stderr, "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
                                  "[--only noise|clip|speed|level|background|codec|false] "
-                                 "[--false-hours H] [--ratio DB] [--misses]\n");
+                                 "[--false-hours H] [--ratio DB] [--local] [--misses]\n");
             return 2;
         }
     }
@@ -300,7 +360,8 @@ int main(int argc, char** argv)
     {
         for (double ratio : {6.0, 0.0, -3.0, -6.0, -10.0})
         {
-            SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB"};
+            SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB" +
+                         (g_bLocal ? " under each code" : "")};
             c.dBackgroundDb = ratio;
             if (dOnlyRatio < 1000 && ratio != dOnlyRatio)
             {
