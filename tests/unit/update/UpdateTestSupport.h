@@ -46,7 +46,7 @@ inline Bytes ReadFile(const std::filesystem::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Writes the file and sets its modification time to now + nAgeOffset seconds.
+// Writes the file and sets its modification time to nOffset seconds after the test program began.
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes, long nOffset = 0)
 {
     {
@@ -54,8 +54,11 @@ inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes, lon
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
+    // Offsets count from one moment for the whole test program, so two files written a second
+    // apart with the same offset still have the same time.
+    static const std::time_t nBase = std::time(nullptr);
     struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = std::time(nullptr) + nOffset;
+    times[0].tv_sec = times[1].tv_sec = nBase + nOffset;
     times[0].tv_nsec = times[1].tv_nsec = 0;
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
