@@ -307,9 +307,10 @@ int main(int argc, char** argv)
             strOnly = argv[++i];
         else
         {
-            std::fprintf(stderr, "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
-                                 "[--only noise|clip|speed|level|background|codec|false] "
-                                 "[--false-hours H] [--ratio DB] [--local] [--misses]\n");
+            std::fprintf(stderr,
+                         "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
+                         "[--only noise|clip|speed|level|background|codec|false|speed-background] "
+                         "[--false-hours H] [--ratio DB] [--local] [--misses]\n");
             return 2;
         }
     }
@@ -403,6 +404,21 @@ int main(int argc, char** argv)
     {
         for (double gain : {-30.0, -20.0, -10.0, -3.0})
             FalseCodes(dFalseHours, gain);
+    }
+    if (strOnly == "speed-background" && !g_background.empty())
+    {
+        // Speed change with the background under the codes at 0 dB (seeds of their own, so the
+        // rows above keep their codes).
+        nSeed = 1000;
+        for (double pct : {-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0})
+        {
+            char sz[96];
+            std::snprintf(sz, sizeof sz, "speed %+.1f %%, tone-to-background 0 dB", pct);
+            SCondition c{sz};
+            c.dSpeed = 1 + pct / 100;
+            c.dBackgroundDb = 0;
+            Run(c, nCodes, nSeed++);
+        }
     }
     return 0;
 }
