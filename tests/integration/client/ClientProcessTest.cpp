@@ -9,6 +9,7 @@
 #include "CPrivateXServer.h"
 #include "CUserHistory.h"
 #include "FileIo.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,7 @@ namespace
 
 QCoreApplication& App()
 {
-    static int s_argc = 1;
-    static char s_name[] = "test_client_process";
-    static char* s_argv[] = {s_name, nullptr};
-    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
-    return *s_pApp;
+    return TestApplication("test_client_process");
 }
 
 const QString kWindowName = QStringLiteral("QX7R.Window.Zephra");

@@ -5,6 +5,7 @@
 #include "CUserProfile.h"
 #include "ConnectionRules.h"
 #include "DialUpTestSupport.h"
+#include "TestApplication.h"
 
 #include "messages/MessageService.h"
 #include "ras/CNetworkManagerRas.h"
@@ -28,16 +29,7 @@ namespace
 class DialUpOverNetworkManager : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance())
-        {
-            static int argc = 1;
-            static char name[] = "test_dialup_networkmanager";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { TestApplication("test_dialup_networkmanager"); }
 
     void SetUp() override
     {

@@ -4,6 +4,7 @@
 #include "CEngineCmdTarget.h"
 #include "CPrivateSessionBus.h"
 #include "FakeEngineHost.h"
+#include "TestApplication.h"
 
 #include "WaitUntil.h"
 
@@ -64,16 +65,7 @@ private:
 class AutomationBus : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance())
-        {
-            static int argc = 1;
-            static char name[] = "test_engine_automation_bus";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { TestApplication("test_engine_automation_bus"); }
 
     void SetUp() override
     {

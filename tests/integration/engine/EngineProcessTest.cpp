@@ -1,4 +1,5 @@
 #include "CEngineTestBed.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -90,16 +91,7 @@ public:
 class EngineProcess : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance())
-        {
-            static int argc = 1;
-            static char name[] = "test_engine_process";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { TestApplication("test_engine_process"); }
 
     void SetUp() override
     {

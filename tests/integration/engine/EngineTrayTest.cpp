@@ -1,6 +1,7 @@
 #include "CEngineTestBed.h"
 #include "CPrivateXServer.h"
 #include "CStatusNotifierWatcher.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -127,13 +128,7 @@ class EngineTray : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!QCoreApplication::instance())
-        {
-            static int argc = 1;
-            static char name[] = "test_engine_tray";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
+        TestApplication("test_engine_tray");
         if (CPrivateXServer::IsInstalled())
             XServer().Start(XServerError());
     }

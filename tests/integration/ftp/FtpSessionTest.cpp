@@ -1,5 +1,6 @@
 #include "CFtpSession.h"
 #include "CFtpTestPeer.h"
+#include "TestApplication.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,11 +27,7 @@ namespace
 
 QCoreApplication* App()
 {
-    static int s_argc = 1;
-    static char s_name[] = "test_ftp_session";
-    static char* s_argv[] = {s_name, nullptr};
-    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
-    return s_pApp;
+    return &TestApplication("test_ftp_session");
 }
 
 const QByteArray kRemoteContent = QByteArray("ZPR datafile body \x01\x02\x03\r\n\x00 end", 28);

@@ -6,6 +6,7 @@
 #include "CEngineTestBed.h"
 #include "CFtpTestPeer.h"
 #include "CUserHistory.h"
+#include "TestApplication.h"
 #include "UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,7 @@ namespace
 
 QCoreApplication& App()
 {
-    static int s_argc = 1;
-    static char s_name[] = "test_client_update";
-    static char* s_argv[] = {s_name, nullptr};
-    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
-    return *s_pApp;
+    return TestApplication("test_client_update");
 }
 
 class ClientUpdate : public ::testing::Test

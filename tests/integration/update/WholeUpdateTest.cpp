@@ -4,6 +4,7 @@
 #include "CFtpTestPeer.h"
 #include "CRecordingUpdateHost.h"
 #include "CUpdateController.h"
+#include "TestApplication.h"
 #include "UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,7 @@ namespace
 
 QCoreApplication& App()
 {
-    static int s_argc = 1;
-    static char s_name[] = "test_whole_update";
-    static char* s_argv[] = {s_name, nullptr};
-    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
-    return *s_pApp;
+    return TestApplication("test_whole_update");
 }
 
 class WholeUpdate : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "CCfgWizStep1.h"
 #include "CLineScanRunner.h"
 #include "CPulseTestDaemon.h"
+#include "TestApplication.h"
 #include "audio/mixer/MixerApi.h"
 #include "audio/wavein/WaveIn.h"
 
@@ -20,11 +21,7 @@ namespace
 
 QCoreApplication& App()
 {
-    static int s_argc = 1;
-    static char s_name[] = "test_wizard_pulse";
-    static char* s_argv[] = {s_name, nullptr};
-    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
-    return *s_pApp;
+    return TestApplication("test_wizard_pulse");
 }
 
 std::vector<std::uint8_t> Sound(std::size_t nBytes)

@@ -1,4 +1,5 @@
 #include "CPrivateSessionBus.h"
+#include "TestApplication.h"
 
 #include "automation/CSessionBusAutomation.h"
 
@@ -68,16 +69,7 @@ public:
 class AutomationBus : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance())
-        {
-            static int argc = 1;
-            static char szName[] = "test_platform_automation";
-            static char* argv[] = {szName, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { TestApplication("test_platform_automation"); }
 
     void SetUp() override
     {

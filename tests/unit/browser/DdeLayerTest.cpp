@@ -1,5 +1,6 @@
 #include "CBrowserClient.h"
 #include "CQtTickTimer.h"
+#include "TestApplication.h"
 
 #include "dde/DdeLayer.h"
 
@@ -84,13 +85,7 @@ TEST(DdeLayer, TheSystemTransportConnectsToNothing)
 
 TEST(QtTickTimer, TicksUntilStoppedFromItsOwnTick)
 {
-    if (!QCoreApplication::instance())
-    {
-        static int argc = 1;
-        static char szName[] = "test_browser";
-        static char* argv[] = {szName, nullptr};
-        new QCoreApplication(argc, argv);
-    }
+    TestApplication("test_browser");
     CQtTickTimer& timer = CQtTickTimer::Instance();
     int nTicks = 0;
     unsigned nId = 0;

@@ -14,6 +14,7 @@
 #include "IClientUi.h"
 #include "ILoginDialog.h"
 #include "IMainFrameView.h"
+#include "TestApplication.h"
 #include "TestConfigHome.h"
 #include "ras/CScriptedRas.h"
 
@@ -33,11 +34,7 @@ namespace
 
 QCoreApplication& App()
 {
-    static int s_argc = 1;
-    static char s_name[] = "test_client_core";
-    static char* s_argv[] = {s_name, nullptr};
-    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
-    return *s_pApp;
+    return TestApplication("test_client_core");
 }
 
 std::string ReadFile(const std::string& strPath)

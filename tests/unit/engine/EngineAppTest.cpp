@@ -10,6 +10,7 @@
 #include "CToneDecoder.h"
 #include "ITrayIcon.h"
 #include "IWizardLibrary.h"
+#include "TestApplication.h"
 #include "audio/mixer/MixerApi.h"
 #include "audio/wavein/CScriptedWaveInBackend.h"
 #include "lock/CInstanceLock.h"
@@ -45,16 +46,7 @@ namespace
 class EngineAppTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance())
-        {
-            static int argc = 1;
-            static char name[] = "test_engine_app";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { TestApplication("test_engine_app"); }
 
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CEventTakeOver.h"
+#include "TestApplication.h"
 #include "audio/mixer/CSimMixerDriver.h"
 #include "audio/mixer/MixerApi.h"
 
@@ -89,14 +90,12 @@ private:
     std::vector<zephra::platform::CSimMixerDriver*> m_drivers;
 };
 
-// The application object the notifications need; one per test program.
+// The application object the notifications need, with the event take-over installed; one per
+// test program.
 inline QCoreApplication& TestApplication()
 {
-    static int s_argc = 1;
-    static char s_name[] = "test_mixer";
-    static char* s_argv[] = {s_name, nullptr};
-    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
-    static const bool s_bTakeOver = (zephra::test::CEventTakeOver::Install(*s_pApp), true);
+    static QCoreApplication& s_app = TestApplication("test_mixer");
+    static const bool s_bTakeOver = (zephra::test::CEventTakeOver::Install(s_app), true);
     (void)s_bTakeOver;
-    return *s_pApp;
+    return s_app;
 }

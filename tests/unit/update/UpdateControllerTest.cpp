@@ -8,6 +8,7 @@
 
 #include "messages/MessageService.h"
 
+#include "TestApplication.h"
 #include "WaitUntil.h"
 
 #include <QCoreApplication>
@@ -25,14 +26,10 @@ namespace
 
 QCoreApplication& App()
 {
-    static int s_argc = 1;
-    static char s_name[] = "test_update_controller";
-    static char* s_argv[] = {s_name, nullptr};
     // The client's settings in a folder of this test.
     static CTempDir s_config;
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(s_config.Path().string()));
-    static QCoreApplication* s_pApp = new QCoreApplication(s_argc, s_argv);
-    return *s_pApp;
+    return TestApplication("test_update_controller");
 }
 
 // A server that accepts and never greets; it answers QUIT and closes.
