@@ -49,6 +49,9 @@ bool g_bMisses = false; // list the robust receiver's missed and wrong codes
 // The tone-to-background ratio held under each code (the background's RMS over the code's own
 // span), rather than over the whole background: loud and quiet passages then count alike.
 bool g_bLocal = false;
+// Each code over a stretch of the background of its own (--spread), rather than all of a
+// condition's codes over one stretch: the row then samples the whole background.
+bool g_bSpread = false;
 // Where the background is near silent under a code, its gain stays within this factor of the
 // gain for the whole background (20 dB).
 constexpr double kMaxLocalGain = 10;
@@ -138,6 +141,43 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
         const double dGain = dToneRms / std::pow(10.0, c.dBackgroundDb / 20) / dRms;
         std::uniform_int_distribution<std::size_t> start(0, g_background.size() - 1);
         const std::size_t nStart = start(gen);
+        // The background under each sample: one stretch from nStart, or with --spread a stretch
+        // of its own for each code (from the middle of the pause before it), joined by 10 ms
+        // cross-fades.
+        std::vector<float> bg(sound.size());
+        for (std::size_t i = 0; i < sound.size(); ++i)
+            bg[i] = g_background[(nStart + i) % g_background.size()];
+        if (g_bSpread)
+        {
+            std::mt19937_64 places(nSeed * 7919 + 17); // leaves gen's draws as they are
+            constexpr std::size_t kFade = 110;
+            std::size_t nPrevious = nStart;
+            for (std::size_t j = 1; j <= spans.size(); ++j)
+            {
+                const std::size_t nFrom =
+                    j < spans.size() ? static_cast<std::size_t>(
+                                           (spans[j - 1].second + spans[j].first) / 2 * kRate)
+                                     : sound.size();
+                const std::size_t nBegin =
+                    j == 1 ? 0
+                           : static_cast<std::size_t>((spans[j - 2].second + spans[j - 1].first) /
+                                                      2 * kRate);
+                const std::size_t nOffset = start(places);
+                for (std::size_t i = nBegin; i < nFrom && i < sound.size(); ++i)
+                {
+                    const float v = g_background[(nOffset + i) % g_background.size()];
+                    if (j > 1 && i < nBegin + kFade)
+                    {
+                        const float w = static_cast<float>(i - nBegin) / kFade;
+                        bg[i] =
+                            w * v + (1 - w) * g_background[(nPrevious + i) % g_background.size()];
+                    }
+                    else
+                        bg[i] = v;
+                }
+                nPrevious = nOffset;
+            }
+        }
         std::vector<double> gains(sound.size(), dGain);
         if (g_bLocal)
         {
@@ -150,7 +190,7 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
                 double dSpan = 0;
                 for (std::size_t k = nFrom; k < nTo; ++k)
                 {
-                    const double v = g_background[(nStart + k) % g_background.size()];
+                    const double v = bg[k];
                     dSpan += v * v;
                 }
                 const double dSpanRms = std::sqrt(dSpan / double(nTo - nFrom));
@@ -175,8 +215,7 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
         }
         for (std::size_t i = 0; i < sound.size(); ++i)
         {
-            under[i] =
-                static_cast<float>(gains[i] * g_background[(nStart + i) % g_background.size()]);
+            under[i] = static_cast<float>(gains[i] * bg[i]);
             sound[i] += under[i];
         }
     }
@@ -303,6 +342,8 @@ int main(int argc, char** argv)
             g_bMisses = true;
         else if (!std::strcmp(argv[i], "--local"))
             g_bLocal = true;
+        else if (!std::strcmp(argv[i], "--spread"))
+            g_bSpread = true;
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             strOnly = argv[++i];
         else
@@ -310,7 +351,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
                          "[--only noise|clip|speed|level|background|codec|false|speed-background] "
-                         "[--false-hours H] [--ratio DB] [--local] [--misses]\n");
+                         "[--false-hours H] [--ratio DB] [--local] [--spread] [--misses]\n");
             return 2;
         }
     }
@@ -362,7 +403,8 @@ int main(int argc, char** argv)
         for (double ratio : {6.0, 0.0, -3.0, -6.0, -10.0})
         {
             SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB" +
-                         (g_bLocal ? " under each code" : "")};
+                         (g_bLocal ? " under each code" : "") +
+                         (g_bSpread ? ", each code over its own stretch" : "")};
             c.dBackgroundDb = ratio;
             if (dOnlyRatio < 1000 && ratio != dOnlyRatio)
             {
