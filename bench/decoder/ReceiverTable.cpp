@@ -138,44 +138,37 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
         for (float v : g_background)
             dSquares += double(v) * v;
         const double dRms = std::sqrt(dSquares / double(g_background.size()));
-        const double dGain = dToneRms / std::pow(10.0, c.dBackgroundDb / 20) / dRms;
+        const double dTargetRms = dToneRms / std::pow(10.0, c.dBackgroundDb / 20);
+        const double dGain = dTargetRms / dRms;
         std::uniform_int_distribution<std::size_t> start(0, g_background.size() - 1);
         const std::size_t nStart = start(gen);
         // The background under each sample: one stretch from nStart, or with --spread a stretch
-        // of its own for each code (from the middle of the pause before it), joined by 10 ms
-        // cross-fades.
-        std::vector<float> bg(sound.size());
-        for (std::size_t i = 0; i < sound.size(); ++i)
-            bg[i] = g_background[(nStart + i) % g_background.size()];
+        // of its own for each code, from the middle of the pause before it to the middle of the
+        // pause after it, the stretches joined by 10 ms cross-fades.
+        std::vector<std::size_t> offsets = {nStart}; // where each stretch reads the background
+        std::vector<std::size_t> bounds = {0};       // the sample each stretch begins at
         if (g_bSpread)
         {
             std::mt19937_64 places(nSeed * 7919 + 17); // leaves gen's draws as they are
-            constexpr std::size_t kFade = 110;
-            std::size_t nPrevious = nStart;
-            for (std::size_t j = 1; j <= spans.size(); ++j)
+            offsets = {start(places)};
+            for (std::size_t j = 1; j < spans.size(); ++j)
             {
-                const std::size_t nFrom =
-                    j < spans.size() ? static_cast<std::size_t>(
-                                           (spans[j - 1].second + spans[j].first) / 2 * kRate)
-                                     : sound.size();
-                const std::size_t nBegin =
-                    j == 1 ? 0
-                           : static_cast<std::size_t>((spans[j - 2].second + spans[j - 1].first) /
-                                                      2 * kRate);
-                const std::size_t nOffset = start(places);
-                for (std::size_t i = nBegin; i < nFrom && i < sound.size(); ++i)
-                {
-                    const float v = g_background[(nOffset + i) % g_background.size()];
-                    if (j > 1 && i < nBegin + kFade)
-                    {
-                        const float w = static_cast<float>(i - nBegin) / kFade;
-                        bg[i] =
-                            w * v + (1 - w) * g_background[(nPrevious + i) % g_background.size()];
-                    }
-                    else
-                        bg[i] = v;
-                }
-                nPrevious = nOffset;
+                bounds.push_back(
+                    static_cast<std::size_t>((spans[j - 1].second + spans[j].first) / 2 * kRate));
+                offsets.push_back(start(places));
+            }
+        }
+        const auto at = [&](std::size_t nOffset, std::size_t i)
+        { return g_background[(nOffset + i) % g_background.size()]; };
+        constexpr std::size_t kFade = 110;
+        std::vector<float> bg(sound.size());
+        for (std::size_t j = 0; j < bounds.size(); ++j)
+        {
+            const std::size_t nEnd = j + 1 < bounds.size() ? bounds[j + 1] : sound.size();
+            for (std::size_t i = bounds[j]; i < nEnd && i < sound.size(); ++i)
+            {
+                const float w = j == 0 ? 1 : std::min(1.0f, float(i - bounds[j]) / kFade);
+                bg[i] = w * at(offsets[j], i) + (j == 0 ? 0 : (1 - w) * at(offsets[j - 1], i));
             }
         }
         std::vector<double> gains(sound.size(), dGain);
@@ -189,14 +182,10 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
                            nTo = static_cast<std::size_t>(dTo * kRate);
                 double dSpan = 0;
                 for (std::size_t k = nFrom; k < nTo; ++k)
-                {
-                    const double v = bg[k];
-                    dSpan += v * v;
-                }
+                    dSpan += double(bg[k]) * bg[k];
                 const double dSpanRms = std::sqrt(dSpan / double(nTo - nFrom));
-                const double dCodeGain = std::min(kMaxLocalGain * dGain,
-                                                  dToneRms / std::pow(10.0, c.dBackgroundDb / 20) /
-                                                      std::max(dSpanRms, 1e-12));
+                const double dCodeGain =
+                    std::min(kMaxLocalGain * dGain, dTargetRms / std::max(dSpanRms, 1e-12));
                 std::fill(gains.begin() + static_cast<std::ptrdiff_t>(nFrom),
                           gains.begin() + static_cast<std::ptrdiff_t>(nTo), dCodeGain);
                 if (marks.empty())
