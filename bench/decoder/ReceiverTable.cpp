@@ -37,6 +37,7 @@ struct SCondition
     double dBackgroundDb = 1000; // tone-to-background ratio (RMS); none when 1000
     bool bFit = true;            // scale below full scale unless the condition is clipping
     std::string strChannel = {}; // a codec round trip (ffmpeg) or a band limit (sox), or none
+    SSignalTiming timing = {};   // the encoder's, or another generator's
 };
 
 struct SScore
@@ -109,7 +110,7 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
     // The codes, each after a random gap, rendered at the rate that plays back faster by dSpeed.
     const double dRenderRate = kRate / c.dSpeed;
     const double dAmplitude = std::pow(10.0, c.dPeakDb / 20);
-    SSignalTiming timing;
+    SSignalTiming timing = c.timing;
     timing.dLead = 0;
     timing.dTrail = 0;
     const CSignalEncoder encoder(timing, static_cast<int>(std::lround(dRenderRate)), dAmplitude);
@@ -337,10 +338,11 @@ int main(int argc, char** argv)
             strOnly = argv[++i];
         else
         {
-            std::fprintf(stderr,
-                         "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
-                         "[--only noise|clip|speed|level|background|codec|false|speed-background] "
-                         "[--false-hours H] [--ratio DB] [--local] [--spread] [--misses]\n");
+            std::fprintf(
+                stderr,
+                "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
+                "[--only noise|clip|speed|level|background|codec|false|speed-background|timing] "
+                "[--false-hours H] [--ratio DB] [--local] [--spread] [--misses]\n");
             return 2;
         }
     }
@@ -435,6 +437,45 @@ int main(int argc, char** argv)
     {
         for (double gain : {-30.0, -20.0, -10.0, -3.0})
             FalseCodes(dFalseHours, gain);
+    }
+    if (strOnly == "timing")
+    {
+        // Other generators' timings (seeds of their own): symbol lengths, gaps between the
+        // symbols, no bridges, longer start pairs; each clean, under white noise at 0 dB SNR and,
+        // when one is given, with the background at 0 dB.
+        struct STiming
+        {
+            const char* pszName;
+            double dSymbol, dGap, dBridge, dStart, dEnd;
+        } const timings[] = {
+            {"symbols 45 ms, no bridges", 0.045, 0, 0, 0.1, 0.05},
+            {"symbols 60 ms", 0.06, 0, 0.012, 0.16, 0.08},
+            {"symbols 80 ms", 0.08, 0, 0.012, 0.16, 0.08},
+            {"symbols 100 ms + 30 ms gaps, no bridges, start pair 200 ms", 0.1, 0.03, 0, 0.2, 0.1},
+            {"symbols 150 ms, no bridges, start pair 300 ms", 0.15, 0, 0, 0.3, 0.15},
+            {"symbols 70 ms, start pair 250 ms", 0.07, 0, 0.012, 0.25, 0.08},
+        };
+        nSeed = 2000;
+        for (const STiming& t : timings)
+        {
+            SCondition c{t.pszName};
+            c.timing.dSymbol = t.dSymbol;
+            c.timing.dGap = t.dGap;
+            c.timing.dBridge = t.dBridge;
+            c.timing.dStart = t.dStart;
+            c.timing.dEnd = t.dEnd;
+            Run(c, nCodes, nSeed++);
+            SCondition noisy = c;
+            noisy.strName += ", white noise SNR 0 dB";
+            noisy.dNoiseSnrDb = 0;
+            Run(noisy, nCodes, nSeed++);
+            if (!g_background.empty())
+            {
+                c.strName += ", tone-to-background 0 dB";
+                c.dBackgroundDb = 0;
+                Run(c, nCodes, nSeed++);
+            }
+        }
     }
     if (strOnly == "speed-background" && !g_background.empty())
     {

@@ -38,6 +38,20 @@ constexpr int kLockWindows = 8;
 constexpr double kSymbolWindows = 0.070 * 11025 / 64;
 constexpr double kBridgeWindows = 0.012 * 11025 / 64;
 constexpr double kLengthTolerance = 8;
+// Other generators time their codes otherwise (symbols of 45 ms or 150 ms, gaps between them, no
+// bridges). A code that does not last as long as the encoder's timing says is still delivered
+// when its symbols came at a steady pace of their own: from the first symbol's acceptance to the
+// end pair's, at least kMinSteadyIntervals intervals between acceptances (a code of one or two
+// digits has too few to show a pace and is taken at the encoder's length only, as are two symbols
+// of every four lost), the longest at most kMaxSteadySpread times the shortest and kSteadySlack
+// windows for the windows' step (a lost symbol doubles one, one too many halves one or two), all
+// of them within the symbols the receiver can hear (about 30 to 260 ms). The bridges are taken
+// off the intervals they lengthen or not, whichever is steadier.
+constexpr int kMinSteadyIntervals = 3;
+constexpr double kMaxSteadySpread = 1.35;
+constexpr double kSteadySlack = 1;
+constexpr double kMinSteadyWindows = 5;
+constexpr double kMaxSteadyWindows = 45;
 // A code whose symbols stop for this many windows (about 1.2 s) is abandoned.
 constexpr int kMaxSilentWindows = 200;
 constexpr std::size_t kMaxDigits = 64;
@@ -45,13 +59,20 @@ constexpr std::size_t kMaxDigits = 64;
 // has been seen for this many windows, a symbol was lost and the code is dropped, not delivered
 // with a digit missing.
 constexpr int kMaxLostWindows = 12;
-// The first symbol follows the start pair's acceptance within this many windows (the start pair
-// lasts 160 ms, about 28 windows, and is accepted a few windows after it begins); a first symbol
-// later than that means the code's first digit was lost, which the code's length cannot show.
-constexpr std::uint32_t kMaxFirstWindows = 36;
-// Nor may the start pair have gone unheard for more than this many windows before the first
-// symbol is accepted (3 to 5 when the first digit follows it; a lost digit adds its 12).
+// A code's first digit lost is what its length cannot show. The start pair may not have gone
+// unheard for more than kMaxFirstGap windows before the first symbol is accepted (3 to 5 when the
+// first digit follows it; a lost digit adds its 12). And a first digit that shares a tone with
+// the start pair (2, 5, 8, 9), its other tone outweighed by the background, reads as more of the
+// start pair, so that the digit after it comes first, late: a first symbol later than
+// kMaxFirstWindows after the start pair's acceptance (the start pair lasts 160 ms, about 28
+// windows, and is accepted a few windows after it begins) drops the code when another digit was
+// heard in at least kMinShowThrough windows after the encoder's start pair would have ended
+// (kStartWindows after its acceptance): the lost digit showing through. Another generator's start
+// pair may last longer, and the first symbol then comes late after the start pair alone.
 constexpr int kMaxFirstGap = 12;
+constexpr std::uint32_t kMaxFirstWindows = 36;
+constexpr std::uint32_t kStartWindows = 20;
+constexpr int kMinShowThrough = 2;
 // The window's tests: strongest tone over the group's next (by rank, see kSideOffset; in the high
 // group, whose tones lie further apart, a smaller margin keeps more codes under music and speech
 // without more wrong ones; in the low group it lets a voice's harmonics through), the two tones'
@@ -143,6 +164,15 @@ void CRobustReceiver::Abandon()
     m_bCollecting = false;
     m_chAccepted = 0;
     m_nSinceAccepted = 0;
+    m_strDigits.clear();
+}
+
+void CRobustReceiver::BeginCode()
+{
+    m_nStartWindow = m_nWindow;
+    m_nSymbols = m_nBridges = m_nIntervals = 0;
+    std::memset(m_anBeyondStart, 0, sizeof m_anBeyondStart);
+    m_adShortest[0] = m_adShortest[1] = m_adLongest[0] = m_adLongest[1] = 0;
     m_strDigits.clear();
 }
 
@@ -305,6 +335,9 @@ int CRobustReceiver::OnSymbol(char chSymbol)
     };
     ++m_nSinceAccepted;
     m_nSinceSeen = chSymbol == m_chAccepted ? 0 : m_nSinceSeen + 1;
+    if (m_bCollecting && m_nSymbols == 0 && chSymbol >= '0' && chSymbol <= '9' &&
+        m_nWindow - m_nStartWindow > kStartWindows && m_anBeyondStart[chSymbol - '0'] < 255)
+        ++m_anBeyondStart[chSymbol - '0'];
     if (!m_bCollecting)
     {
         if (chSymbol == 'S' && votes(kStartSpan) >= kMinStartRun)
@@ -321,9 +354,7 @@ int CRobustReceiver::OnSymbol(char chSymbol)
             for (const auto& row : m_afStartEnergy)
                 m_fLevel = std::max(m_fLevel, row[m_nOffset] / 2);
             m_bCollecting = true;
-            m_nStartWindow = m_nWindow;
-            m_nSymbols = m_nBridges = 0;
-            m_strDigits.clear();
+            BeginCode();
             m_chAccepted = 'S';
             m_nSinceAccepted = 0;
             return CToneDecoder::kStartRecognised;
@@ -344,34 +375,60 @@ int CRobustReceiver::OnSymbol(char chSymbol)
     m_chAccepted = chSymbol;
     if (chSymbol == 'S')
     {
-        m_strDigits.clear(); // a fresh start
-        m_nSymbols = m_nBridges = 0;
-        m_nStartWindow = m_nWindow;
+        BeginCode(); // a fresh start
         return CToneDecoder::kNothing;
     }
+    if (chSymbol != 'E' && m_nSymbols == 0 && nSinceSeen > kMaxFirstGap)
+    {
+        Abandon(); // the first digit lost
+        return CToneDecoder::kNothing;
+    }
+    // The code's length so far: its symbols and the bridges the encoder puts beside the marker
+    // and between 9 and 0; and its pace, the intervals between the acceptances.
+    const double dScale = 1 / (1 + (m_nOffset - 1) * kOffset);
+    const bool bBridged =
+        m_nSymbols > 0 && chSymbol != 'E' &&
+        ((chBefore == 'A') != (chSymbol == 'A') || (chBefore == '9' && chSymbol == '0') ||
+         (chBefore == '0' && chSymbol == '9'));
+    if (m_nSymbols > 0)
+    {
+        const double dInterval = static_cast<double>(m_nWindow - m_nLastWindow);
+        const double adInterval[2] = {dInterval,
+                                      dInterval - (bBridged ? kBridgeWindows * dScale : 0)};
+        for (int j = 0; j < 2; ++j)
+        {
+            m_adShortest[j] =
+                m_nIntervals == 0 ? adInterval[j] : std::min(m_adShortest[j], adInterval[j]);
+            m_adLongest[j] = std::max(m_adLongest[j], adInterval[j]);
+        }
+        ++m_nIntervals;
+    }
+    m_nLastWindow = m_nWindow;
     if (chSymbol != 'E')
     {
-        // The code's length so far: its symbols and the bridges the encoder puts beside the
-        // marker and between 9 and 0.
-        if (m_nSymbols == 0 &&
-            (m_nWindow - m_nStartWindow > kMaxFirstWindows || nSinceSeen > kMaxFirstGap))
-        {
-            Abandon(); // the first digit lost
-            return CToneDecoder::kNothing;
-        }
         if (++m_nSymbols == 1)
+        {
             m_nFirstWindow = m_nWindow;
-        else if ((chBefore == 'A') != (chSymbol == 'A') || (chBefore == '9' && chSymbol == '0') ||
-                 (chBefore == '0' && chSymbol == '9'))
+            m_bLostFirst = false;
+            if (m_nWindow - m_nStartWindow > kMaxFirstWindows)
+                for (int d = 0; d < 10; ++d)
+                    if (d != chSymbol - '0' && m_anBeyondStart[d] >= kMinShowThrough)
+                        m_bLostFirst = true;
+        }
+        else if (bBridged)
             ++m_nBridges;
     }
     if (chSymbol == 'E')
     {
-        const double dScale = 1 / (1 + (m_nOffset - 1) * kOffset);
         const double dExpected =
             (kSymbolWindows * m_nSymbols + kBridgeWindows * m_nBridges) * dScale;
-        if (std::abs(static_cast<double>(m_nWindow - m_nFirstWindow) - dExpected) >
-            kLengthTolerance)
+        const double dLength = static_cast<double>(m_nWindow - m_nFirstWindow);
+        const bool bEncoderLength = std::abs(dLength - dExpected) <= kLengthTolerance;
+        bool bSteady = false;
+        for (int j = 0; j < 2 && !bSteady && m_nIntervals >= kMinSteadyIntervals; ++j)
+            bSteady = m_adLongest[j] <= kMaxSteadySpread * m_adShortest[j] + kSteadySlack &&
+                      m_adShortest[j] >= kMinSteadyWindows && m_adLongest[j] <= kMaxSteadyWindows;
+        if (m_bLostFirst || (!bEncoderLength && !bSteady))
         {
             Abandon(); // a symbol lost or one too many
             return CToneDecoder::kNothing;

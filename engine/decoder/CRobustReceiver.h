@@ -15,7 +15,8 @@
 // start pair is heard each tone counts with its best detector; the start pair then locks the
 // code to the offset it was heard at. A symbol counts when it holds in most of several windows;
 // a code is a start pair, digits (the repeat marker standing for the digit before it) and an
-// end pair, and is delivered only when it is all digits and lasted as long as its symbols do.
+// end pair, and is delivered only when it is all digits and lasted as long as its symbols do at
+// the encoder's timing, or its symbols came at a steady pace of their own (another generator's).
 // Results as CToneDecoder::ProcessBuffer's.
 class CRobustReceiver
 {
@@ -43,7 +44,8 @@ private:
     // or 0 when the window holds none.
     char DetectWindow(const float* afAll, float fEnergy);
     int OnSymbol(char chSymbol);
-    void Abandon(); // the code in progress, not the sound
+    void Abandon();   // the code in progress, not the sound
+    void BeginCode(); // at a start pair's acceptance
 
     float m_afHann[kWindow];
     float m_afCoeff[kDetectors];           // 2 cos(2 pi f / 11025), per offset the eight tones
@@ -65,10 +67,16 @@ private:
     float m_afFloorRing[kFloorWindows][8] = {}; // the detectors' energies, last windows
     std::uint32_t m_nFirstWindow = 0;           // the window that accepted the first symbol
     std::uint32_t m_nStartWindow = 0;           // the window that accepted the start pair
-    int m_nSymbols = 0, m_nBridges = 0;         // in the code so far
-    char m_chAccepted = 0;                      // the last symbol accepted into the code
-    int m_nSinceAccepted = 0;                   // windows since a symbol was last accepted
-    int m_nSinceSeen = 0; // windows since the accepted symbol (or a new one) was heard
+    std::uint8_t m_anBeyondStart[10] = {};      // windows of each digit beyond the start pair
+    bool m_bLostFirst = false;          // the first digit late, after another that showed through
+    int m_nSymbols = 0, m_nBridges = 0; // in the code so far
+    std::uint32_t m_nLastWindow = 0;    // the window that accepted the last symbol
+    int m_nIntervals = 0;               // between acceptances, from the first symbol
+    // The shortest and longest interval, as they are and with the bridges taken off (windows).
+    double m_adShortest[2] = {}, m_adLongest[2] = {};
+    char m_chAccepted = 0;    // the last symbol accepted into the code
+    int m_nSinceAccepted = 0; // windows since a symbol was last accepted
+    int m_nSinceSeen = 0;     // windows since the accepted symbol (or a new one) was heard
     std::string m_strDigits;
     std::string m_strLastCode;
 };

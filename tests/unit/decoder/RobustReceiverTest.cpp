@@ -121,6 +121,47 @@ TEST(RobustReceiver, CodesComeBackAlsoFasterSlowerAndClipped)
     EXPECT_NE(Decode(standard, Broadcast(codes, 1.03)).codes, codes);
 }
 
+TEST(RobustReceiver, CodesComeBackAtOtherGeneratorsTimings)
+{
+    // Another generator's codes: the standard decoder takes any symbols of four windows and more,
+    // any start pair of three buffers, gaps or none, and so must the robust receiver. Symbols of
+    // 45 to 150 ms, with and without the bridges and silent gaps between them, start pairs of
+    // 100 to 300 ms, end pairs of 50 to 150 ms. (A code of one or two digits has too few symbols
+    // to show a pace of its own and comes back only at about the encoder's.)
+    struct SCase
+    {
+        double dSymbol, dGap, dBridge, dStart, dEnd;
+    } const cases[] = {
+        {0.045, 0, 0, 0.1, 0.05},    {0.060, 0, 0.012, 0.16, 0.08}, {0.080, 0, 0.012, 0.16, 0.08},
+        {0.100, 0.03, 0, 0.2, 0.1},  {0.150, 0, 0, 0.3, 0.15},      {0.070, 0.04, 0, 0.16, 0.08},
+        {0.120, 0, 0.012, 0.3, 0.1},
+    };
+    const std::vector<std::string> codes = {"9123454", "1100", "777", "802", "0987654321"};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE("symbol " + std::to_string(c.dSymbol) + ", gap " + std::to_string(c.dGap) +
+                     ", bridge " + std::to_string(c.dBridge) + ", start " +
+                     std::to_string(c.dStart));
+        SSignalTiming timing;
+        timing.dSymbol = c.dSymbol;
+        timing.dGap = c.dGap;
+        timing.dBridge = c.dBridge;
+        timing.dStart = c.dStart;
+        timing.dEnd = c.dEnd;
+        const CSignalEncoder encoder(timing, 11025, 0.5);
+        std::vector<std::string> symbols;
+        for (const std::string& code : codes)
+        {
+            std::string text, error;
+            ASSERT_TRUE(CSignalEncoder::CodeToSymbols(code, false, text, error)) << error;
+            symbols.push_back(text);
+        }
+        std::vector<float> sound;
+        encoder.AppendBroadcast(symbols, sound);
+        EXPECT_EQ(RobustCodes(sound), codes);
+    }
+}
+
 TEST(RobustReceiver, CodesComeBackUnderASteadyToneBesideTheirOwn)
 {
     // Music holds notes: a tone on bin 39 (the start pair's high tone and a neighbour of every
@@ -249,7 +290,8 @@ TEST(RobustReceiver, ACodeWithASymbolTooManyForItsLengthIsNotDelivered)
     // Interference that turns part of a symbol into another one: the time of one symbol holds
     // two (2 and 7 in 40 ms each), so "1273" arrives in the time of three symbols. Played as
     // tone pairs of their own durations; the same sound with the symbols at full length is the
-    // control.
+    // control. So too at another generator's pace (120 ms symbols, a code of five): its length
+    // is not the encoder's, and the two short symbols break its pace.
     const auto render = [](const std::vector<std::pair<char, double>>& pieces)
     {
         std::vector<float> sound(5000, 0.0f);
@@ -281,6 +323,24 @@ TEST(RobustReceiver, ACodeWithASymbolTooManyForItsLengthIsNotDelivered)
             render({{'S', 0.16}, {'1', 0.07}, {'2', 0.04}, {'7', 0.04}, {'3', 0.07}, {'E', 0.08}}))
             .codes,
         std::vector<std::string>{});
+    EXPECT_EQ(Decode(*pDecoder, render({{'S', 0.2},
+                                        {'1', 0.12},
+                                        {'2', 0.12},
+                                        {'7', 0.12},
+                                        {'3', 0.12},
+                                        {'4', 0.12},
+                                        {'E', 0.1}}))
+                  .codes,
+              std::vector<std::string>{"12734"});
+    EXPECT_EQ(Decode(*pDecoder, render({{'S', 0.2},
+                                        {'1', 0.12},
+                                        {'2', 0.06},
+                                        {'7', 0.06},
+                                        {'3', 0.12},
+                                        {'4', 0.12},
+                                        {'E', 0.1}}))
+                  .codes,
+              std::vector<std::string>{});
 }
 
 TEST(RobustReceiver, DisplaysKeepTheirValues)
