@@ -52,6 +52,15 @@ constexpr double kMaxSteadySpread = 1.35;
 constexpr double kSteadySlack = 1;
 constexpr double kMinSteadyWindows = 5;
 constexpr double kMaxSteadyWindows = 45;
+// A broadcast keeps its timing: the pace of its last codes (the median of up to
+// CRobustReceiver::kPaceCodes steady codes of at least kMinLearnIntervals intervals, once there
+// are kMinPaceCodes), where it is more than kOtherPace away from the encoder's, takes the
+// encoder's place in the length check. At a pace a little faster or slower than the encoder's, a
+// lost symbol or one too many can make up the difference to the encoder's length (60 ms symbols
+// lose 1.75 windows each to it).
+constexpr int kMinLearnIntervals = 4;
+constexpr int kMinPaceCodes = 3;
+constexpr double kOtherPace = 0.1;
 // A code whose symbols stop for this many windows (about 1.2 s) is abandoned.
 constexpr int kMaxSilentWindows = 200;
 constexpr std::size_t kMaxDigits = 64;
@@ -150,6 +159,7 @@ void CRobustReceiver::Reset()
     std::memset(m_achRecent, 0, sizeof m_achRecent);
     std::memset(m_afFloorRing, 0, sizeof m_afFloorRing);
     std::memset(m_afStartEnergy, 0, sizeof m_afStartEnergy);
+    m_nPaces = m_nPaceNext = 0;
     m_nWindow = 0;
     m_nOffset = -1;
     m_bCollecting = false;
@@ -165,6 +175,16 @@ void CRobustReceiver::Abandon()
     m_chAccepted = 0;
     m_nSinceAccepted = 0;
     m_strDigits.clear();
+}
+
+double CRobustReceiver::LearntPace() const
+{
+    if (m_nPaces < kMinPaceCodes)
+        return 0;
+    float afSorted[kPaceCodes];
+    std::copy_n(m_afPaces, m_nPaces, afSorted);
+    std::nth_element(afSorted, afSorted + m_nPaces / 2, afSorted + m_nPaces);
+    return afSorted[m_nPaces / 2];
 }
 
 void CRobustReceiver::BeginCode()
@@ -401,6 +421,8 @@ int CRobustReceiver::OnSymbol(char chSymbol)
                 m_nIntervals == 0 ? adInterval[j] : std::min(m_adShortest[j], adInterval[j]);
             m_adLongest[j] = std::max(m_adLongest[j], adInterval[j]);
         }
+        if (m_nIntervals < kMaxIntervals)
+            m_afIntervals[m_nIntervals] = static_cast<float>(adInterval[1]);
         ++m_nIntervals;
     }
     m_nLastWindow = m_nWindow;
@@ -423,15 +445,40 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         const double dExpected =
             (kSymbolWindows * m_nSymbols + kBridgeWindows * m_nBridges) * dScale;
         const double dLength = static_cast<double>(m_nWindow - m_nFirstWindow);
-        const bool bEncoderLength = std::abs(dLength - dExpected) <= kLengthTolerance;
-        bool bSteady = false;
-        for (int j = 0; j < 2 && !bSteady && m_nIntervals >= kMinSteadyIntervals; ++j)
-            bSteady = m_adLongest[j] <= kMaxSteadySpread * m_adShortest[j] + kSteadySlack &&
-                      m_adShortest[j] >= kMinSteadyWindows && m_adLongest[j] <= kMaxSteadyWindows;
+        // The length at the broadcast's pace: the encoder's, or the one learnt from the codes
+        // before where it is plainly another (with or without the bridges).
+        const double dLearnt = LearntPace();
+        const bool bLearnt =
+            dLearnt > 0 && std::abs(dLearnt - kSymbolWindows) > kOtherPace * kSymbolWindows;
+        const bool bEncoderLength =
+            bLearnt ? std::min(std::abs(dLength - dExpected +
+                                        (kSymbolWindows - dLearnt) * m_nSymbols * dScale),
+                               std::abs(dLength - dLearnt * m_nSymbols * dScale)) <=
+                          std::min(kLengthTolerance, kLengthTolerance / kSymbolWindows * dLearnt)
+                    : std::abs(dLength - dExpected) <= kLengthTolerance;
+        int nSteady = -1; // which form of the intervals is steady, if either
+        for (int j = 0; j < 2 && nSteady < 0 && m_nIntervals >= kMinSteadyIntervals; ++j)
+            if (m_adLongest[j] <= kMaxSteadySpread * m_adShortest[j] + kSteadySlack &&
+                m_adShortest[j] >= kMinSteadyWindows && m_adLongest[j] <= kMaxSteadyWindows)
+                nSteady = j;
+        const bool bSteady = nSteady >= 0;
         if (m_bLostFirst || (!bEncoderLength && !bSteady))
         {
             Abandon(); // a symbol lost or one too many
             return CToneDecoder::kNothing;
+        }
+        if (bSteady && m_nIntervals >= kMinLearnIntervals)
+        {
+            // The code's pace: the median interval between its symbols (the end pair's left out:
+            // it is accepted later after its start than a digit), bridges taken off, the lock's
+            // speed too.
+            const int nKept = std::min(m_nIntervals - 1, kMaxIntervals);
+            float afSorted[kMaxIntervals];
+            std::copy_n(m_afIntervals, nKept, afSorted);
+            std::nth_element(afSorted, afSorted + nKept / 2, afSorted + nKept);
+            m_afPaces[m_nPaceNext] = static_cast<float>(afSorted[nKept / 2] / dScale);
+            m_nPaceNext = (m_nPaceNext + 1) % kPaceCodes;
+            m_nPaces = std::min(m_nPaces + 1, kPaceCodes);
         }
         const std::string strCode = m_strDigits;
         m_strDigits.clear();

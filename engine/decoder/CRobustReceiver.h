@@ -46,6 +46,8 @@ private:
     int OnSymbol(char chSymbol);
     void Abandon();   // the code in progress, not the sound
     void BeginCode(); // at a start pair's acceptance
+    // The broadcast's symbol pace from its last codes (windows per symbol), 0 before enough.
+    double LearntPace() const;
 
     float m_afHann[kWindow];
     float m_afCoeff[kDetectors];           // 2 cos(2 pi f / 11025), per offset the eight tones
@@ -74,9 +76,14 @@ private:
     int m_nIntervals = 0;               // between acceptances, from the first symbol
     // The shortest and longest interval, as they are and with the bridges taken off (windows).
     double m_adShortest[2] = {}, m_adLongest[2] = {};
-    char m_chAccepted = 0;    // the last symbol accepted into the code
-    int m_nSinceAccepted = 0; // windows since a symbol was last accepted
-    int m_nSinceSeen = 0;     // windows since the accepted symbol (or a new one) was heard
+    static constexpr int kMaxIntervals = 72; // more than a code's symbols (at most 64 digits)
+    float m_afIntervals[kMaxIntervals] = {}; // with the bridges taken off
+    char m_chAccepted = 0;                   // the last symbol accepted into the code
+    int m_nSinceAccepted = 0;                // windows since a symbol was last accepted
+    int m_nSinceSeen = 0; // windows since the accepted symbol (or a new one) was heard
+    static constexpr int kPaceCodes = 5;
+    float m_afPaces[kPaceCodes] = {}; // the paces of the last steady codes
+    int m_nPaces = 0, m_nPaceNext = 0;
     std::string m_strDigits;
     std::string m_strLastCode;
 };

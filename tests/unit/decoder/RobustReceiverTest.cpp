@@ -85,6 +85,26 @@ const SToneSymbol& Row(char chSymbol)
     return CToneDecoder::kSymbolTable[0];
 }
 
+// Tone pairs of their own durations (a symbol's character, or '-' for bins 18 and 44, a pair that
+// is no symbol), each tone of amplitude 0.25, with silence before and after.
+std::vector<float> Pieces(const std::vector<std::pair<char, double>>& pieces)
+{
+    std::vector<float> sound(5000, 0.0f);
+    for (const auto& [chSymbol, dSeconds] : pieces)
+    {
+        const int nLow = chSymbol == '-' ? 18 : Row(chSymbol).nLowBin;
+        const int nHigh = chSymbol == '-' ? 44 : Row(chSymbol).nHighBin;
+        const double wLow = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(nLow) / 11025;
+        const double wHigh = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(nHigh) / 11025;
+        const std::size_t nFirst = sound.size();
+        for (std::size_t i = 0; i < static_cast<std::size_t>(dSeconds * 11025); ++i)
+            sound.push_back(static_cast<float>(0.25 * (std::sin(wLow * double(nFirst + i)) +
+                                                       std::sin(wHigh * double(nFirst + i)))));
+    }
+    sound.resize(sound.size() + 5000, 0.0f);
+    return sound;
+}
+
 std::unique_ptr<CToneDecoder> RobustDecoder()
 {
     auto pDecoder = std::make_unique<CToneDecoder>(256, 11025, 8, 15 * 65536, [] { return 0u; });
@@ -160,6 +180,32 @@ TEST(RobustReceiver, CodesComeBackAtOtherGeneratorsTimings)
         encoder.AppendBroadcast(symbols, sound);
         EXPECT_EQ(RobustCodes(sound), codes);
     }
+}
+
+TEST(RobustReceiver, ABroadcastsOwnPaceShowsASymbolLostAtIt)
+{
+    // Symbols of 60 ms (each 1.75 windows shorter than the encoder's): "1234567" with its 4
+    // replaced by a pair that is no symbol, so that it is lost but not silent, lasts as long as
+    // six symbols of the encoder's. A receiver that has heard the broadcast's pace in three whole
+    // codes drops it; a new one cannot tell it from the encoder's "123567".
+    const auto code = [](const std::string& strSymbols)
+    {
+        std::vector<std::pair<char, double>> pieces = {{'S', 0.16}};
+        for (char ch : strSymbols)
+            pieces.emplace_back(ch, 0.06);
+        pieces.emplace_back('E', 0.08);
+        return Pieces(pieces);
+    };
+    std::vector<float> sound;
+    for (const char* psz : {"90817263", "5463728", "2468135"})
+    {
+        const std::vector<float> piece = code(psz);
+        sound.insert(sound.end(), piece.begin(), piece.end());
+    }
+    const std::vector<float> damaged = code("123-567");
+    EXPECT_EQ(RobustCodes(damaged), std::vector<std::string>{"123567"});
+    sound.insert(sound.end(), damaged.begin(), damaged.end());
+    EXPECT_EQ(RobustCodes(sound), (std::vector<std::string>{"90817263", "5463728", "2468135"}));
 }
 
 TEST(RobustReceiver, CodesComeBackUnderASteadyToneBesideTheirOwn)
@@ -293,23 +339,7 @@ TEST(RobustReceiver, ACodeWithASymbolTooManyForItsLengthIsNotDelivered)
     // control. So too at another generator's pace (120 ms symbols, a code of five): its length
     // is not the encoder's, and the two short symbols break its pace.
     const auto render = [](const std::vector<std::pair<char, double>>& pieces)
-    {
-        std::vector<float> sound(5000, 0.0f);
-        for (const auto& [chSymbol, dSeconds] : pieces)
-        {
-            const SToneSymbol& row = Row(chSymbol);
-            const double wLow =
-                2 * std::numbers::pi * CSignalEncoder::BinFrequency(row.nLowBin) / 11025;
-            const double wHigh =
-                2 * std::numbers::pi * CSignalEncoder::BinFrequency(row.nHighBin) / 11025;
-            const std::size_t nFirst = sound.size();
-            for (std::size_t i = 0; i < static_cast<std::size_t>(dSeconds * 11025); ++i)
-                sound.push_back(static_cast<float>(0.25 * (std::sin(wLow * double(nFirst + i)) +
-                                                           std::sin(wHigh * double(nFirst + i)))));
-        }
-        sound.resize(sound.size() + 5000, 0.0f);
-        return Bytes(sound);
-    };
+    { return Bytes(Pieces(pieces)); };
     auto pDecoder = RobustDecoder();
     EXPECT_EQ(
         Decode(
