@@ -42,8 +42,9 @@ constexpr double kLengthTolerance = 8;
 // bridges). A code that does not last as long as the encoder's timing says is still delivered
 // when its symbols came at a steady pace of their own: from the first symbol's acceptance to the
 // end pair's, at least kMinSteadyIntervals intervals between acceptances (a code of one or two
-// digits has too few to show a pace and is taken at the encoder's length only, as are two symbols
-// of every four lost), the longest at most kMaxSteadySpread times the shortest and kSteadySlack
+// digits has too few to show a pace: two intervals at twice a pace are also what a code of four
+// leaves that lost every other symbol; it is taken at a length only), the longest at most
+// kMaxSteadySpread times the shortest and kSteadySlack
 // windows for the windows' step (a lost symbol doubles one, one too many halves one or two), all
 // of them within the symbols the receiver can hear (about 30 to 260 ms). The bridges are taken
 // off the intervals they lengthen or not, whichever is steadier.
@@ -64,9 +65,9 @@ constexpr double kOtherPace = 0.1;
 // A code whose symbols stop for this many windows (about 1.2 s) is abandoned.
 constexpr int kMaxSilentWindows = 200;
 constexpr std::size_t kMaxDigits = 64;
-// Symbols follow each other without gaps: when neither the symbol last accepted nor a new one
-// has been seen for this many windows, a symbol was lost and the code is dropped, not delivered
-// with a digit missing.
+// The encoder's symbols follow each other without gaps (another generator's gaps of 40 ms stay
+// within this): when neither the symbol last accepted nor a new one has been seen for this many
+// windows, a symbol was lost and the code is dropped, not delivered with a digit missing.
 constexpr int kMaxLostWindows = 12;
 // A code's first digit lost is what its length cannot show. The start pair may not have gone
 // unheard for more than kMaxFirstGap windows before the first symbol is accepted (3 to 5 when the
