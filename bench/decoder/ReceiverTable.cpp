@@ -2,8 +2,9 @@
 // conditions of a broadcast's way to the sound card, each with many random codes at random
 // positions: white noise without clipping, hard clipping, speed change, low level, codes under a
 // background (music or speech, raw 32-bit float mono at 11025 Hz, --background FILE) at several
-// tone-to-background ratios (over the whole background, or with --local under each code), and
-// false codes over the background alone. Prints one table row per condition: codes sent, right
+// tone-to-background ratios (over the whole background, or with --local under each code), codecs,
+// the telephone band, a room's reverberation and an echo, other generators' timings, and false
+// codes over the background alone. Prints one table row per condition: codes sent, right
 // and wrong for each receiver; --misses lists the robust receiver's missed codes (seconds from,
 // to, code, and the tones over the background under it) and wrong ones (seconds, code) on stderr.
 #include "BenchSignals.h"
@@ -211,6 +212,9 @@ void Run(const SCondition& c, int nCodes, std::uint64_t nSeed)
     }
     if (c.dNoiseSnrDb < 1000)
         CSignalEncoder::AddNoise(sound, dToneRms / std::pow(10.0, c.dNoiseSnrDb / 20), gen());
+    // sox clips what it reads at full scale: the sound goes into a channel below it.
+    if (!c.strChannel.empty() && c.bFit)
+        bench::FitBelowFullScale(sound, 1.0);
     if (!c.strChannel.empty() && !ThroughChannel(c.strChannel, sound))
     {
         std::printf("%s\tfailed: %s\n", c.strName.c_str(), c.strChannel.c_str());
@@ -418,7 +422,14 @@ int main(int argc, char** argv)
             {"Opus 32 kbit/s", CodecRoundTrip("-ar 48000 -c:a libopus -b:a 32k", "c.opus")},
             {"AAC 64 kbit/s", CodecRoundTrip("-ar 44100 -c:a aac -b:a 64k", "c.m4a")},
             {"telephone band 300-3400 Hz",
-             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT sinc 300-3400"},
+             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -3 sinc 300-3400"},
+            // A microphone by the loudspeaker: the room's reverberation over the direct sound
+            // (sox: reverberance 50 %, HF damping 50 %, room scale 100 %, stereo depth 100 %,
+            // pre-delay 20 ms, wet gain 0 dB), and one strong late reflection alone.
+            {"room reverberation", "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -6 reverb 50 50 "
+                                   "100 100 20 0"},
+            {"one echo 120 ms later at -6 dB",
+             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -6 echo 1 1 120 0.5"},
         };
         for (const SChannel& channel : channels)
         {
