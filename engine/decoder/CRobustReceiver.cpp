@@ -62,6 +62,11 @@ constexpr double kMaxSteadyWindows = 45;
 constexpr int kMinLearnIntervals = 4;
 constexpr int kMinPaceCodes = 3;
 constexpr double kOtherPace = 0.1;
+// No two symbols of a code are accepted within fewer windows than this (23 ms; the shortest
+// symbol the decoder takes lasts 7): where they are, one of them is a part of another's time
+// taken by a tone that is not the code's (a tone cancelled by its own echo and the echo of the
+// symbol before in its place, 3A3 read as 4A).
+constexpr double kMinInterval = 4;
 // A code whose symbols stop for this many windows (about 1.2 s) is abandoned.
 constexpr int kMaxSilentWindows = 200;
 constexpr std::size_t kMaxDigits = 64;
@@ -463,7 +468,7 @@ int CRobustReceiver::OnSymbol(char chSymbol)
                 m_adShortest[j] >= kMinSteadyWindows && m_adLongest[j] <= kMaxSteadyWindows)
                 nSteady = j;
         const bool bSteady = nSteady >= 0;
-        if (m_bLostFirst || (!bEncoderLength && !bSteady))
+        if (m_bLostFirst || m_adShortest[0] < kMinInterval || (!bEncoderLength && !bSteady))
         {
             Abandon(); // a symbol lost or one too many
             return CToneDecoder::kNothing;

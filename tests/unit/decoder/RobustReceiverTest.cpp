@@ -208,6 +208,23 @@ TEST(RobustReceiver, ABroadcastsOwnPaceShowsASymbolLostAtIt)
     EXPECT_EQ(RobustCodes(sound), (std::vector<std::string>{"90817263", "5463728", "2468135"}));
 }
 
+TEST(RobustReceiver, AStrongEchoGivesNoWrongCode)
+{
+    // The sound again 120 ms later at half the amplitude (a far wall): where a digit comes back
+    // two symbols on, its tone and its echo can cancel, and the echo of the symbol between takes
+    // its place for part of its time (3A3 read as 4A). The code may be lost; no other comes.
+    for (const std::string& code : {std::string("4433331"), std::string("39999555")})
+    {
+        SCOPED_TRACE(code);
+        std::vector<float> sound = Sound({code}, 0.25);
+        const auto nDelay = static_cast<std::size_t>(0.12 * 11025);
+        for (std::size_t i = sound.size(); i-- > nDelay;)
+            sound[i] += 0.5f * sound[i - nDelay];
+        for (const std::string& decoded : RobustCodes(sound))
+            EXPECT_EQ(decoded, code);
+    }
+}
+
 TEST(RobustReceiver, CodesComeBackUnderASteadyToneBesideTheirOwn)
 {
     // Music holds notes: a tone on bin 39 (the start pair's high tone and a neighbour of every
