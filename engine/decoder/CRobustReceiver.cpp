@@ -69,7 +69,9 @@ constexpr double kOtherPace = 0.1;
 constexpr double kMinInterval = 4;
 // A code whose symbols stop for this many windows (about 1.2 s) is abandoned.
 constexpr int kMaxSilentWindows = 200;
-constexpr std::size_t kMaxDigits = 64;
+// As many digits as the standard decoder collects (its 5000 windows hold about 400 symbols at
+// 70 ms): a text code carries a web address in three digits per character.
+constexpr std::size_t kMaxDigits = 400;
 // The encoder's symbols follow each other without gaps (another generator's gaps of 40 ms stay
 // within this): when neither the symbol last accepted nor a new one has been seen for this many
 // windows, a symbol was lost and the code is dropped, not delivered with a digit missing.

@@ -76,7 +76,7 @@ private:
     int m_nIntervals = 0;               // between acceptances, from the first symbol
     // The shortest and longest interval, as they are and with the bridges taken off (windows).
     double m_adShortest[2] = {}, m_adLongest[2] = {};
-    static constexpr int kMaxIntervals = 72; // more than a code's symbols (at most 64 digits)
+    static constexpr int kMaxIntervals = 72; // a code's first, enough for its median
     float m_afIntervals[kMaxIntervals] = {}; // with the bridges taken off
     char m_chAccepted = 0;                   // the last symbol accepted into the code
     int m_nSinceAccepted = 0;                // windows since a symbol was last accepted

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -139,6 +140,26 @@ TEST(RobustReceiver, CodesComeBackAlsoFasterSlowerAndClipped)
     // The standard decoder loses these at 3 % (its bins are exact): the switch really switches.
     CToneDecoder standard(256, 11025, 8, 15 * 65536, [] { return 0u; });
     EXPECT_NE(Decode(standard, Broadcast(codes, 1.03)).codes, codes);
+}
+
+TEST(RobustReceiver, ATextCodeComesBackWhole)
+{
+    // A text code carries a web address as "546" and three digits per character: 120 digits for
+    // this one, 9.5 s of symbols. Also played 1 % faster, between two of the receiver's offsets,
+    // where its length drifts by more than a symbol from the locked offset's.
+    std::string code = "546";
+    for (unsigned char ch : std::string("http://www.example.com/zephra/news.html"))
+    {
+        char sz[4];
+        std::snprintf(sz, sizeof sz, "%03u", ch);
+        code += sz;
+    }
+    for (const double dSpeed : {1.0, 1.01, 0.97})
+    {
+        SCOPED_TRACE(dSpeed);
+        EXPECT_EQ(Decode(*RobustDecoder(), Broadcast({code, "42"}, dSpeed)).codes,
+                  (std::vector<std::string>{code, "42"}));
+    }
 }
 
 TEST(RobustReceiver, CodesComeBackAtOtherGeneratorsTimings)
