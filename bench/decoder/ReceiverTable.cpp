@@ -3,10 +3,11 @@
 // positions: white noise without clipping, hard clipping, speed change, low level, codes under a
 // background (music or speech, raw 32-bit float mono at 11025 Hz, --background FILE) at several
 // tone-to-background ratios (over the whole background, or with --local under each code), codecs,
-// the telephone band, a room's reverberation and an echo, other generators' timings, and false
-// codes over the background alone. Prints one table row per condition: codes sent, right
-// and wrong for each receiver; --misses lists the robust receiver's missed codes (seconds from,
-// to, code, and the tones over the background under it) and wrong ones (seconds, code) on stderr.
+// the telephone band, a room's reverberation, an echo and a loudspeaker's response, other
+// generators' timings, and false codes over the background alone. Prints one table row per
+// condition: codes sent, right and wrong for each receiver; --misses lists the robust receiver's
+// missed codes (seconds from, to, code, and the tones over the background under it) and wrong
+// ones (seconds, code) on stderr.
 #include "BenchSignals.h"
 #include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
@@ -430,6 +431,14 @@ int main(int argc, char** argv)
                                    "100 100 20 0"},
             {"one echo 120 ms later at -6 dB",
              "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -6 echo 1 1 120 0.5"},
+            // A small loudspeaker's or an equaliser's response across the tones: a resonance and
+            // a dip, and a tilt.
+            {"a loudspeaker's response, +8 dB at 900 Hz, -8 dB at 1600 Hz",
+             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -10 sinc 200-5000 equalizer 900 2q "
+             "+8 equalizer 1600 2q -8"},
+            {"a tilt, -12 dB at 800 Hz, +6 dB at 1500 Hz",
+             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -8 equalizer 800 3q -12 equalizer "
+             "1500 3q +6"},
         };
         for (const SChannel& channel : channels)
         {

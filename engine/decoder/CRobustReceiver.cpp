@@ -93,11 +93,13 @@ constexpr int kMinShowThrough = 2;
 // The window's tests: strongest tone over the group's next (by rank, see kSideOffset; in the high
 // group, whose tones lie further apart, a smaller margin keeps more codes under music and speech
 // without more wrong ones; in the low group it lets a voice's harmonics through), the two tones'
-// twist (energy ratio, either way), their share of the window's energy, and the weakest tone
-// amplitude heard (in 8-bit steps).
+// twist (energy ratio, either way: a small loudspeaker's or an equaliser's response can lift one
+// tone and sink the other by 10 dB each, and at 12 dB the receiver lost nearly every code of such
+// a sound; it holds back hardly any wrong code), their share of the window's energy, and the
+// weakest tone amplitude heard (in 8-bit steps).
 constexpr float kDominance = 1.9f;
 constexpr float kHighDominance = 1.3f;
-constexpr float kMaxTwist = 16.0f;
+constexpr float kMaxTwist = 100.0f; // 20 dB
 constexpr float kMinShare = 0.25f;
 constexpr float kMinAmplitude = 0.6f;
 // While locked, a tone's energy on the locked detector over that of each detector beside it.

@@ -87,8 +87,10 @@ const SToneSymbol& Row(char chSymbol)
 }
 
 // Tone pairs of their own durations (a symbol's character, or '-' for bins 18 and 44, a pair that
-// is no symbol), each tone of amplitude 0.25, with silence before and after.
-std::vector<float> Pieces(const std::vector<std::pair<char, double>>& pieces)
+// is no symbol), each tone of amplitude 0.25 (times the gain of its group), with silence before
+// and after.
+std::vector<float> Pieces(const std::vector<std::pair<char, double>>& pieces, double dLowGain = 1,
+                          double dHighGain = 1)
 {
     std::vector<float> sound(5000, 0.0f);
     for (const auto& [chSymbol, dSeconds] : pieces)
@@ -99,8 +101,9 @@ std::vector<float> Pieces(const std::vector<std::pair<char, double>>& pieces)
         const double wHigh = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(nHigh) / 11025;
         const std::size_t nFirst = sound.size();
         for (std::size_t i = 0; i < static_cast<std::size_t>(dSeconds * 11025); ++i)
-            sound.push_back(static_cast<float>(0.25 * (std::sin(wLow * double(nFirst + i)) +
-                                                       std::sin(wHigh * double(nFirst + i)))));
+            sound.push_back(
+                static_cast<float>(0.25 * (dLowGain * std::sin(wLow * double(nFirst + i)) +
+                                           dHighGain * std::sin(wHigh * double(nFirst + i)))));
     }
     sound.resize(sound.size() + 5000, 0.0f);
     return sound;
@@ -159,6 +162,23 @@ TEST(RobustReceiver, ATextCodeComesBackWhole)
         SCOPED_TRACE(dSpeed);
         EXPECT_EQ(Decode(*RobustDecoder(), Broadcast({code, "42"}, dSpeed)).codes,
                   (std::vector<std::string>{code, "42"}));
+    }
+}
+
+TEST(RobustReceiver, CodesComeBackThroughATiltedResponse)
+{
+    // A small loudspeaker or an equaliser: the low group 9 dB down, the high group 9 dB up, and
+    // the other way round (18 dB between a symbol's two tones).
+    for (const double dDb : {9.0, -9.0})
+    {
+        SCOPED_TRACE(dDb);
+        std::vector<std::pair<char, double>> pieces = {{'S', 0.16}};
+        for (char ch : std::string("3A3146A6"))
+            pieces.emplace_back(ch, 0.07);
+        pieces.emplace_back('E', 0.08);
+        const double dGain = std::pow(10.0, dDb / 20);
+        EXPECT_EQ(RobustCodes(Pieces(pieces, 1 / dGain, dGain)),
+                  std::vector<std::string>{"33314666"});
     }
 }
 
