@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <sys/types.h>
 
@@ -154,12 +155,14 @@ bool CEngineTestBed::StartEngine(const QStringList& args)
 }
 
 bool CEngineTestBed::MakeBroadcast(const QStringList& codes, std::vector<std::uint8_t>& bytes,
-                                   std::string& strError)
+                                   std::string& strError, double dSpeed)
 {
     const QString strWav = m_config.path() + QStringLiteral("/broadcast.wav");
     QProcess encode;
+    const QString strRate = QString::number(std::lround(11025 / dSpeed));
     encode.start(QStringLiteral(ZEPHRA_ENCODE_PROGRAM),
-                 QStringList{QStringLiteral("-o"), strWav} + codes);
+                 QStringList{QStringLiteral("-o"), strWav, QStringLiteral("--rate"), strRate} +
+                     codes);
     if (!encode.waitForFinished(30000) || encode.exitCode() != 0)
     {
         strError = "zephra-encode failed: " + encode.readAllStandardError().toStdString();
@@ -168,6 +171,7 @@ bool CEngineTestBed::MakeBroadcast(const QStringList& codes, std::vector<std::ui
     zephra::SWaveAudio audio;
     if (!zephra::ReadWaveFile(strWav.toStdString(), audio, strError))
         return false;
+    audio.nSampleRate = 11025; // the samples as they are, played at the line's rate
     return zephra::ConvertToEngineFormat(audio, bytes, strError);
 }
 

@@ -75,9 +75,10 @@ public:
     // Starts Engine with the switches and leaves it running (stopped in the destructor).
     bool StartEngine(const QStringList& args);
 
-    // A broadcast of the codes in the engine's format (through zephra-encode).
+    // A broadcast of the codes in the engine's format (through zephra-encode), played dSpeed
+    // times as fast (rendered at 11025 / dSpeed Hz and taken as 11025 Hz).
     bool MakeBroadcast(const QStringList& codes, std::vector<std::uint8_t>& bytes,
-                       std::string& strError);
+                       std::string& strError, double dSpeed = 1);
     bool Play(const std::vector<std::uint8_t>& bytes);
 
     // The process id of the engine owning the name, or 0.

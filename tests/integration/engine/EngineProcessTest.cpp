@@ -115,11 +115,11 @@ protected:
         }
     }
 
-    void Broadcast(const QStringList& codes)
+    void Broadcast(const QStringList& codes, double dSpeed = 1)
     {
         std::vector<std::uint8_t> bytes;
         std::string strError;
-        ASSERT_TRUE(m_bed.MakeBroadcast(codes, bytes, strError)) << strError;
+        ASSERT_TRUE(m_bed.MakeBroadcast(codes, bytes, strError, dSpeed)) << strError;
         ASSERT_TRUE(m_bed.Play(bytes));
     }
 
@@ -452,6 +452,34 @@ TEST_F(EngineProcess, ZephraListenPrintsCodesAndStartsProgramsWithoutAShell)
                    QFile::exists(work.path() + "/$(touch x)");
         }));
     EXPECT_FALSE(QFile::exists(work.path() + "/x"));
+}
+
+TEST_F(EngineProcess, TheAdvancedSettingsRobustReceiverHearsABroadcastPlayedFaster)
+{
+    // 3 % fast, which the standard decoder's exact bins lose, through the sound server into the
+    // engine the bus starts, and on to a client.
+    QFile conf(m_bed.ConfigDir() + QStringLiteral("/config/Zephra Inc/Engine.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::Append));
+    ASSERT_GT(conf.write("[Advanced]\nRobustReceiver=1\n"), 0);
+    conf.close();
+    QProcess listen;
+    QProcessEnvironment env = m_bed.Environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
+    listen.setProcessEnvironment(env);
+    listen.start(QStringLiteral(ZEPHRA_LISTEN_PROGRAM), {QStringLiteral("--count"), "2"});
+    ASSERT_TRUE(listen.waitForStarted(10000));
+    QByteArray err;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            err += listen.readAllStandardError();
+            return err.contains("registered");
+        }))
+        << err.toStdString();
+    Broadcast({"8675309", "546072069076076079"}, 1.03);
+    ASSERT_TRUE(listen.waitForFinished(60000));
+    EXPECT_EQ(listen.exitCode(), 0);
+    EXPECT_EQ(listen.readAllStandardOutput(), QByteArray("8675309\nHELLO\n"));
 }
 
 } // namespace
