@@ -115,6 +115,25 @@ protected:
         }
     }
 
+    // zephra-listen with these arguments on the test's bus, once it has registered with the
+    // engine (which the bus starts for it).
+    void StartListening(QProcess& listen, const QStringList& args)
+    {
+        QProcessEnvironment env = m_bed.Environment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
+        listen.setProcessEnvironment(env);
+        listen.start(QStringLiteral(ZEPHRA_LISTEN_PROGRAM), args);
+        ASSERT_TRUE(listen.waitForStarted(10000));
+        QByteArray err;
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                err += listen.readAllStandardError();
+                return err.contains("registered");
+            }))
+            << err.toStdString();
+    }
+
     void Broadcast(const QStringList& codes, double dSpeed = 1)
     {
         std::vector<std::uint8_t> bytes;
@@ -424,22 +443,10 @@ TEST_F(EngineProcess, ZephraListenPrintsCodesAndStartsProgramsWithoutAShell)
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     QProcess listen;
-    QProcessEnvironment env = m_bed.Environment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
-    listen.setProcessEnvironment(env);
     listen.setWorkingDirectory(work.path());
-    listen.start(QStringLiteral(ZEPHRA_LISTEN_PROGRAM),
-                 {QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--exec"),
-                  QStringLiteral("mkdir"), QStringLiteral("-p")});
-    ASSERT_TRUE(listen.waitForStarted(10000));
-    QByteArray err;
-    ASSERT_TRUE(WaitUntil(
-        [&]
-        {
-            err += listen.readAllStandardError();
-            return err.contains("registered");
-        }))
-        << err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartListening(
+        listen, {QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--exec"),
+                 QStringLiteral("mkdir"), QStringLiteral("-p")}));
 
     // "$(touch x)" as a text code: 36 40 116 111 117 99 104 32 120 41.
     Broadcast({"8675309", "546036040116111117099104032120041"});
@@ -463,19 +470,8 @@ TEST_F(EngineProcess, TheAdvancedSettingsRobustReceiverHearsABroadcastPlayedFast
     ASSERT_GT(conf.write("[Advanced]\nRobustReceiver=1\n"), 0);
     conf.close();
     QProcess listen;
-    QProcessEnvironment env = m_bed.Environment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
-    listen.setProcessEnvironment(env);
-    listen.start(QStringLiteral(ZEPHRA_LISTEN_PROGRAM), {QStringLiteral("--count"), "2"});
-    ASSERT_TRUE(listen.waitForStarted(10000));
-    QByteArray err;
-    ASSERT_TRUE(WaitUntil(
-        [&]
-        {
-            err += listen.readAllStandardError();
-            return err.contains("registered");
-        }))
-        << err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        StartListening(listen, {QStringLiteral("--count"), QStringLiteral("2")}));
     Broadcast({"8675309", "546072069076076079"}, 1.03);
     ASSERT_TRUE(listen.waitForFinished(60000));
     EXPECT_EQ(listen.exitCode(), 0);

@@ -44,12 +44,12 @@ SRun Decode(CToneDecoder& decoder, const std::vector<std::uint8_t>& sound)
     return run;
 }
 
-// The codes as a broadcast of the encoder's timing, each tone of amplitude dAmplitude (full
-// scale 1), rendered at a rate that plays faster by dSpeed; still to be converted to 8 bits.
+// The codes as a broadcast of the encoder's timing (or another), each tone of amplitude
+// dAmplitude (full scale 1), rendered at a rate that plays faster by dSpeed; still to be
+// converted to 8 bits.
 std::vector<float> Sound(const std::vector<std::string>& codes, double dAmplitude,
-                         double dSpeed = 1)
+                         double dSpeed = 1, const SSignalTiming& timing = {})
 {
-    SSignalTiming timing;
     const CSignalEncoder encoder(timing, static_cast<int>(std::lround(11025 / dSpeed)), dAmplitude);
     std::vector<std::string> symbols;
     for (const std::string& code : codes)
@@ -209,17 +209,7 @@ TEST(RobustReceiver, CodesComeBackAtOtherGeneratorsTimings)
         timing.dBridge = c.dBridge;
         timing.dStart = c.dStart;
         timing.dEnd = c.dEnd;
-        const CSignalEncoder encoder(timing, 11025, 0.5);
-        std::vector<std::string> symbols;
-        for (const std::string& code : codes)
-        {
-            std::string text, error;
-            ASSERT_TRUE(CSignalEncoder::CodeToSymbols(code, false, text, error)) << error;
-            symbols.push_back(text);
-        }
-        std::vector<float> sound;
-        encoder.AppendBroadcast(symbols, sound);
-        EXPECT_EQ(RobustCodes(sound), codes);
+        EXPECT_EQ(RobustCodes(Sound(codes, 0.5, 1, timing)), codes);
     }
 }
 
