@@ -393,6 +393,15 @@ int main(int argc, char** argv)
             c.dPeakDb = level;
             Run(c, nCodes, nSeed++);
         }
+        // Lower still, with seeds of their own (the later rows keep their codes): the tones a
+        // step or less of the 8-bit sound each.
+        std::uint64_t nLowSeed = 9001;
+        for (double level : {-44.0, -46.0})
+        {
+            SCondition c{"level " + std::to_string(static_cast<int>(level)) + " dBFS"};
+            c.dPeakDb = level;
+            Run(c, nCodes, nLowSeed++);
+        }
     }
     if (want("background") && !g_background.empty())
     {
@@ -455,7 +464,7 @@ int main(int argc, char** argv)
     }
     if (want("false") && dFalseHours > 0)
     {
-        for (double gain : {-30.0, -20.0, -10.0, -3.0})
+        for (double gain : {-50.0, -40.0, -30.0, -20.0, -10.0, -3.0})
             FalseCodes(dFalseHours, gain);
     }
     if (strOnly == "timing")

@@ -96,12 +96,14 @@ constexpr int kMinShowThrough = 2;
 // twist (energy ratio, either way: a small loudspeaker's or an equaliser's response can lift one
 // tone and sink the other by 10 dB each, and at 12 dB the receiver lost nearly every code of such
 // a sound; it holds back hardly any wrong code), their share of the window's energy, and the
-// weakest tone amplitude heard (in 8-bit steps).
+// weakest tone amplitude heard (in 8-bit steps: a quiet recording's tones, 40 dB below full
+// scale, are 0.64 steps each, and the sound's few steps still carry them; lower, the windows
+// that straddle a start pair's beginning pass as start pairs and set the code's level too low).
 constexpr float kDominance = 1.9f;
 constexpr float kHighDominance = 1.3f;
 constexpr float kMaxTwist = 100.0f; // 20 dB
 constexpr float kMinShare = 0.25f;
-constexpr float kMinAmplitude = 0.6f;
+constexpr float kMinAmplitude = 0.4f;
 // While locked, a tone's energy on the locked detector over that of each detector beside it.
 // A tone on the locked frequency gives about 1.3 (low group) to 4 (high group); a broadcast
 // played between two offsets (1 % faster or slower) about 1.

@@ -1,8 +1,8 @@
 // The robust receiver behind CToneDecoder: codes from the encoder come back whole, also played
-// faster or slower, clipped hard, under a steady background tone and beside a broad band of sound;
-// a code that lost a symbol (also its first), gained one, had one outweighed by another tone (also
-// one louder than the code's start pair), or starts with the repeat marker, is not delivered; the
-// displays keep their values.
+// faster or slower, clipped hard, so quiet that each tone is under a step of the 8 bits, under a
+// steady background tone and beside a broad band of sound; a code that lost a symbol (also its
+// first), gained one, had one outweighed by another tone (also one louder than the code's start
+// pair), or starts with the repeat marker, is not delivered; the displays keep their values.
 #include "CSignalEncoder.h"
 #include "CSpectrumAnalyzer.h"
 #include "CToneDecoder.h"
@@ -130,7 +130,8 @@ TEST(RobustReceiver, CodesComeBackAlsoFasterSlowerAndClipped)
     struct SCase
     {
         double dSpeed, dPeakDb;
-    } const cases[] = {{1, -6}, {1, -30}, {1.03, -6}, {0.97, -6}, {1, 1}, {1, 6}, {0.97, 3}};
+    } const cases[] = {{1, -6},    {1, -30}, {1, -40}, {1, -44},  {1.03, -6},
+                       {0.97, -6}, {1, 1},   {1, 6},   {0.97, 3}, {1.02, -40}};
     for (const SCase& c : cases)
     {
         SCOPED_TRACE("speed " + std::to_string(c.dSpeed) + ", peak " + std::to_string(c.dPeakDb));
