@@ -19,9 +19,11 @@ namespace
 {
 
 constexpr std::uint16_t kFormatPcm = 0x0001;
+constexpr std::uint16_t kFormatFloat = 0x0003;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
-// KSDATAFORMAT_SUBTYPE_PCM without its leading format tag: 00000001-0000-0010-8000-00aa00389b71.
+// The sub-format GUIDs of an extensible format without their leading format tag (PCM
+// 00000001-0000-0010-8000-00aa00389b71, IEEE float 00000003-...).
 constexpr std::uint8_t kPcmGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
@@ -81,14 +83,70 @@ namespace
 {
 
 // Parses the header; the sound is the nDataSize bytes at nDataOffset, left where they are.
-// The format chunk's layout: PCM, or extensible with a PCM sub-format, within the limits.
+// The format chunk's layout: PCM or IEEE float, or extensible with either sub-format, within the
+// limits.
 struct SFormat
 {
     int nChannels = 0;
-    int nBits = 0;
+    int nBits = 0; // as stored
     int nBlockAlign = 0;
     long long nRate = 0;
+    bool bFloat = false;
+
+    // Samples wider than 16 bits, and float samples, are narrowed to 16 bits as they are read.
+    bool Narrowed() const { return bFloat || nBits > 16; }
+    int BitsRead() const { return Narrowed() ? 16 : nBits; }
 };
+
+// The sample sizes a file may store.
+bool CheckStoredBits(bool bFloat, int nBits, std::string& strError)
+{
+    if (bFloat ? nBits == 32 || nBits == 64
+               : nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32)
+        return true;
+    strError = "unsupported sample size: " + std::to_string(nBits) + " bits" +
+               (bFloat ? " (float samples must have 32 or 64 bits)"
+                       : " (PCM samples must have 8, 16, 24 or 32 bits)");
+    return false;
+}
+
+// nSamples samples of the stored format at pIn as 16-bit signed little-endian samples at pOut,
+// which may be pIn itself (the narrowed samples are never longer). Integers keep their 16 most
+// significant bits, rounded to the nearest step (halves up) within the 16-bit range; floats are
+// taken with full scale at 1, rounded to the nearest step and clipped, and a value that is no
+// number becomes silence.
+void NarrowTo16(const std::uint8_t* pIn, std::size_t nSamples, const SFormat& format,
+                std::uint8_t* pOut)
+{
+    const std::size_t nWidth = static_cast<std::size_t>(format.nBits / 8);
+    for (std::size_t i = 0; i < nSamples; ++i, pIn += nWidth, pOut += 2)
+    {
+        long long nValue = 0;
+        if (format.bFloat)
+        {
+            double d = 0;
+            if (nWidth == 4)
+            {
+                float f = 0;
+                std::memcpy(&f, pIn, 4);
+                d = f;
+            }
+            else
+                std::memcpy(&d, pIn, 8);
+            d = std::isnan(d) ? 0 : std::clamp(d * 32768.0, -32768.0, 32767.0);
+            nValue = std::llround(d);
+        }
+        else
+        {
+            std::uint32_t u = 0;
+            for (std::size_t b = 0; b < nWidth; ++b)
+                u |= static_cast<std::uint32_t>(pIn[b]) << (8 * (b + 4 - nWidth));
+            nValue = std::min<long long>(
+                (static_cast<long long>(static_cast<std::int32_t>(u)) + 0x8000) >> 16, 32767);
+        }
+        Put16(pOut, static_cast<std::uint32_t>(nValue));
+    }
+}
 
 bool ParseFormatChunk(const std::uint8_t* f, std::uint32_t nLength, std::size_t nAvailable,
                       SFormat& format, std::string& strError)
@@ -110,28 +168,37 @@ bool ParseFormatChunk(const std::uint8_t* f, std::uint32_t nLength, std::size_t 
             strError = "damaged WAV file: the extensible format chunk is truncated";
             return false;
         }
-        if (Le16(f + 24) != kFormatPcm || std::memcmp(f + 26, kPcmGuidTail, 14) != 0)
+        const std::uint16_t wSubFormat = Le16(f + 24);
+        if ((wSubFormat != kFormatPcm && wSubFormat != kFormatFloat) ||
+            std::memcmp(f + 26, kPcmGuidTail, 14) != 0)
         {
             strError = "unsupported WAV format: extensible format with a sub-format "
-                       "other than PCM";
+                       "other than PCM or IEEE float";
             return false;
         }
+        format.bFloat = wSubFormat == kFormatFloat;
+        // The valid bits are the most significant of each sample: fewer than stored read alike.
         const int nValidBits = Le16(f + 18);
-        if (nValidBits != 0 && nValidBits != format.nBits)
+        if (nValidBits > format.nBits ||
+            (format.bFloat && nValidBits != 0 && nValidBits != format.nBits))
         {
             strError = "unsupported WAV format: " + std::to_string(nValidBits) + " valid bits in " +
                        std::to_string(format.nBits) + "-bit samples";
             return false;
         }
     }
+    else if (wTag == kFormatFloat)
+        format.bFloat = true;
     else if (wTag != kFormatPcm)
     {
         char szTag[8];
         std::snprintf(szTag, sizeof szTag, "0x%04X", wTag);
-        strError = std::string("unsupported WAV format tag ") + szTag + " (only PCM is supported)";
+        strError = std::string("unsupported WAV format tag ") + szTag +
+                   " (only PCM and IEEE float are supported)";
         return false;
     }
-    if (!CheckLayout(format.nRate, format.nChannels, format.nBits, strError))
+    if (!CheckStoredBits(format.bFloat, format.nBits, strError) ||
+        !CheckLayout(format.nRate, format.nChannels, format.BitsRead(), strError))
         return false;
     if (format.nBlockAlign != format.nChannels * format.nBits / 8)
     {
@@ -159,8 +226,8 @@ private:
 
 // Walks the chunks of a RIFF/WAVE image through Source's Size and Bytes; only headers are read.
 template <class Source>
-bool ParseLayout(Source& source, SWaveAudio& out, std::size_t& nDataOffset, std::size_t& nDataSize,
-                 std::string& strError)
+bool ParseLayout(Source& source, SWaveAudio& out, SFormat& format, std::size_t& nDataOffset,
+                 std::size_t& nDataSize, std::string& strError)
 {
     const std::size_t nSize = source.Size();
     if (nSize < 12)
@@ -183,7 +250,7 @@ bool ParseLayout(Source& source, SWaveAudio& out, std::size_t& nDataOffset, std:
     // Chunks are walked within what was read; the RIFF length is not trusted.
     bool bHaveFormat = false;
     bool bHaveData = false;
-    SFormat format;
+    format = SFormat{};
     nDataOffset = 0;
     nDataSize = 0;
     std::size_t pos = 12;
@@ -243,7 +310,7 @@ bool ParseLayout(Source& source, SWaveAudio& out, std::size_t& nDataOffset, std:
     }
     out.nSampleRate = static_cast<int>(format.nRate); // within the checked range
     out.nChannels = format.nChannels;
-    out.nBitsPerSample = format.nBits;
+    out.nBitsPerSample = format.BitsRead();
     // Only whole frames.
     nDataSize -= nDataSize % static_cast<std::size_t>(format.nBlockAlign);
     return true;
@@ -255,9 +322,17 @@ bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out, st
 {
     std::size_t nOffset = 0, nLength = 0;
     CImageSource source(pData, nSize);
-    if (!ParseLayout(source, out, nOffset, nLength, strError))
+    SFormat format;
+    if (!ParseLayout(source, out, format, nOffset, nLength, strError))
         return false;
-    out.data.assign(pData + nOffset, pData + nOffset + nLength);
+    if (!format.Narrowed())
+    {
+        out.data.assign(pData + nOffset, pData + nOffset + nLength);
+        return true;
+    }
+    const std::size_t nSamples = nLength / static_cast<std::size_t>(format.nBits / 8);
+    out.data.resize(nSamples * 2);
+    NarrowTo16(pData + nOffset, nSamples, format, out.data.data());
     return true;
 }
 
@@ -269,10 +344,19 @@ bool ReadWaveFile(const std::string& strPath, SWaveAudio& out, std::string& strE
     // The file's bytes become the sound, so that a long file is held in memory once.
     std::size_t nOffset = 0, nLength = 0;
     CImageSource source(bytes.data(), bytes.size());
-    if (!ParseLayout(source, out, nOffset, nLength, strError))
+    SFormat format;
+    if (!ParseLayout(source, out, format, nOffset, nLength, strError))
     {
         strError = strPath + ": " + strError;
         return false;
+    }
+    if (format.Narrowed())
+    {
+        // In place: each narrowed sample lies before the stored one it comes from.
+        const std::size_t nSamples = nLength / static_cast<std::size_t>(format.nBits / 8);
+        NarrowTo16(bytes.data() + nOffset, nSamples, format, bytes.data());
+        nOffset = 0;
+        nLength = nSamples * 2;
     }
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nOffset));
     bytes.resize(nLength);
@@ -411,11 +495,14 @@ bool CWaveFileReader::Open(const std::string& strPath, std::string& strError)
     CFileSource source(m_nFd, static_cast<std::size_t>(st.st_size));
     std::size_t nOffset = 0, nLength = 0;
     m_format = SWaveAudio{};
-    if (!ParseLayout(source, m_format, nOffset, nLength, strError))
+    SFormat format;
+    if (!ParseLayout(source, m_format, format, nOffset, nLength, strError))
     {
         strError = strPath + ": " + strError;
         return false;
     }
+    m_nStoredBits = format.nBits;
+    m_bFloat = format.bFloat;
     m_strPath = strPath;
     m_nPos = nOffset;
     m_nEnd = nOffset + nLength;
@@ -430,7 +517,9 @@ std::size_t CWaveFileReader::FrameSize() const
 bool CWaveFileReader::Read(std::size_t nMaxFrames, std::vector<std::uint8_t>& data,
                            std::string& strError)
 {
-    const std::size_t nBytes = std::min(nMaxFrames * FrameSize(), m_nEnd - m_nPos);
+    const std::size_t nStoredFrame =
+        static_cast<std::size_t>(m_format.nChannels) * static_cast<std::size_t>(m_nStoredBits / 8);
+    const std::size_t nBytes = std::min(nMaxFrames * nStoredFrame, m_nEnd - m_nPos);
     data.resize(nBytes);
     if (nBytes > 0 && !CFileSource::ReadAt(m_nFd, m_nPos, data.data(), nBytes))
     {
@@ -441,6 +530,15 @@ bool CWaveFileReader::Read(std::size_t nMaxFrames, std::vector<std::uint8_t>& da
         return false;
     }
     m_nPos += nBytes;
+    if (m_bFloat || m_nStoredBits > 16)
+    {
+        SFormat format;
+        format.nBits = m_nStoredBits;
+        format.bFloat = m_bFloat;
+        const std::size_t nSamples = nBytes / static_cast<std::size_t>(m_nStoredBits / 8);
+        NarrowTo16(data.data(), nSamples, format, data.data());
+        data.resize(nSamples * 2);
+    }
     return true;
 }
 

@@ -29,11 +29,13 @@ struct SWaveAudio
     std::size_t FrameCount() const;
 };
 
-// Parses a RIFF/WAVE image: PCM (format 1, or extensible with the PCM sub-format), 8 or 16 bits,
-// one to kMaxWaveChannels channels. Every chunk length is checked against what was read; a data
-// chunk that runs past the end of the file is cut to what is there, and a trailing partial frame
-// is dropped. On failure returns false and a human-readable reason. ReadWaveFile refuses files
-// larger than kMaxWaveFileSize.
+// Parses a RIFF/WAVE image: PCM (format 1, or extensible with the PCM sub-format) of 8, 16, 24 or
+// 32 bits, or IEEE float (format 3, or extensible with the float sub-format) of 32 or 64 bits, one
+// to kMaxWaveChannels channels. Samples wider than 16 bits and float samples are narrowed to
+// 16-bit PCM (SWaveAudio holds 8 or 16 bits): an 8-bit target loses nothing by it. Every chunk
+// length is checked against what was read; a data chunk that runs past the end of the file is cut
+// to what is there, and a trailing partial frame is dropped. On failure returns false and a
+// human-readable reason. ReadWaveFile refuses files larger than kMaxWaveFileSize.
 bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out,
                std::string& strError);
 bool ReadWaveFile(const std::string& strPath, SWaveAudio& out, std::string& strError);
@@ -58,15 +60,17 @@ public:
 
     // Reasons name the file.
     bool Open(const std::string& strPath, std::string& strError);
-    // Rate, channels and sample size; data stays empty.
+    // Rate, channels and sample size as read (8 or 16 bits, see ParseWave); data stays empty.
     const SWaveAudio& Format() const { return m_format; }
-    std::size_t FrameSize() const;
+    std::size_t FrameSize() const; // of a frame as read
     // The next whole frames, at most nMaxFrames, in data; empty at the end of the sound.
     bool Read(std::size_t nMaxFrames, std::vector<std::uint8_t>& data, std::string& strError);
 
 private:
     int m_nFd = -1;
     SWaveAudio m_format;
+    int m_nStoredBits = 8; // the file's sample size
+    bool m_bFloat = false; // the file's samples are float
     std::string m_strPath;
     std::size_t m_nPos = 0, m_nEnd = 0;
 };

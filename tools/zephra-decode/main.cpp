@@ -16,8 +16,8 @@ namespace
 
 const char kUsage[] =
     "usage: zephra-decode [options] FILE.wav\n"
-    "Decodes the broadcast codes in a WAV file (PCM, 8 or 16 bit, mono or stereo, any common\n"
-    "sample rate) and prints one line per code: seconds<TAB>code.\n"
+    "Decodes the broadcast codes in a WAV file (PCM of 8 to 32 bits or float, 1 to 8 channels,\n"
+    "any common sample rate) and prints one line per code: seconds<TAB>code.\n"
     "\n"
     "options:\n"
     "  -t, --threshold N   detection threshold setting, 0..32767 (default 15)\n"

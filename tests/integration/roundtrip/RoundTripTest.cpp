@@ -271,6 +271,118 @@ TEST_F(RoundTrip, OtherRatesAndSampleSizesGoThroughTheResampler)
     }
 }
 
+// A WAV image of the 16-bit sound with other samples: 24- or 32-bit PCM (the 16 bits at the top)
+// or float (tag 3, 32 or 64 bits), extensible when asked; each value exactly the 16-bit one.
+std::vector<std::uint8_t> WideImage(const zephra::SWaveAudio& audio, int nBits, bool bFloat,
+                                    bool bExtensible)
+{
+    std::vector<std::uint8_t> data;
+    for (std::size_t i = 0; i + 1 < audio.data.size(); i += 2)
+    {
+        const auto v = static_cast<std::int16_t>(audio.data[i] | (audio.data[i + 1] << 8));
+        std::uint8_t bytes[8] = {};
+        if (bFloat && nBits == 32)
+        {
+            const float f = static_cast<float>(v) / 32768;
+            std::memcpy(bytes, &f, 4);
+        }
+        else if (bFloat)
+        {
+            const double d = static_cast<double>(v) / 32768;
+            std::memcpy(bytes, &d, 8);
+        }
+        else
+        {
+            const auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(v) * 65536);
+            for (int b = 0; b < nBits / 8; ++b)
+                bytes[b] = static_cast<std::uint8_t>(u >> (8 * (b + 4 - nBits / 8)));
+        }
+        data.insert(data.end(), bytes, bytes + nBits / 8);
+    }
+    std::vector<std::uint8_t> image;
+    const auto put = [&](std::uint32_t v, int n)
+    {
+        for (int b = 0; b < n; ++b)
+            image.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    };
+    const auto text = [&](const char* psz)
+    {
+        for (int k = 0; k < 4; ++k)
+            image.push_back(static_cast<std::uint8_t>(psz[k]));
+    };
+    const auto nAlign = static_cast<std::uint32_t>(audio.nChannels * nBits / 8);
+    const std::uint16_t wTag = bFloat ? 3 : 1;
+    text("RIFF");
+    put(0, 4);
+    text("WAVE");
+    text("fmt ");
+    put(bExtensible ? 40 : 16, 4);
+    put(bExtensible ? 0xFFFE : wTag, 2);
+    put(static_cast<std::uint32_t>(audio.nChannels), 2);
+    put(static_cast<std::uint32_t>(audio.nSampleRate), 4);
+    put(static_cast<std::uint32_t>(audio.nSampleRate) * nAlign, 4);
+    put(nAlign, 2);
+    put(static_cast<std::uint32_t>(nBits), 2);
+    if (bExtensible)
+    {
+        put(22, 2);
+        put(static_cast<std::uint32_t>(nBits), 2);
+        put(3, 4);
+        put(wTag, 2);
+        for (std::uint8_t b :
+             {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+            image.push_back(b);
+    }
+    text("data");
+    put(static_cast<std::uint32_t>(data.size()), 4);
+    image.insert(image.end(), data.begin(), data.end());
+    return image;
+}
+
+TEST_F(RoundTrip, WideAndFloatSamplesDecodeAsTheir16BitSound)
+{
+    // A broadcaster's master is often 24-bit or float: the same sound in those samples gives
+    // zephra-decode's very output for the 16-bit file, with either receiver.
+    const SRun enc = Encode({"-o", Path("b.wav"), "--rate", "48000", "--channels", "2", "--bits",
+                             "16", "--noise", "-30", "7700", "123456789"});
+    ASSERT_EQ(enc.nExit, 0) << enc.strErr;
+    zephra::SWaveAudio audio;
+    std::string strError;
+    ASSERT_TRUE(zephra::ReadWaveFile(Path("b.wav"), audio, strError)) << strError;
+    for (const char* pszReceiver : {"", "--robust"})
+    {
+        std::vector<std::string> args = {Path("b.wav")};
+        if (*pszReceiver)
+            args.insert(args.begin(), pszReceiver);
+        const SRun plain = Decode(args);
+        ASSERT_EQ(plain.nExit, 0) << plain.strErr;
+        ASSERT_EQ(CodeLines(plain.strOut).size(), 2u);
+        struct SCase
+        {
+            int nBits;
+            bool bFloat, bExtensible;
+        } const cases[] = {
+            {24, false, false}, {32, false, false}, {32, true, false},
+            {64, true, false},  {24, false, true},  {32, true, true},
+        };
+        for (const SCase& c : cases)
+        {
+            SCOPED_TRACE(std::string(pszReceiver) + " " + std::to_string(c.nBits) +
+                         (c.bFloat ? " float" : " PCM") + (c.bExtensible ? " extensible" : ""));
+            const std::vector<std::uint8_t> image =
+                WideImage(audio, c.nBits, c.bFloat, c.bExtensible);
+            FILE* f = std::fopen(Path("wide.wav").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(image.data(), 1, image.size(), f);
+            std::fclose(f);
+            args.back() = Path("wide.wav");
+            const SRun wide = Decode(args);
+            EXPECT_EQ(wide.nExit, 0) << wide.strErr;
+            EXPECT_EQ(wide.strOut, plain.strOut);
+        }
+    }
+}
+
 TEST_F(RoundTrip, ALongFileReadInPiecesDecodesAsTheWholeSoundInMemory)
 {
     // Long enough for many pieces of the file and of the converted sound, at two layouts.
@@ -425,14 +537,14 @@ TEST_F(RoundTrip, ThresholdDecidesWhatIsHeard)
 TEST_F(RoundTrip, BadInputIsRefusedWithAReason)
 {
     // Files the decoder cannot read: a message on standard error, nothing on standard output.
-    std::vector<std::uint8_t> image24 = {
+    std::vector<std::uint8_t> image20 = {
         'R', 'I', 'F', 'F', 0,   0,   0,   0,   'W',  'A',  'V', 'E', 'f',  'm',  't',  ' ',
         16,  0,   0,   0,   1,   0,   1,   0,   0x44, 0xAC, 0,   0,   0x04, 0xEE, 0x01, 0,
-        3,   0,   24,  0,   'd', 'a', 't', 'a', 3,    0,    0,   0,   1,    2,    3,    0};
+        3,   0,   20,  0,   'd', 'a', 't', 'a', 3,    0,    0,   0,   1,    2,    3,    0};
     {
-        FILE* f = std::fopen(Path("24bit.wav").c_str(), "wb");
+        FILE* f = std::fopen(Path("20bit.wav").c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fwrite(image24.data(), 1, image24.size(), f);
+        std::fwrite(image20.data(), 1, image20.size(), f);
         std::fclose(f);
     }
     {
@@ -449,7 +561,7 @@ TEST_F(RoundTrip, BadInputIsRefusedWithAReason)
     };
     const std::vector<SCase> decodeCases = {
         {{Path("missing.wav")}, 1, "cannot open"},
-        {{Path("24bit.wav")}, 1, "24 bits"},
+        {{Path("20bit.wav")}, 1, "20 bits"},
         {{Path("text.wav")}, 1, "not a WAV file"},
         {{}, 2, "no input file"},
         {{"--threshold", "-1", Path("text.wav")}, 2, "invalid threshold"},

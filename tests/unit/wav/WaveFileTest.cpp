@@ -84,8 +84,9 @@ struct SParse
     std::string strError;
 };
 
-// Parses the image in memory, and also from a file with CWaveFileReader, which must agree: the
-// same layout or the same reason (after the path), and the same sound read in small pieces.
+// Parses the image in memory, and also from a file with CWaveFileReader and ReadWaveFile, which
+// must agree: the same layout or the same reason (after the path), and the same sound (the
+// reader's read in small pieces).
 SParse Parse(const std::vector<std::uint8_t>& bytes)
 {
     SParse r;
@@ -115,8 +116,24 @@ SParse Parse(const std::vector<std::uint8_t>& bytes)
     {
         EXPECT_EQ(strError, strPath + ": " + r.strError);
     }
+    SWaveAudio whole;
+    const bool bRead = ReadWaveFile(strPath, whole, strError);
+    EXPECT_EQ(r.bOk, bRead) << strError;
+    if (bRead && r.bOk)
+    {
+        EXPECT_EQ(whole.nBitsPerSample, r.audio.nBitsPerSample);
+        EXPECT_EQ(whole.data, r.audio.data);
+    }
     std::remove(strPath.c_str());
     return r;
+}
+
+// The bytes of float samples as a WAV file stores them.
+template <class T> std::vector<std::uint8_t> FloatBytes(std::initializer_list<T> values)
+{
+    std::vector<std::uint8_t> bytes(values.size() * sizeof(T));
+    std::memcpy(bytes.data(), values.begin(), bytes.size());
+    return bytes;
 }
 
 } // namespace
@@ -197,6 +214,68 @@ TEST(ParseWave, AcceptsPcmLayouts)
          1,
          8,
          {}},
+        // Wider samples are read as 16 bits: the 16 most significant, rounded (halves up), within
+        // the range: 0, 128 / 256 of a step (up), 127 / 256 (down), the largest, the least, 0x1234.
+        {"24-bit stereo narrowed",
+         CWaveImage()
+             .Header()
+             .Format(1, 2, 48000, 24)
+             .Data({0, 0, 0, 0x80, 0, 0, 0x7F, 0, 0, 0xFF, 0xFF, 0x7F, 0, 0, 0x80, 0, 0x34, 0x12})
+             .Bytes(),
+         48000,
+         2,
+         16,
+         {0, 0, 1, 0, 0, 0, 0xFF, 0x7F, 0, 0x80, 0x34, 0x12}},
+        {"32-bit narrowed",
+         CWaveImage().Header().Format(1, 1, 96000, 32).Data({0, 0x80, 0x34, 0x12}).Bytes(),
+         96000,
+         1,
+         16,
+         {0x35, 0x12}},
+        {"extensible 24 valid bits in 32",
+         CWaveImage().Header().Extensible(1, 44100, 32, 24, 1).Data({0, 0, 0x34, 0x12}).Bytes(),
+         44100,
+         1,
+         16,
+         {0x34, 0x12}},
+        {"extensible 20 valid bits in 24",
+         CWaveImage().Header().Extensible(1, 44100, 24, 20, 1).Data({0xF0, 0xFF, 0xFF}).Bytes(),
+         44100,
+         1,
+         16,
+         {0, 0}},
+        // Floats: full scale at 1, rounded to the nearest step and clipped; no number is silence.
+        {"32-bit float narrowed",
+         CWaveImage()
+             .Header()
+             .Format(3, 1, 44100, 32)
+             .Data(FloatBytes<float>({0.5f, -1.0f, 1.0f, 2.0f, -3.0f, std::nanf(""), 1.0f / 65536,
+                                      -1.0f / 65536, 1.0f / 131072}))
+             .Bytes(),
+         44100,
+         1,
+         16,
+         {0, 0x40, 0, 0x80, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0x80, 0, 0, 1, 0, 0xFF, 0xFF, 0, 0}},
+        {"64-bit float narrowed",
+         CWaveImage()
+             .Header()
+             .Format(3, 1, 8000, 64)
+             .Data(FloatBytes<double>({0.25, -0.25}))
+             .Bytes(),
+         8000,
+         1,
+         16,
+         {0, 0x20, 0, 0xE0}},
+        {"extensible 32-bit float",
+         CWaveImage()
+             .Header()
+             .Extensible(2, 48000, 32, 32, 3)
+             .Data(FloatBytes<float>({-0.5f, 0}))
+             .Bytes(),
+         48000,
+         2,
+         16,
+         {0, 0xC0, 0, 0}},
     };
     for (const SCase& c : cases)
     {
@@ -231,16 +310,20 @@ TEST(ParseWave, RejectsDamagedAndUnsupportedFiles)
         {"format chunk too short", CWaveImage().Header().Chunk("fmt ", {1, 0, 1, 0}).Bytes(),
          "format chunk is truncated"},
         {"no data chunk", CWaveImage().Header().Format(1, 1, 11025, 8).Bytes(), "no data chunk"},
-        {"IEEE float tag", CWaveImage().Header().Format(3, 1, 11025, 32).Data({}).Bytes(),
-         "format tag 0x0003"},
+        {"16-bit float", CWaveImage().Header().Format(3, 1, 11025, 16).Data({}).Bytes(),
+         "16 bits (float samples must have 32 or 64 bits)"},
         {"ADPCM tag", CWaveImage().Header().Format(2, 1, 11025, 4).Data({}).Bytes(),
          "format tag 0x0002"},
-        {"24-bit", CWaveImage().Header().Format(1, 1, 44100, 24).Data({1, 2, 3}).Bytes(),
-         "24 bits"},
-        {"extensible float", CWaveImage().Header().Extensible(1, 44100, 16, 16, 3).Data({}).Bytes(),
-         "sub-format other than PCM"},
-        {"extensible 20 of 24 bits",
-         CWaveImage().Header().Extensible(1, 44100, 24, 20, 1).Data({}).Bytes(), "valid bits"},
+        {"12-bit", CWaveImage().Header().Format(1, 1, 44100, 12).Data({1, 2, 3}).Bytes(),
+         "12 bits (PCM samples must have 8, 16, 24 or 32 bits)"},
+        {"extensible ADPCM", CWaveImage().Header().Extensible(1, 44100, 16, 16, 2).Data({}).Bytes(),
+         "sub-format other than PCM or IEEE float"},
+        {"extensible 16-bit float",
+         CWaveImage().Header().Extensible(1, 44100, 16, 16, 3).Data({}).Bytes(), "16 bits"},
+        {"extensible 20 valid bits in 16",
+         CWaveImage().Header().Extensible(1, 44100, 16, 20, 1).Data({}).Bytes(), "valid bits"},
+        {"extensible float of 24 valid bits",
+         CWaveImage().Header().Extensible(1, 44100, 32, 24, 3).Data({}).Bytes(), "valid bits"},
         {"zero-filled format",
          CWaveImage().Header().Chunk("fmt ", std::vector<std::uint8_t>(16)).Bytes(),
          "format tag 0x0000"},
