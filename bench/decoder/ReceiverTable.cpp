@@ -346,7 +346,8 @@ int main(int argc, char** argv)
             std::fprintf(
                 stderr,
                 "usage: zephra-receiver-table [--codes N] [--background FILE.f32] "
-                "[--only noise|clip|speed|level|background|codec|false|speed-background|timing] "
+                "[--only "
+                "noise|clip|speed|level|background|codec|false|speed-background|timing|recording] "
                 "[--false-hours H] [--ratio DB] [--local] [--spread] [--misses]\n");
             return 2;
         }
@@ -396,7 +397,7 @@ int main(int argc, char** argv)
         // Lower still, with seeds of their own (the later rows keep their codes): the tones a
         // step or less of the 8-bit sound each.
         std::uint64_t nLowSeed = 9001;
-        for (double level : {-44.0, -46.0})
+        for (double level : {-42.0, -44.0, -46.0})
         {
             SCondition c{"level " + std::to_string(static_cast<int>(level)) + " dBFS"};
             c.dPeakDb = level;
@@ -466,6 +467,28 @@ int main(int argc, char** argv)
     {
         for (double gain : {-50.0, -40.0, -30.0, -20.0, -10.0, -3.0})
             FalseCodes(dFalseHours, gain);
+    }
+    if (strOnly == "recording")
+    {
+        // A recording of a small loudspeaker in a room (its response and the room's
+        // reverberation, as in the codec rows), at several speeds and with white noise (seeds of
+        // their own).
+        std::uint64_t nRecordingSeed = 8001;
+        for (double pct : {0.0, 1.0, -2.0, 3.0})
+            for (double snr : {1000.0, 6.0, 0.0})
+            {
+                char sz[96];
+                std::snprintf(sz, sizeof sz, "loudspeaker in a room, speed %+.0f %%", pct);
+                SCondition c{sz};
+                if (snr < 1000)
+                    c.strName +=
+                        ", white noise SNR " + std::to_string(static_cast<int>(snr)) + " dB";
+                c.dSpeed = 1 + pct / 100;
+                c.dNoiseSnrDb = snr;
+                c.strChannel = "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -10 sinc 200-5000 "
+                               "equalizer 900 2q +8 equalizer 1600 2q -8 reverb 50 50 100 100 20 0";
+                Run(c, nCodes, nRecordingSeed++);
+            }
     }
     if (strOnly == "timing")
     {

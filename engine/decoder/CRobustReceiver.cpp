@@ -97,13 +97,14 @@ constexpr int kMinShowThrough = 2;
 // tone and sink the other by 10 dB each, and at 12 dB the receiver lost nearly every code of such
 // a sound; it holds back hardly any wrong code), their share of the window's energy, and the
 // weakest tone amplitude heard (in 8-bit steps: a quiet recording's tones, 40 dB below full
-// scale, are 0.64 steps each, and the sound's few steps still carry them; lower, the windows
-// that straddle a start pair's beginning pass as start pairs and set the code's level too low).
+// scale, are 0.64 steps each, and the sound's few steps still carry them; at 0.4 the windows that
+// barely reach into a start pair in a quiet passage passed as start pairs, which then set the
+// code's level too low for its symbols, one code in 1000 under music at +6 dB).
 constexpr float kDominance = 1.9f;
 constexpr float kHighDominance = 1.3f;
 constexpr float kMaxTwist = 100.0f; // 20 dB
 constexpr float kMinShare = 0.25f;
-constexpr float kMinAmplitude = 0.4f;
+constexpr float kMinAmplitude = 0.5f;
 // While locked, a tone's energy on the locked detector over that of each detector beside it.
 // A tone on the locked frequency gives about 1.3 (low group) to 4 (high group); a broadcast
 // played between two offsets (1 % faster or slower) about 1.
@@ -113,6 +114,17 @@ constexpr float kMinPeak = 0.8f;
 // outweighs one of them for a whole symbol (7 read as 1: bin 18 over 24), the tone it hides is
 // still about as strong as the other group's and shows as the runner-up.
 constexpr float kMaxRunnerUp = 0.85f;
+// The two tones come at one level from the encoder, but a loudspeaker's or an equaliser's response
+// tilts them (a small loudspeaker in a room: 10 dB between the groups, and the room's echo of the
+// symbol before as a runner-up: nearly a quarter of the codes lost to the test above). The
+// broadcast's twist, as its start pairs show it (the low tone's energy over the high tone's over
+// the lock's windows), is learnt from the last codes delivered (the median of up to
+// CRobustReceiver::kTwistCodes, from kMinTwistCodes on) and scales the other group's tone in that
+// test where it is more than kMinLearntTwist either way. Only delivered codes teach it: the start
+// pairs that music makes (hundreds an hour) have twists of their own, and taught from them the
+// receiver let codes out of music.
+constexpr int kMinTwistCodes = 3;
+constexpr float kMinLearntTwist = 2.0f; // 3 dB
 // While collecting, a group's strongest tone more than kMaxLoud times the code's level (the
 // start pair's tones, energy) while its runner-up has at least kMinLevelRunnerUp of that level:
 // the runner-up is the code's own tone at the code's level, and the loud one a harmonic that
@@ -172,6 +184,9 @@ void CRobustReceiver::Reset()
     std::memset(m_afFloorRing, 0, sizeof m_afFloorRing);
     std::memset(m_afStartEnergy, 0, sizeof m_afStartEnergy);
     m_nPaces = m_nPaceNext = 0;
+    m_nTwists = m_nTwistNext = 0;
+    m_fTwist = 1;
+    std::memset(m_afStartLow, 0, sizeof m_afStartLow);
     m_nWindow = 0;
     m_nOffset = -1;
     m_bCollecting = false;
@@ -187,6 +202,17 @@ void CRobustReceiver::Abandon()
     m_chAccepted = 0;
     m_nSinceAccepted = 0;
     m_strDigits.clear();
+}
+
+float CRobustReceiver::LearntTwist() const
+{
+    if (m_nTwists < kMinTwistCodes)
+        return 1;
+    float afSorted[kTwistCodes];
+    std::copy_n(m_afTwists, kTwistCodes, afSorted);
+    std::nth_element(afSorted, afSorted + m_nTwists / 2, afSorted + m_nTwists);
+    const float fTwist = std::clamp(afSorted[m_nTwists / 2], 1 / kMaxTwist, kMaxTwist);
+    return fTwist > kMinLearntTwist || fTwist < 1 / kMinLearntTwist ? fTwist : 1;
 }
 
 double CRobustReceiver::LearntPace() const
@@ -270,7 +296,10 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
 {
     // The start pair's energy at each offset, for the lock at the start.
     for (int j = 0; j < kOffsets; ++j)
+    {
         m_afStartEnergy[m_nWindow % kLockWindows][j] = afAll[j * 8 + 3] + afAll[j * 8 + 6];
+        m_afStartLow[m_nWindow % kLockWindows][j] = afAll[j * 8 + 3];
+    }
     ++m_nWindow;
     // Locked to the offset of the code's start pair while a code is collected (selective), the
     // best of the three before (tolerant of a broadcast played faster or slower).
@@ -333,11 +362,16 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
         return 0;
     if ((fLow + fHigh) * m_fWindowGain < kMinShare * fEnergy)
         return 0;
-    if (m_bCollecting && (fNextLow > kMaxRunnerUp * fHigh || fNextHigh > kMaxRunnerUp * fLow))
-        return 0;
     if (m_bCollecting &&
-        ((fLow > kMaxLoud * m_fLevel && fNextLow >= kMinLevelRunnerUp * m_fLevel) ||
-         (fHigh > kMaxLoud * m_fLevel && fNextHigh >= kMinLevelRunnerUp * m_fLevel)))
+        (fNextLow > kMaxRunnerUp * fHigh * m_fTwist || fNextHigh * m_fTwist > kMaxRunnerUp * fLow))
+        return 0;
+    // The code's level in each group: the level is the mean of the two tones' energies, and the
+    // broadcast's twist is their ratio.
+    const float fLevelLow = 2 * m_fLevel * m_fTwist / (1 + m_fTwist),
+                fLevelHigh = 2 * m_fLevel / (1 + m_fTwist);
+    if (m_bCollecting &&
+        ((fLow > kMaxLoud * fLevelLow && fNextLow >= kMinLevelRunnerUp * fLevelLow) ||
+         (fHigh > kMaxLoud * fLevelHigh && fNextHigh >= kMinLevelRunnerUp * fLevelHigh)))
         return 0;
     // Locked, the code's tones sit on the locked detectors: each must be heard there at least
     // about as well as by the detectors beside them (a voice's harmonic lies anywhere).
@@ -383,8 +417,14 @@ int CRobustReceiver::OnSymbol(char chSymbol)
             // The code's level: a start-pair tone's energy on that offset, the most of the
             // windows (those that straddle the start pair's beginning hold less).
             m_fLevel = 0;
-            for (const auto& row : m_afStartEnergy)
-                m_fLevel = std::max(m_fLevel, row[m_nOffset] / 2);
+            float fLow = 0, fBoth = 0;
+            for (int r = 0; r < kLockWindows; ++r)
+            {
+                m_fLevel = std::max(m_fLevel, m_afStartEnergy[r][m_nOffset] / 2);
+                fLow += m_afStartLow[r][m_nOffset];
+                fBoth += m_afStartEnergy[r][m_nOffset];
+            }
+            m_fStartTwist = fLow / std::max(fBoth - fLow, 1e-9f);
             m_bCollecting = true;
             BeginCode();
             m_chAccepted = 'S';
@@ -499,6 +539,10 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         m_nOffset = -1;
         if (strCode.empty() || strCode.size() > kMaxDigits)
             return CToneDecoder::kNothing;
+        m_afTwists[m_nTwistNext] = m_fStartTwist;
+        m_nTwistNext = (m_nTwistNext + 1) % kTwistCodes;
+        m_nTwists = std::min(m_nTwists + 1, kTwistCodes);
+        m_fTwist = LearntTwist();
         m_strLastCode = strCode;
         return CToneDecoder::kCodeComplete;
     }

@@ -48,6 +48,9 @@ private:
     void BeginCode(); // at a start pair's acceptance
     // The broadcast's symbol pace from its last codes (windows per symbol), 0 before enough.
     double LearntPace() const;
+    // The broadcast's twist (low tone's energy over the high tone's) from its last codes' start
+    // pairs, 1 before enough or where it is near 1.
+    float LearntTwist() const;
 
     float m_afHann[kWindow];
     float m_afCoeff[kDetectors];           // 2 cos(2 pi f / 11025), per offset the eight tones
@@ -65,6 +68,8 @@ private:
     std::uint32_t m_nWindow = 0;             // windows analysed (wraps)
     int m_nOffset = -1;                      // the code's offset, -1 before a start pair
     float m_fLevel = 0;                      // a tone's energy in the code's start pair
+    float m_afStartLow[8][kOffsets] = {};    // the start pair's low tone per offset, last windows
+    float m_fStartTwist = 1;                 // the code's start pair's, low over high
     static constexpr int kFloorWindows = 40;
     float m_afFloorRing[kFloorWindows][8] = {}; // the detectors' energies, last windows
     std::uint32_t m_nFirstWindow = 0;           // the window that accepted the first symbol
@@ -84,6 +89,10 @@ private:
     static constexpr int kPaceCodes = 5;
     float m_afPaces[kPaceCodes] = {}; // the paces of the last steady codes
     int m_nPaces = 0, m_nPaceNext = 0;
+    static constexpr int kTwistCodes = 5;
+    float m_afTwists[kTwistCodes] = {}; // the start pairs' twists of the last codes delivered
+    int m_nTwists = 0, m_nTwistNext = 0;
+    float m_fTwist = 1; // LearntTwist, kept up to date
     std::string m_strDigits;
     std::string m_strLastCode;
 };
