@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
@@ -133,6 +135,32 @@ constexpr float kMinLearntTwist = 2.0f; // 3 dB
 constexpr float kMaxLoud = 1.41f; // 1.5 dB
 constexpr float kMinLevelRunnerUp = 0.7f;
 
+// The broadcast's speed from a start pair's energies summed over its lock windows, at the three
+// offsets (afInner: -2 %, 0, +2 %) and the two further off (afSide: -5 %, +5 %), in units of
+// kOffset: the peak of the parabola through the logarithms of the locked offset's and its two
+// neighbours' (a Hann window's main lobe is nearly Gaussian there), within half an offset of the
+// locked one. A long code needs it: the locked offset is up to 1 % off a broadcast played between
+// two offsets, which at 300 digits moves the code's length by 36 windows; the parabola comes
+// within 0.03 % of the speed.
+double SpeedBetweenOffsets(const float* afInner, const float* afSide, int nLocked)
+{
+    const double adPos[5] = {-kSideOffset / kOffset, -1, 0, 1, kSideOffset / kOffset};
+    const float afEnergy[5] = {afSide[0], afInner[0], afInner[1], afInner[2], afSide[1]};
+    double x[3], y[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        x[i] = adPos[nLocked + i];
+        y[i] = std::log(double(afEnergy[nLocked + i]) + 1e-9);
+    }
+    const double dDen = (x[0] - x[1]) * (x[0] - x[2]) * (x[1] - x[2]);
+    const double a = (x[2] * (y[1] - y[0]) + x[1] * (y[0] - y[2]) + x[0] * (y[2] - y[1])) / dDen;
+    const double b =
+        (x[2] * x[2] * (y[0] - y[1]) + x[1] * x[1] * (y[2] - y[0]) + x[0] * x[0] * (y[1] - y[2])) /
+        dDen;
+    const double dLocked = nLocked - 1;
+    return a < 0 ? std::clamp(-b / (2 * a), dLocked - 0.5, dLocked + 0.5) : dLocked;
+}
+
 } // namespace
 
 CRobustReceiver::CRobustReceiver()
@@ -187,6 +215,7 @@ void CRobustReceiver::Reset()
     m_nTwists = m_nTwistNext = 0;
     m_fTwist = 1;
     std::memset(m_afStartLow, 0, sizeof m_afStartLow);
+    std::memset(m_afStartSide, 0, sizeof m_afStartSide);
     m_nWindow = 0;
     m_nOffset = -1;
     m_bCollecting = false;
@@ -300,6 +329,9 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
         m_afStartEnergy[m_nWindow % kLockWindows][j] = afAll[j * 8 + 3] + afAll[j * 8 + 6];
         m_afStartLow[m_nWindow % kLockWindows][j] = afAll[j * 8 + 3];
     }
+    m_afStartSide[m_nWindow % kLockWindows][0] = afAll[kOffsets * 8 + 3] + afAll[kOffsets * 8 + 6];
+    m_afStartSide[m_nWindow % kLockWindows][1] =
+        afAll[kOffsets * 8 + 8 + 3] + afAll[kOffsets * 8 + 8 + 6];
     ++m_nWindow;
     // Locked to the offset of the code's start pair while a code is collected (selective), the
     // best of the three before (tolerant of a broadcast played faster or slower).
@@ -414,6 +446,13 @@ int CRobustReceiver::OnSymbol(char chSymbol)
                 for (int j = 0; j < kOffsets; ++j)
                     afSum[j] += row[j];
             m_nOffset = static_cast<int>(std::max_element(afSum, afSum + kOffsets) - afSum);
+            float afSide[2] = {};
+            for (const auto& row : m_afStartSide)
+            {
+                afSide[0] += row[0];
+                afSide[1] += row[1];
+            }
+            m_dSpeedScale = 1 / (1 + SpeedBetweenOffsets(afSum, afSide, m_nOffset) * kOffset);
             // The code's level: a start-pair tone's energy on that offset, the most of the
             // windows (those that straddle the start pair's beginning hold less).
             m_fLevel = 0;
@@ -503,11 +542,13 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         const bool bLearnt =
             dLearnt > 0 && std::abs(dLearnt - kSymbolWindows) > kOtherPace * kSymbolWindows;
         const bool bEncoderLength =
-            bLearnt ? std::min(std::abs(dLength - dExpected +
-                                        (kSymbolWindows - dLearnt) * m_nSymbols * dScale),
-                               std::abs(dLength - dLearnt * m_nSymbols * dScale)) <=
-                          std::min(kLengthTolerance, kLengthTolerance / kSymbolWindows * dLearnt)
-                    : std::abs(dLength - dExpected) <= kLengthTolerance;
+            bLearnt
+                ? std::min(std::abs(dLength - dExpected +
+                                    (kSymbolWindows - dLearnt) * m_nSymbols * dScale),
+                           std::abs(dLength - dLearnt * m_nSymbols * dScale)) <=
+                      std::min(kLengthTolerance, kLengthTolerance / kSymbolWindows * dLearnt)
+                : std::abs(dLength - dExpected) <= kLengthTolerance ||
+                      std::abs(dLength - dExpected / dScale * m_dSpeedScale) <= kLengthTolerance;
         int nSteady = -1; // which form of the intervals is steady, if either
         for (int j = 0; j < 2 && nSteady < 0 && m_nIntervals >= kMinSteadyIntervals; ++j)
             if (m_adLongest[j] <= kMaxSteadySpread * m_adShortest[j] + kSteadySlack &&

@@ -70,6 +70,8 @@ private:
     float m_fLevel = 0;                      // a tone's energy in the code's start pair
     float m_afStartLow[8][kOffsets] = {};    // the start pair's low tone per offset, last windows
     float m_fStartTwist = 1;                 // the code's start pair's, low over high
+    float m_afStartSide[8][2] = {}; // the start pair's energy 5 % below and above, last windows
+    double m_dSpeedScale = 1;       // the code's durations over the encoder's, from its start pair
     static constexpr int kFloorWindows = 40;
     float m_afFloorRing[kFloorWindows][8] = {}; // the detectors' energies, last windows
     std::uint32_t m_nFirstWindow = 0;           // the window that accepted the first symbol

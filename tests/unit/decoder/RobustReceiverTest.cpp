@@ -151,20 +151,30 @@ TEST(RobustReceiver, CodesComeBackAlsoFasterSlowerAndClipped)
 TEST(RobustReceiver, ATextCodeComesBackWhole)
 {
     // A text code carries a web address as "546" and three digits per character: 120 digits for
-    // this one, 9.5 s of symbols. Also played 1 % faster, between two of the receiver's offsets,
-    // where its length drifts by more than a symbol from the locked offset's.
-    std::string code = "546";
-    for (unsigned char ch : std::string("http://www.example.com/zephra/news.html"))
+    // the first, 9.5 s of symbols, 300 for the second. Also played 1 % faster or slower, between
+    // two of the receiver's offsets, where their lengths drift by one and by three symbols from the
+    // locked offset's (the second's symbols also too unsteady over 300 intervals for its pace).
+    const auto text = [](const std::string& strAddress)
     {
-        char sz[4];
-        std::snprintf(sz, sizeof sz, "%03u", ch);
-        code += sz;
-    }
-    for (const double dSpeed : {1.0, 1.01, 0.97})
+        std::string code = "546";
+        for (unsigned char ch : strAddress)
+        {
+            char sz[4];
+            std::snprintf(sz, sizeof sz, "%03u", ch);
+            code += sz;
+        }
+        return code;
+    };
+    const std::string code = text("http://www.example.com/zephra/news.html");
+    const std::string strLong =
+        text("http://www.example.com/zephra/programmes/2026/12/evening-news/weather-and-traffic/"
+             "index.html?from=t");
+    ASSERT_EQ(strLong.size(), 300u);
+    for (const double dSpeed : {1.0, 1.01, 0.99, 0.97})
     {
         SCOPED_TRACE(dSpeed);
-        EXPECT_EQ(Decode(*RobustDecoder(), Broadcast({code, "42"}, dSpeed)).codes,
-                  (std::vector<std::string>{code, "42"}));
+        EXPECT_EQ(Decode(*RobustDecoder(), Broadcast({code, "42", strLong}, dSpeed)).codes,
+                  (std::vector<std::string>{code, "42", strLong}));
     }
 }
 
