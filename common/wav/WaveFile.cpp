@@ -118,34 +118,41 @@ bool CheckStoredBits(bool bFloat, int nBits, std::string& strError)
 void NarrowTo16(const std::uint8_t* pIn, std::size_t nSamples, const SFormat& format,
                 std::uint8_t* pOut)
 {
-    const std::size_t nWidth = static_cast<std::size_t>(format.nBits / 8);
-    for (std::size_t i = 0; i < nSamples; ++i, pIn += nWidth, pOut += 2)
+    // One loop per stored format, so that each runs without a branch on it.
+    const auto fromFloat = [](double d)
     {
-        long long nValue = 0;
-        if (format.bFloat)
+        if (std::isnan(d))
+            return 0L;
+        const double v = std::clamp(d * 32768.0, -32768.0, 32767.0);
+        return static_cast<long>(v + (v < 0 ? -0.5 : 0.5)); // halves away from zero
+    };
+    const auto fromTop = [](std::uint32_t u) // the sample in the top bits of u
+    {
+        return std::min<long>((static_cast<long>(static_cast<std::int32_t>(u)) + 0x8000) >> 16,
+                              32767);
+    };
+    if (format.bFloat && format.nBits == 32)
+        for (std::size_t i = 0; i < nSamples; ++i, pIn += 4, pOut += 2)
+        {
+            float f = 0;
+            std::memcpy(&f, pIn, 4);
+            Put16(pOut, static_cast<std::uint32_t>(fromFloat(f)));
+        }
+    else if (format.bFloat)
+        for (std::size_t i = 0; i < nSamples; ++i, pIn += 8, pOut += 2)
         {
             double d = 0;
-            if (nWidth == 4)
-            {
-                float f = 0;
-                std::memcpy(&f, pIn, 4);
-                d = f;
-            }
-            else
-                std::memcpy(&d, pIn, 8);
-            d = std::isnan(d) ? 0 : std::clamp(d * 32768.0, -32768.0, 32767.0);
-            nValue = std::llround(d);
+            std::memcpy(&d, pIn, 8);
+            Put16(pOut, static_cast<std::uint32_t>(fromFloat(d)));
         }
-        else
-        {
-            std::uint32_t u = 0;
-            for (std::size_t b = 0; b < nWidth; ++b)
-                u |= static_cast<std::uint32_t>(pIn[b]) << (8 * (b + 4 - nWidth));
-            nValue = std::min<long long>(
-                (static_cast<long long>(static_cast<std::int32_t>(u)) + 0x8000) >> 16, 32767);
-        }
-        Put16(pOut, static_cast<std::uint32_t>(nValue));
-    }
+    else if (format.nBits == 24)
+        for (std::size_t i = 0; i < nSamples; ++i, pIn += 3, pOut += 2)
+            Put16(pOut, static_cast<std::uint32_t>(fromTop((std::uint32_t(pIn[0]) << 8) |
+                                                           (std::uint32_t(pIn[1]) << 16) |
+                                                           (std::uint32_t(pIn[2]) << 24))));
+    else
+        for (std::size_t i = 0; i < nSamples; ++i, pIn += 4, pOut += 2)
+            Put16(pOut, static_cast<std::uint32_t>(fromTop(Le32(pIn))));
 }
 
 bool ParseFormatChunk(const std::uint8_t* f, std::uint32_t nLength, std::size_t nAvailable,
