@@ -11,12 +11,14 @@
 // above what they add to their recent floors, for the notes music holds), the two tones' twist
 // bounded, the two tones carrying most of the window's energy in the tone band, and, while a
 // code is collected, neither group's runner-up near the other group's tone nor a tone louder
-// than the code's start pair over a runner-up at the code's level. Until a
-// start pair is heard each tone counts with its best detector; the start pair then locks the
-// code to the offset it was heard at. A symbol counts when it holds in most of several windows;
-// a code is a start pair, digits (the repeat marker standing for the digit before it) and an
-// end pair, and is delivered only when it is all digits and lasted as long as its symbols do at
-// the encoder's timing, or its symbols came at a steady pace of their own (another generator's).
+// than the code's start pair over a runner-up at the code's level (each group at its level by the
+// broadcast's twist, learnt from the start pairs of its codes). Until a start pair is heard each
+// tone counts with its best detector; the start pair then locks the code to the offset it was
+// heard at. A symbol counts when it holds in most of several windows; a code is a start pair,
+// digits (the repeat marker standing for the digit before it) and an end pair, and is delivered
+// only when it is all digits and lasted as long as its symbols do at the encoder's timing (at the
+// locked offset or at the speed its start pair shows between the offsets), or its symbols came
+// at a steady pace of their own (another generator's).
 // Results as CToneDecoder::ProcessBuffer's.
 class CRobustReceiver
 {

@@ -1,8 +1,10 @@
 // The robust receiver behind CToneDecoder: codes from the encoder come back whole, also played
-// faster or slower, clipped hard, so quiet that each tone is under a step of the 8 bits, under a
-// steady background tone and beside a broad band of sound; a code that lost a symbol (also its
-// first), gained one, had one outweighed by another tone (also one louder than the code's start
-// pair), or starts with the repeat marker, is not delivered; the displays keep their values.
+// faster or slower (long text codes too), clipped hard, so quiet that each tone is under a step
+// of the 8 bits, through a tilted response (also with a runner-up in the lifted group, once the
+// broadcast's twist is learnt), under a steady background tone and beside a broad band of sound;
+// a code that lost a symbol (also its first), gained one, had one outweighed by another tone
+// (also one louder than the code's start pair), or starts with the repeat marker, is not
+// delivered; the displays keep their values.
 #include "CSignalEncoder.h"
 #include "CSpectrumAnalyzer.h"
 #include "CToneDecoder.h"
