@@ -135,6 +135,16 @@ constexpr float kMinLearntTwist = 2.0f; // 3 dB
 constexpr float kMaxLoud = 1.41f; // 1.5 dB
 constexpr float kMinLevelRunnerUp = 0.7f;
 
+// The middle of the first n (1 .. N) of the values (the upper one of an even count).
+template <int N> float Median(const float (&afValues)[N], int n)
+{
+    float afSorted[N];
+    std::copy_n(afValues, N, afSorted);
+    n = std::clamp(n, 1, N);
+    std::nth_element(afSorted, afSorted + n / 2, afSorted + n);
+    return afSorted[n / 2];
+}
+
 // The broadcast's speed from a start pair's energies summed over its lock windows, at the three
 // offsets (afInner: -2 %, 0, +2 %) and the two further off (afSide: -5 %, +5 %), in units of
 // kOffset: the peak of the parabola through the logarithms of the locked offset's and its two
@@ -237,10 +247,7 @@ float CRobustReceiver::LearntTwist() const
 {
     if (m_nTwists < kMinTwistCodes)
         return 1;
-    float afSorted[kTwistCodes];
-    std::copy_n(m_afTwists, kTwistCodes, afSorted);
-    std::nth_element(afSorted, afSorted + m_nTwists / 2, afSorted + m_nTwists);
-    const float fTwist = std::clamp(afSorted[m_nTwists / 2], 1 / kMaxTwist, kMaxTwist);
+    const float fTwist = std::clamp(Median(m_afTwists, m_nTwists), 1 / kMaxTwist, kMaxTwist);
     return fTwist > kMinLearntTwist || fTwist < 1 / kMinLearntTwist ? fTwist : 1;
 }
 
@@ -248,10 +255,7 @@ double CRobustReceiver::LearntPace() const
 {
     if (m_nPaces < kMinPaceCodes)
         return 0;
-    float afSorted[kPaceCodes];
-    std::copy_n(m_afPaces, m_nPaces, afSorted);
-    std::nth_element(afSorted, afSorted + m_nPaces / 2, afSorted + m_nPaces);
-    return afSorted[m_nPaces / 2];
+    return Median(m_afPaces, m_nPaces);
 }
 
 void CRobustReceiver::BeginCode()
@@ -566,10 +570,7 @@ int CRobustReceiver::OnSymbol(char chSymbol)
             // it is accepted later after its start than a digit), bridges taken off, the lock's
             // speed too.
             const int nKept = std::min(m_nIntervals - 1, kMaxIntervals);
-            float afSorted[kMaxIntervals];
-            std::copy_n(m_afIntervals, nKept, afSorted);
-            std::nth_element(afSorted, afSorted + nKept / 2, afSorted + nKept);
-            m_afPaces[m_nPaceNext] = static_cast<float>(afSorted[nKept / 2] / dScale);
+            m_afPaces[m_nPaceNext] = static_cast<float>(Median(m_afIntervals, nKept) / dScale);
             m_nPaceNext = (m_nPaceNext + 1) % kPaceCodes;
             m_nPaces = std::min(m_nPaces + 1, kPaceCodes);
         }
