@@ -50,11 +50,16 @@ if [ -z "${ZEPHRA_DEMO_INNER:-}" ]; then
     # Headless Chromium as the desktop's default browser, for this run only: each page it is
     # given becomes a picture in the output folder (or, without pictures, only its address).
     if ((pictures)); then
+        # A page's number is its line in pages.txt, taken under a lock: Chromium writes a picture
+        # some seconds after it starts, so the pictures already there do not count the pages.
         cat >"$work/demo-browser.sh" <<SH
 #!/bin/sh
-n=\$(ls "$out" | grep -c '^page-.*\.png\$' || true)
+exec 9>>"$work/pages.lock"
+flock 9
+n=\$(cat "$out/pages.txt" 2>/dev/null | wc -l)
 shot="$out/page-\$((n + 1)).png"
 printf '%s\t%s\n' "\$1" "\$shot" >>"$out/pages.txt"
+exec 9>&-
 profile=\$(mktemp -d "$work/chromium-XXXXXX")
 NO_AT_BRIDGE=1 exec chromium --headless --no-sandbox --disable-gpu --user-data-dir="\$profile" \\
     --screenshot="\$shot" --window-size=1024,700 "\$1" >/dev/null 2>&1
