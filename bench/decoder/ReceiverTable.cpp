@@ -102,6 +102,16 @@ std::string CodecRoundTrip(const std::string& strCodecArgs, const std::string& s
            " && ffmpeg -v error -y -i $D/" + strFile + " -ac 1 -ar 11025 -f f32le $OUT";
 }
 
+// sox's effects for a small loudspeaker's response across the tones (a resonance and a dip) and a
+// room's reverberation (reverberance 50 %, HF damping 50 %, room scale 100 %, stereo depth 100 %,
+// pre-delay 20 ms, wet gain 0 dB), and a sox run over the channel's sound with effects.
+const std::string kLoudspeaker = "sinc 200-5000 equalizer 900 2q +8 equalizer 1600 2q -8";
+const std::string kRoom = "reverb 50 50 100 100 20 0";
+std::string Sox(const std::string& strEffects)
+{
+    return "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT " + strEffects;
+}
+
 // Mean square of the tones alone at amplitude 1 per tone: two sines.
 constexpr double kTonePairMeanSquare = 1.0;
 
@@ -434,18 +444,15 @@ int main(int argc, char** argv)
             {"AAC 64 kbit/s", CodecRoundTrip("-ar 44100 -c:a aac -b:a 64k", "c.m4a")},
             {"telephone band 300-3400 Hz",
              "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -3 sinc 300-3400"},
-            // A microphone by the loudspeaker: the room's reverberation over the direct sound
-            // (sox: reverberance 50 %, HF damping 50 %, room scale 100 %, stereo depth 100 %,
-            // pre-delay 20 ms, wet gain 0 dB), and one strong late reflection alone.
-            {"room reverberation", "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -6 reverb 50 50 "
-                                   "100 100 20 0"},
+            // A microphone by the loudspeaker: the room's reverberation over the direct sound,
+            // and one strong late reflection alone.
+            {"room reverberation", Sox("gain -6 " + kRoom)},
             {"one echo 120 ms later at -6 dB",
              "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -6 echo 1 1 120 0.5"},
             // A small loudspeaker's or an equaliser's response across the tones: a resonance and
             // a dip, and a tilt.
             {"a loudspeaker's response, +8 dB at 900 Hz, -8 dB at 1600 Hz",
-             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -10 sinc 200-5000 equalizer 900 2q "
-             "+8 equalizer 1600 2q -8"},
+             Sox("gain -10 " + kLoudspeaker)},
             {"a tilt, -12 dB at 800 Hz, +6 dB at 1500 Hz",
              "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -8 equalizer 800 3q -12 equalizer "
              "1500 3q +6"},
@@ -485,8 +492,7 @@ int main(int argc, char** argv)
                         ", white noise SNR " + std::to_string(static_cast<int>(snr)) + " dB";
                 c.dSpeed = 1 + pct / 100;
                 c.dNoiseSnrDb = snr;
-                c.strChannel = "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -10 sinc 200-5000 "
-                               "equalizer 900 2q +8 equalizer 1600 2q -8 reverb 50 50 100 100 20 0";
+                c.strChannel = Sox("gain -10 " + kLoudspeaker + " " + kRoom);
                 Run(c, nCodes, nRecordingSeed++);
             }
     }

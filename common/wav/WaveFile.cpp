@@ -110,14 +110,15 @@ bool CheckStoredBits(bool bFloat, int nBits, std::string& strError)
     return false;
 }
 
-// nSamples samples of the stored format at pIn as 16-bit signed little-endian samples at pOut,
-// which may be pIn itself (the narrowed samples are never longer). Integers keep their 16 most
-// significant bits, rounded to the nearest step (halves up) within the 16-bit range; floats are
-// taken with full scale at 1, rounded to the nearest step and clipped, and a value that is no
-// number becomes silence.
-void NarrowTo16(const std::uint8_t* pIn, std::size_t nSamples, const SFormat& format,
-                std::uint8_t* pOut)
+// The nBytes of samples of the stored format at pIn as 16-bit signed little-endian samples at
+// pOut, which may be pIn itself (the narrowed samples are never longer); returns their bytes.
+// Integers keep their 16 most significant bits, rounded to the nearest step (halves up) within
+// the 16-bit range; floats are taken with full scale at 1, rounded to the nearest step and
+// clipped, and a value that is no number becomes silence.
+std::size_t NarrowTo16(const std::uint8_t* pIn, std::size_t nBytes, const SFormat& format,
+                       std::uint8_t* pOut)
 {
+    const std::size_t nSamples = nBytes / static_cast<std::size_t>(format.nBits / 8);
     // One loop per stored format, so that each runs without a branch on it.
     const auto fromFloat = [](double d)
     {
@@ -153,6 +154,7 @@ void NarrowTo16(const std::uint8_t* pIn, std::size_t nSamples, const SFormat& fo
     else
         for (std::size_t i = 0; i < nSamples; ++i, pIn += 4, pOut += 2)
             Put16(pOut, static_cast<std::uint32_t>(fromTop(Le32(pIn))));
+    return nSamples * 2;
 }
 
 bool ParseFormatChunk(const std::uint8_t* f, std::uint32_t nLength, std::size_t nAvailable,
@@ -337,9 +339,8 @@ bool ParseWave(const std::uint8_t* pData, std::size_t nSize, SWaveAudio& out, st
         out.data.assign(pData + nOffset, pData + nOffset + nLength);
         return true;
     }
-    const std::size_t nSamples = nLength / static_cast<std::size_t>(format.nBits / 8);
-    out.data.resize(nSamples * 2);
-    NarrowTo16(pData + nOffset, nSamples, format, out.data.data());
+    out.data.resize(nLength);
+    out.data.resize(NarrowTo16(pData + nOffset, nLength, format, out.data.data()));
     return true;
 }
 
@@ -360,10 +361,8 @@ bool ReadWaveFile(const std::string& strPath, SWaveAudio& out, std::string& strE
     if (format.Narrowed())
     {
         // In place: each narrowed sample lies before the stored one it comes from.
-        const std::size_t nSamples = nLength / static_cast<std::size_t>(format.nBits / 8);
-        NarrowTo16(bytes.data() + nOffset, nSamples, format, bytes.data());
+        nLength = NarrowTo16(bytes.data() + nOffset, nLength, format, bytes.data());
         nOffset = 0;
-        nLength = nSamples * 2;
     }
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nOffset));
     bytes.resize(nLength);
@@ -537,15 +536,11 @@ bool CWaveFileReader::Read(std::size_t nMaxFrames, std::vector<std::uint8_t>& da
         return false;
     }
     m_nPos += nBytes;
-    if (m_bFloat || m_nStoredBits > 16)
-    {
-        SFormat format;
-        format.nBits = m_nStoredBits;
-        format.bFloat = m_bFloat;
-        const std::size_t nSamples = nBytes / static_cast<std::size_t>(m_nStoredBits / 8);
-        NarrowTo16(data.data(), nSamples, format, data.data());
-        data.resize(nSamples * 2);
-    }
+    SFormat format;
+    format.nBits = m_nStoredBits;
+    format.bFloat = m_bFloat;
+    if (format.Narrowed())
+        data.resize(NarrowTo16(data.data(), nBytes, format, data.data()));
     return true;
 }
 
