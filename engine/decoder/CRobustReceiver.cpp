@@ -491,6 +491,13 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         BeginCode(); // a fresh start
         return CToneDecoder::kNothing;
     }
+    // The lost-symbol limit holds at the new symbol's acceptance too: the windows it took to be
+    // accepted came after the gap.
+    if (m_nSymbols > 0 && nSinceSeen > kMaxLostWindows + kMinRun)
+    {
+        Abandon();
+        return CToneDecoder::kNothing;
+    }
     if (chSymbol != 'E' && m_nSymbols == 0 && nSinceSeen > kMaxFirstGap)
     {
         Abandon(); // the first digit lost

@@ -316,6 +316,29 @@ TEST(RobustReceiver, DamagedCodesAreNotDelivered)
     EXPECT_EQ(Decode(*pOther, Broadcast({"42"})).codes, std::vector<std::string>{"42"});
 }
 
+TEST(RobustReceiver, ASymbolLostBetweenANineAndAZeroGivesNoCode)
+{
+    // "5193068" with symbols of 65 ms (a broadcast a little fast) and the 3 lost for 72 to 90 ms
+    // (more than a symbol's time): without it the code reads "519068", whose 9-0 bridge and
+    // short symbols make up the lost symbol's time within the length's tolerance, so only the
+    // gap shows the loss, also where the 0's acceptance comes a window after the limit.
+    const auto pieces = [](char chThird, double dGap)
+    {
+        std::vector<std::pair<char, double>> p = {
+            {'S', 0.16}, {'5', 0.065}, {'1', 0.065}, {'9', 0.065}, {chThird, dGap}};
+        for (char ch : {'0', '6', '8'})
+            p.emplace_back(ch, 0.065);
+        p.emplace_back('E', 0.08);
+        return p;
+    };
+    EXPECT_EQ(RobustCodes(Pieces(pieces('3', 0.065))), std::vector<std::string>{"5193068"});
+    for (double dGap = 0.072; dGap < 0.091; dGap += 0.002)
+    {
+        SCOPED_TRACE(dGap);
+        EXPECT_EQ(RobustCodes(Pieces(pieces('-', dGap))), std::vector<std::string>{});
+    }
+}
+
 TEST(RobustReceiver, AToneThatOutweighsTheCodesOwnForAWholeSymbolGivesNoCode)
 {
     // A voice's harmonic on bin 18, 1.6 times the amplitude of each of the code's tones, for the
