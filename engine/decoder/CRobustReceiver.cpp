@@ -132,6 +132,18 @@ constexpr float kMinLearntTwist = 2.0f; // 3 dB
 // leaves the group's others weak.
 constexpr float kMaxLoud = 1.41f; // 1.5 dB
 constexpr float kMinLevelRunnerUp = 0.7f;
+// A voice's harmonic beside one of the code's tones can also weaken it (the two beat against
+// each other for a whole symbol): a tone more than kMaxFarAbove times its own level in the
+// broadcast while the group's runner-up still has kMinFarAboveRunnerUp of the code's level is
+// such a harmonic. Each tone's level is learnt, not taken from the start pair: a loudspeaker's or
+// a room's response puts the tones of one group 3 dB and more apart. Per code, each tone's mean
+// energy over the windows that heard the symbol accepted (at least kMinToneWindows) over the
+// code's level; per tone the median of the last CRobustReceiver::kToneCodes codes delivered, from
+// kMinToneCodes on.
+constexpr float kMaxFarAbove = 2.0f; // 3 dB
+constexpr float kMinFarAboveRunnerUp = 0.35f;
+constexpr int kMinToneWindows = 4;
+constexpr int kMinToneCodes = 3;
 
 // The middle of the first n (1 .. N) of the values (the upper one of an even count).
 template <int N> float Median(const float (&afValues)[N], int n)
@@ -222,6 +234,9 @@ void CRobustReceiver::Reset()
     m_nPaces = m_nPaceNext = 0;
     m_nTwists = m_nTwistNext = 0;
     m_fTwist = 1;
+    std::memset(m_anToneLevels, 0, sizeof m_anToneLevels);
+    std::memset(m_anToneNext, 0, sizeof m_anToneNext);
+    std::memset(m_afToneLevel, 0, sizeof m_afToneLevel);
     std::memset(m_afStartLow, 0, sizeof m_afStartLow);
     std::memset(m_afStartSide, 0, sizeof m_afStartSide);
     m_nWindow = 0;
@@ -260,6 +275,8 @@ void CRobustReceiver::BeginCode()
 {
     m_nStartWindow = m_nWindow;
     m_nSymbols = m_nBridges = m_nIntervals = 0;
+    std::memset(m_afToneSum, 0, sizeof m_afToneSum);
+    std::memset(m_anToneWindows, 0, sizeof m_anToneWindows);
     std::memset(m_anBeyondStart, 0, sizeof m_anBeyondStart);
     m_adShortest[0] = m_adShortest[1] = m_adLongest[0] = m_adLongest[1] = 0;
     m_strDigits.clear();
@@ -415,10 +432,26 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
                 if (j >= 0 && j < kOffsets &&
                     afAll[m_nOffset * 8 + k] < kMinPeak * afAll[j * 8 + k])
                     return 0;
+    // And further above the tone's own level in the broadcast, once learnt, over a weaker
+    // runner-up: the voice's harmonic has also weakened the code's tone beside it.
+    const auto farAbove = [&](int k, float fTone, float fNext, float fGroupLevel)
+    {
+        return m_afToneLevel[k] > 0 && fTone > kMaxFarAbove * m_afToneLevel[k] * m_fLevel &&
+               fNext >= kMinFarAboveRunnerUp * fGroupLevel;
+    };
+    if (m_bCollecting && (farAbove(nLow, fLow, fNextLow, fLevelLow) ||
+                          farAbove(nHigh, fHigh, fNextHigh, fLevelHigh)))
+        return 0;
     for (const SToneSymbol& row : CToneDecoder::kSymbolTable)
     {
         if (row.nLowBin == kToneBins[nLow] && row.nHighBin == kToneBins[nHigh])
+        {
+            m_nWindowLow = nLow;
+            m_nWindowHigh = nHigh;
+            m_fWindowLow = fLow;
+            m_fWindowHigh = fHigh;
             return row.chSymbol;
+        }
     }
     return 0;
 }
@@ -438,6 +471,13 @@ int CRobustReceiver::OnSymbol(char chSymbol)
     if (m_bCollecting && m_nSymbols == 0 && chSymbol >= '0' && chSymbol <= '9' &&
         m_nWindow - m_nStartWindow > kStartWindows && m_anBeyondStart[chSymbol - '0'] < 255)
         ++m_anBeyondStart[chSymbol - '0'];
+    if (m_bCollecting && chSymbol != 0 && chSymbol == m_chAccepted)
+    {
+        m_afToneSum[m_nWindowLow] += m_fWindowLow;
+        ++m_anToneWindows[m_nWindowLow];
+        m_afToneSum[m_nWindowHigh] += m_fWindowHigh;
+        ++m_anToneWindows[m_nWindowHigh];
+    }
     if (!m_bCollecting)
     {
         if (chSymbol == 'S' && votes(kStartSpan) >= kMinStartRun)
@@ -590,6 +630,16 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         m_nTwistNext = (m_nTwistNext + 1) % kTwistCodes;
         m_nTwists = std::min(m_nTwists + 1, kTwistCodes);
         m_fTwist = LearntTwist();
+        for (int k = 0; k < 8; ++k)
+            if (m_anToneWindows[k] >= kMinToneWindows && m_fLevel > 0)
+            {
+                m_aafToneLevels[k][m_anToneNext[k]] =
+                    m_afToneSum[k] / static_cast<float>(m_anToneWindows[k]) / m_fLevel;
+                m_anToneNext[k] = (m_anToneNext[k] + 1) % kToneCodes;
+                m_anToneLevels[k] = std::min(m_anToneLevels[k] + 1, kToneCodes);
+                if (m_anToneLevels[k] >= kMinToneCodes)
+                    m_afToneLevel[k] = Median(m_aafToneLevels[k], m_anToneLevels[k]);
+            }
         m_strLastCode = strCode;
         return CToneDecoder::kCodeComplete;
     }

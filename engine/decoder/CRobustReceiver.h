@@ -12,14 +12,15 @@
 // bounded, the two tones carrying most of the window's energy in the tone band, and, while a
 // code is collected, neither group's runner-up near the other group's tone nor a tone louder
 // than the code's start pair over a runner-up at the code's level (each group at its level by the
-// broadcast's twist, learnt from the start pairs of its codes). Until a start pair is heard each
-// tone counts with its best detector; the start pair then locks the code to the offset it was
-// heard at. A symbol counts when it holds in most of several windows; a code is a start pair,
-// digits (the repeat marker standing for the digit before it) and an end pair, and is delivered
-// only when it is all digits and lasted as long as its symbols do at the encoder's timing (at the
-// locked offset or at the speed its start pair shows between the offsets), or its symbols came
-// at a steady pace of their own (another generator's).
-// Results as CToneDecoder::ProcessBuffer's.
+// broadcast's twist, learnt from the start pairs of its codes) nor one far above its own level
+// in the broadcast (learnt from its codes' symbols) over a weaker runner-up. Until a start pair is
+// heard each tone counts with its best detector; the start pair then locks the code to the offset
+// it was heard at. A symbol counts when it holds in most of several windows; a code is a start
+// pair, digits (the repeat marker standing for the digit before it) and an end pair, and is
+// delivered only when it is all digits and lasted as long as its symbols do at the encoder's timing
+// (at the locked offset or at the speed its start pair shows between the offsets), or its symbols
+// came at a steady pace of their own (another generator's). Results as
+// CToneDecoder::ProcessBuffer's.
 class CRobustReceiver
 {
 public:
@@ -97,6 +98,16 @@ private:
     float m_afTwists[kTwistCodes] = {}; // the start pairs' twists of the last codes delivered
     int m_nTwists = 0, m_nTwistNext = 0;
     float m_fTwist = 1; // LearntTwist, kept up to date
+    // Each tone's level in the broadcast over the code's: per code the tones' energies summed
+    // over the windows that heard the symbol accepted; per tone those of the last codes delivered.
+    float m_afToneSum[8] = {};
+    int m_anToneWindows[8] = {};
+    static constexpr int kToneCodes = 5;
+    float m_aafToneLevels[8][kToneCodes] = {};
+    int m_anToneLevels[8] = {}, m_anToneNext[8] = {};
+    float m_afToneLevel[8] = {};             // their median, 0 before enough codes
+    int m_nWindowLow = 0, m_nWindowHigh = 0; // the last symbol's tones (0 .. 7) and energies
+    float m_fWindowLow = 0, m_fWindowHigh = 0;
     std::string m_strDigits;
     std::string m_strLastCode;
 };

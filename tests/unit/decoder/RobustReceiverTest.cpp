@@ -2,8 +2,9 @@
 // faster or slower (long text codes too), clipped hard, so quiet that each tone is under a step
 // of the 8 bits, through a tilted response (also with a runner-up in the lifted group, once the
 // broadcast's twist is learnt), under a steady background tone and beside a broad band of sound;
-// a code that lost a symbol (also its first), gained one, had one outweighed by another tone
-// (also one louder than the code's start pair), or starts with the repeat marker, is not
+// a code that lost a symbol (also its first, also between a 9 and a 0), gained one, had one
+// outweighed by another tone (also one louder than the code's start pair, or far above its own
+// learnt level over the code's weakened tone), or starts with the repeat marker, is not
 // delivered; the displays keep their values.
 #include "CSignalEncoder.h"
 #include "CSpectrumAnalyzer.h"
@@ -111,6 +112,56 @@ std::vector<float> Pieces(const std::vector<std::pair<char, double>>& pieces, do
     }
     sound.resize(sound.size() + 5000, 0.0f);
     return sound;
+}
+
+// A symbol's tone pair (amplitude 0.25 each) for a time, its low tone at dLow of that and a rival
+// tone added on nRivalBin at dRival of it; ' ' is silence.
+struct SPiece
+{
+    char chSymbol;
+    double dSeconds;
+    double dLow = 1;
+    int nRivalBin = 0;
+    double dRival = 0;
+};
+
+std::vector<float> ChangedPieces(const std::vector<SPiece>& pieces)
+{
+    const auto tone = [](int nBin, double dAmplitude, std::size_t i)
+    {
+        const double w = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(nBin) / 11025;
+        return 0.25 * dAmplitude * std::sin(w * double(i));
+    };
+    std::vector<float> sound(5000, 0.0f);
+    for (const SPiece& p : pieces)
+    {
+        const std::size_t nFirst = sound.size();
+        const auto n = static_cast<std::size_t>(p.dSeconds * 11025);
+        if (p.chSymbol == ' ')
+        {
+            sound.resize(nFirst + n, 0.0f);
+            continue;
+        }
+        const SToneSymbol& row = Row(p.chSymbol);
+        for (std::size_t i = nFirst; i < nFirst + n; ++i)
+            sound.push_back(static_cast<float>(tone(row.nLowBin, p.dLow, i) +
+                                               tone(row.nHighBin, 1, i) +
+                                               (p.nRivalBin ? tone(p.nRivalBin, p.dRival, i) : 0)));
+    }
+    sound.resize(sound.size() + 5000, 0.0f);
+    return sound;
+}
+
+// A code's pieces at the encoder's timing (digits without repeats), one of its digits changed.
+std::vector<SPiece> CodePieces(const std::string& digits, std::size_t nChanged = std::string::npos,
+                               double dLow = 1, int nRivalBin = 0, double dRival = 0)
+{
+    std::vector<SPiece> pieces = {{'S', 0.16}};
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        pieces.push_back(i == nChanged ? SPiece{digits[i], 0.07, dLow, nRivalBin, dRival}
+                                       : SPiece{digits[i], 0.07});
+    pieces.push_back({'E', 0.08});
+    return pieces;
 }
 
 std::unique_ptr<CToneDecoder> RobustDecoder()
@@ -389,32 +440,46 @@ TEST(RobustReceiver, ASymbolIsReadAgainstTheLevelOfItsCodesStartPair)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.pszWhat);
-        const auto tone = [](int nBin, double dAmplitude, std::size_t i)
-        {
-            const double w = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(nBin) / 11025;
-            return 0.25 * dAmplitude * std::sin(w * double(i));
-        };
-        std::vector<float> sound(5000, 0.0f);
-        const auto add = [&](char chSymbol, double dSeconds, bool bChanged)
-        {
-            const SToneSymbol& row = Row(chSymbol);
-            const std::size_t nFirst = sound.size();
-            for (std::size_t i = nFirst; i < nFirst + static_cast<std::size_t>(dSeconds * 11025);
-                 ++i)
-                sound.push_back(static_cast<float>(
-                    tone(row.nLowBin, bChanged ? c.dLow : 1, i) + tone(row.nHighBin, 1, i) +
-                    (bChanged && c.nRivalBin ? tone(c.nRivalBin, c.dRival, i) : 0)));
-        };
-        add('S', 0.16, false);
-        add('5', 0.07, false);
-        add('7', 0.07, true);
-        add('3', 0.07, false);
-        add('0', 0.07, false);
-        add('E', 0.08, false);
-        sound.resize(sound.size() + 5000, 0.0f);
-        EXPECT_EQ(RobustCodes(sound),
+        EXPECT_EQ(RobustCodes(ChangedPieces(CodePieces("5730", 1, c.dLow, c.nRivalBin, c.dRival))),
                   c.bDelivered ? std::vector<std::string>{"5730"} : std::vector<std::string>{});
     }
+}
+
+TEST(RobustReceiver, AToneFarAboveItsLearntLevelOverTheCodesWeakenedOwnGivesNoCode)
+{
+    // A voice's harmonic on bin 18 at 1.6 times the code's tones, beating the 7's own tone on
+    // bin 24 down to 0.65 of its amplitude for the whole symbol: read by its strongest tones
+    // "5730" is "5130", and bin 24 is too weak beside bin 35 to count as hidden. Three clean
+    // codes before it teach the receiver each tone's level, and bin 18 is then far above its
+    // own; a new receiver has learnt nothing and takes the wrong code.
+    const std::vector<SPiece> damaged = CodePieces("5730", 1, 0.65, 18, 1.6);
+    EXPECT_EQ(RobustCodes(ChangedPieces(damaged)), std::vector<std::string>{"5130"});
+    std::vector<SPiece> broadcast;
+    for (const char* pszCode : {"102", "2013", "1204"})
+    {
+        const std::vector<SPiece> code = CodePieces(pszCode);
+        broadcast.insert(broadcast.end(), code.begin(), code.end());
+        broadcast.push_back({' ', 0.5});
+    }
+    broadcast.insert(broadcast.end(), damaged.begin(), damaged.end());
+    EXPECT_EQ(RobustCodes(ChangedPieces(broadcast)),
+              (std::vector<std::string>{"102", "2013", "1204"}));
+
+    // A broadcast whose response lifts bin 18 to 1.6 times the start pair's tones, with the
+    // room's echo on bin 24 at 0.65: its tones stay at their own levels, and every code comes
+    // back, also after its levels are learnt.
+    std::vector<SPiece> lifted;
+    const std::vector<std::string> codes = {"102", "2013", "1204", "2010", "3102", "1020"};
+    for (const std::string& code : codes)
+    {
+        std::vector<SPiece> pieces = CodePieces(code);
+        for (SPiece& piece : pieces)
+            if (piece.chSymbol != 'S' && piece.chSymbol != 'E' && Row(piece.chSymbol).nLowBin == 18)
+                piece = {piece.chSymbol, piece.dSeconds, 1.6, 24, 0.65};
+        lifted.insert(lifted.end(), pieces.begin(), pieces.end());
+        lifted.push_back({' ', 0.5});
+    }
+    EXPECT_EQ(RobustCodes(ChangedPieces(lifted)), codes);
 }
 
 TEST(RobustReceiver, ACodeWithASymbolTooManyForItsLengthIsNotDelivered)
