@@ -54,8 +54,8 @@ constexpr double kSteadySlack = 1;
 constexpr double kMinSteadyWindows = 5;
 constexpr double kMaxSteadyWindows = 45;
 // A broadcast keeps its timing: the pace of its last codes (the median of up to
-// CRobustReceiver::kPaceCodes steady codes of at least kMinLearnIntervals intervals, once there
-// are kMinPaceCodes), where it is more than kOtherPace away from the encoder's, takes the
+// CRobustReceiver::SLearnt::kCodes steady codes of at least kMinLearnIntervals intervals, once
+// there are kMinPaceCodes), where it is more than kOtherPace away from the encoder's, takes the
 // encoder's place in the length check. At a pace a little faster or slower than the encoder's, a
 // lost symbol or one too many can make up the difference to the encoder's length (60 ms symbols
 // lose 1.75 windows each to it).
@@ -119,10 +119,10 @@ constexpr float kMaxRunnerUp = 0.85f;
 // symbol before as a runner-up: nearly a quarter of the codes lost to the test above). The
 // broadcast's twist, as its start pairs show it (the low tone's energy over the high tone's over
 // the lock's windows), is learnt from the last codes delivered (the median of up to
-// CRobustReceiver::kTwistCodes, from kMinTwistCodes on) and scales the other group's tone in that
-// test where it is more than kMinLearntTwist either way. Only delivered codes teach it: the start
-// pairs that music makes (hundreds an hour) have twists of their own, and taught from them the
-// receiver let codes out of music.
+// CRobustReceiver::SLearnt::kCodes, from kMinTwistCodes on) and scales the other group's tone in
+// that test where it is more than kMinLearntTwist either way. Only delivered codes teach it: the
+// start pairs that music makes (hundreds an hour) have twists of their own, and taught from them
+// the receiver let codes out of music.
 constexpr int kMinTwistCodes = 3;
 constexpr float kMinLearntTwist = 2.0f; // 3 dB
 // While collecting, a group's strongest tone more than kMaxLoud times the code's level (the
@@ -138,8 +138,8 @@ constexpr float kMinLevelRunnerUp = 0.7f;
 // such a harmonic. Each tone's level is learnt, not taken from the start pair: a loudspeaker's or
 // a room's response puts the tones of one group 3 dB and more apart. Per code, each tone's mean
 // energy over the windows that heard the symbol accepted (at least kMinToneWindows) over the
-// code's level; per tone the median of the last CRobustReceiver::kToneCodes codes delivered, from
-// kMinToneCodes on.
+// code's level; per tone the median of the last CRobustReceiver::SLearnt::kCodes codes delivered,
+// from kMinToneCodes on.
 constexpr float kMaxFarAbove = 2.0f; // 3 dB
 constexpr float kMinFarAboveRunnerUp = 0.35f;
 constexpr int kMinToneWindows = 4;
@@ -182,6 +182,18 @@ double SpeedBetweenOffsets(const float* afInner, const float* afSide, int nLocke
 }
 
 } // namespace
+
+void CRobustReceiver::SLearnt::Add(float fValue)
+{
+    afValues[nNext] = fValue;
+    nNext = (nNext + 1) % kCodes;
+    n = std::min(n + 1, kCodes);
+}
+
+float CRobustReceiver::SLearnt::Middle() const
+{
+    return Median(afValues, n);
+}
 
 CRobustReceiver::CRobustReceiver()
 {
@@ -231,11 +243,10 @@ void CRobustReceiver::Reset()
     std::memset(m_achRecent, 0, sizeof m_achRecent);
     std::memset(m_afFloorRing, 0, sizeof m_afFloorRing);
     std::memset(m_afStartEnergy, 0, sizeof m_afStartEnergy);
-    m_nPaces = m_nPaceNext = 0;
-    m_nTwists = m_nTwistNext = 0;
+    m_paces = m_twists = SLearnt{};
     m_fTwist = 1;
-    std::memset(m_anToneLevels, 0, sizeof m_anToneLevels);
-    std::memset(m_anToneNext, 0, sizeof m_anToneNext);
+    for (SLearnt& levels : m_aToneLevels)
+        levels = SLearnt{};
     std::memset(m_afToneLevel, 0, sizeof m_afToneLevel);
     std::memset(m_afStartLow, 0, sizeof m_afStartLow);
     std::memset(m_afStartSide, 0, sizeof m_afStartSide);
@@ -258,17 +269,17 @@ void CRobustReceiver::Abandon()
 
 float CRobustReceiver::LearntTwist() const
 {
-    if (m_nTwists < kMinTwistCodes)
+    if (m_twists.n < kMinTwistCodes)
         return 1;
-    const float fTwist = std::clamp(Median(m_afTwists, m_nTwists), 1 / kMaxTwist, kMaxTwist);
+    const float fTwist = std::clamp(m_twists.Middle(), 1 / kMaxTwist, kMaxTwist);
     return fTwist > kMinLearntTwist || fTwist < 1 / kMinLearntTwist ? fTwist : 1;
 }
 
 double CRobustReceiver::LearntPace() const
 {
-    if (m_nPaces < kMinPaceCodes)
+    if (m_paces.n < kMinPaceCodes)
         return 0;
-    return Median(m_afPaces, m_nPaces);
+    return m_paces.Middle();
 }
 
 void CRobustReceiver::BeginCode()
@@ -446,10 +457,14 @@ char CRobustReceiver::DetectWindow(const float* afAll, float fEnergy)
     {
         if (row.nLowBin == kToneBins[nLow] && row.nHighBin == kToneBins[nHigh])
         {
-            m_nWindowLow = nLow;
-            m_nWindowHigh = nHigh;
-            m_fWindowLow = fLow;
-            m_fWindowHigh = fHigh;
+            if (m_bCollecting && row.chSymbol == m_chAccepted)
+            {
+                // The accepted symbol still sounding: its tones at the code's levels.
+                m_afToneSum[nLow] += fLow;
+                ++m_anToneWindows[nLow];
+                m_afToneSum[nHigh] += fHigh;
+                ++m_anToneWindows[nHigh];
+            }
             return row.chSymbol;
         }
     }
@@ -471,13 +486,6 @@ int CRobustReceiver::OnSymbol(char chSymbol)
     if (m_bCollecting && m_nSymbols == 0 && chSymbol >= '0' && chSymbol <= '9' &&
         m_nWindow - m_nStartWindow > kStartWindows && m_anBeyondStart[chSymbol - '0'] < 255)
         ++m_anBeyondStart[chSymbol - '0'];
-    if (m_bCollecting && chSymbol != 0 && chSymbol == m_chAccepted)
-    {
-        m_afToneSum[m_nWindowLow] += m_fWindowLow;
-        ++m_anToneWindows[m_nWindowLow];
-        m_afToneSum[m_nWindowHigh] += m_fWindowHigh;
-        ++m_anToneWindows[m_nWindowHigh];
-    }
     if (!m_bCollecting)
     {
         if (chSymbol == 'S' && votes(kStartSpan) >= kMinStartRun)
@@ -615,9 +623,7 @@ int CRobustReceiver::OnSymbol(char chSymbol)
             // it is accepted later after its start than a digit), bridges taken off, the lock's
             // speed too.
             const int nKept = std::min(m_nIntervals - 1, kMaxIntervals);
-            m_afPaces[m_nPaceNext] = static_cast<float>(Median(m_afIntervals, nKept) / dScale);
-            m_nPaceNext = (m_nPaceNext + 1) % kPaceCodes;
-            m_nPaces = std::min(m_nPaces + 1, kPaceCodes);
+            m_paces.Add(static_cast<float>(Median(m_afIntervals, nKept) / dScale));
         }
         const std::string strCode = m_strDigits;
         m_strDigits.clear();
@@ -626,19 +632,15 @@ int CRobustReceiver::OnSymbol(char chSymbol)
         m_nOffset = -1;
         if (strCode.empty() || strCode.size() > kMaxDigits)
             return CToneDecoder::kNothing;
-        m_afTwists[m_nTwistNext] = m_fStartTwist;
-        m_nTwistNext = (m_nTwistNext + 1) % kTwistCodes;
-        m_nTwists = std::min(m_nTwists + 1, kTwistCodes);
+        m_twists.Add(m_fStartTwist);
         m_fTwist = LearntTwist();
         for (int k = 0; k < 8; ++k)
             if (m_anToneWindows[k] >= kMinToneWindows && m_fLevel > 0)
             {
-                m_aafToneLevels[k][m_anToneNext[k]] =
-                    m_afToneSum[k] / static_cast<float>(m_anToneWindows[k]) / m_fLevel;
-                m_anToneNext[k] = (m_anToneNext[k] + 1) % kToneCodes;
-                m_anToneLevels[k] = std::min(m_anToneLevels[k] + 1, kToneCodes);
-                if (m_anToneLevels[k] >= kMinToneCodes)
-                    m_afToneLevel[k] = Median(m_aafToneLevels[k], m_anToneLevels[k]);
+                m_aToneLevels[k].Add(m_afToneSum[k] / static_cast<float>(m_anToneWindows[k]) /
+                                     m_fLevel);
+                if (m_aToneLevels[k].n >= kMinToneCodes)
+                    m_afToneLevel[k] = m_aToneLevels[k].Middle();
             }
         m_strLastCode = strCode;
         return CToneDecoder::kCodeComplete;

@@ -91,23 +91,24 @@ private:
     char m_chAccepted = 0;                   // the last symbol accepted into the code
     int m_nSinceAccepted = 0;                // windows since a symbol was last accepted
     int m_nSinceSeen = 0; // windows since the accepted symbol (or a new one) was heard
-    static constexpr int kPaceCodes = 5;
-    float m_afPaces[kPaceCodes] = {}; // the paces of the last steady codes
-    int m_nPaces = 0, m_nPaceNext = 0;
-    static constexpr int kTwistCodes = 5;
-    float m_afTwists[kTwistCodes] = {}; // the start pairs' twists of the last codes delivered
-    int m_nTwists = 0, m_nTwistNext = 0;
+    // What the broadcast's last codes taught: a value per code, the oldest replaced.
+    struct SLearnt
+    {
+        static constexpr int kCodes = 5;
+        float afValues[kCodes] = {};
+        int n = 0, nNext = 0;
+        void Add(float fValue);
+        float Middle() const; // their median; n > 0
+    };
+    SLearnt m_paces;    // the paces of the last steady codes
+    SLearnt m_twists;   // the start pairs' twists of the last codes delivered
     float m_fTwist = 1; // LearntTwist, kept up to date
     // Each tone's level in the broadcast over the code's: per code the tones' energies summed
     // over the windows that heard the symbol accepted; per tone those of the last codes delivered.
     float m_afToneSum[8] = {};
     int m_anToneWindows[8] = {};
-    static constexpr int kToneCodes = 5;
-    float m_aafToneLevels[8][kToneCodes] = {};
-    int m_anToneLevels[8] = {}, m_anToneNext[8] = {};
-    float m_afToneLevel[8] = {};             // their median, 0 before enough codes
-    int m_nWindowLow = 0, m_nWindowHigh = 0; // the last symbol's tones (0 .. 7) and energies
-    float m_fWindowLow = 0, m_fWindowHigh = 0;
+    SLearnt m_aToneLevels[8];
+    float m_afToneLevel[8] = {}; // their median, 0 before enough codes
     std::string m_strDigits;
     std::string m_strLastCode;
 };

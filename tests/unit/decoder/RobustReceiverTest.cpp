@@ -91,40 +91,20 @@ const SToneSymbol& Row(char chSymbol)
     return CToneDecoder::kSymbolTable[0];
 }
 
-// Tone pairs of their own durations (a symbol's character, or '-' for bins 18 and 44, a pair that
-// is no symbol), each tone of amplitude 0.25 (times the gain of its group), with silence before
-// and after.
-std::vector<float> Pieces(const std::vector<std::pair<char, double>>& pieces, double dLowGain = 1,
-                          double dHighGain = 1)
-{
-    std::vector<float> sound(5000, 0.0f);
-    for (const auto& [chSymbol, dSeconds] : pieces)
-    {
-        const int nLow = chSymbol == '-' ? 18 : Row(chSymbol).nLowBin;
-        const int nHigh = chSymbol == '-' ? 44 : Row(chSymbol).nHighBin;
-        const double wLow = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(nLow) / 11025;
-        const double wHigh = 2 * std::numbers::pi * CSignalEncoder::BinFrequency(nHigh) / 11025;
-        const std::size_t nFirst = sound.size();
-        for (std::size_t i = 0; i < static_cast<std::size_t>(dSeconds * 11025); ++i)
-            sound.push_back(
-                static_cast<float>(0.25 * (dLowGain * std::sin(wLow * double(nFirst + i)) +
-                                           dHighGain * std::sin(wHigh * double(nFirst + i)))));
-    }
-    sound.resize(sound.size() + 5000, 0.0f);
-    return sound;
-}
-
-// A symbol's tone pair (amplitude 0.25 each) for a time, its low tone at dLow of that and a rival
-// tone added on nRivalBin at dRival of it; ' ' is silence.
+// A symbol's tone pair (a symbol's character, or '-' for bins 18 and 44, a pair that is no
+// symbol) for a time, each tone of amplitude 0.25 times its group's gain, and a rival tone added
+// on nRivalBin at dRival of 0.25; ' ' is silence.
 struct SPiece
 {
     char chSymbol;
     double dSeconds;
     double dLow = 1;
+    double dHigh = 1;
     int nRivalBin = 0;
     double dRival = 0;
 };
 
+// The pieces one after another, with silence before and after.
 std::vector<float> ChangedPieces(const std::vector<SPiece>& pieces)
 {
     const auto tone = [](int nBin, double dAmplitude, std::size_t i)
@@ -142,14 +122,24 @@ std::vector<float> ChangedPieces(const std::vector<SPiece>& pieces)
             sound.resize(nFirst + n, 0.0f);
             continue;
         }
-        const SToneSymbol& row = Row(p.chSymbol);
+        const int nLow = p.chSymbol == '-' ? 18 : Row(p.chSymbol).nLowBin;
+        const int nHigh = p.chSymbol == '-' ? 44 : Row(p.chSymbol).nHighBin;
         for (std::size_t i = nFirst; i < nFirst + n; ++i)
-            sound.push_back(static_cast<float>(tone(row.nLowBin, p.dLow, i) +
-                                               tone(row.nHighBin, 1, i) +
+            sound.push_back(static_cast<float>(tone(nLow, p.dLow, i) + tone(nHigh, p.dHigh, i) +
                                                (p.nRivalBin ? tone(p.nRivalBin, p.dRival, i) : 0)));
     }
     sound.resize(sound.size() + 5000, 0.0f);
     return sound;
+}
+
+// Tone pairs of their own durations, each group at its gain.
+std::vector<float> Pieces(const std::vector<std::pair<char, double>>& pieces, double dLowGain = 1,
+                          double dHighGain = 1)
+{
+    std::vector<SPiece> changed;
+    for (const auto& [chSymbol, dSeconds] : pieces)
+        changed.push_back({chSymbol, dSeconds, dLowGain, dHighGain});
+    return ChangedPieces(changed);
 }
 
 // A code's pieces at the encoder's timing (digits without repeats), one of its digits changed.
@@ -158,7 +148,7 @@ std::vector<SPiece> CodePieces(const std::string& digits, std::size_t nChanged =
 {
     std::vector<SPiece> pieces = {{'S', 0.16}};
     for (std::size_t i = 0; i < digits.size(); ++i)
-        pieces.push_back(i == nChanged ? SPiece{digits[i], 0.07, dLow, nRivalBin, dRival}
+        pieces.push_back(i == nChanged ? SPiece{digits[i], 0.07, dLow, 1, nRivalBin, dRival}
                                        : SPiece{digits[i], 0.07});
     pieces.push_back({'E', 0.08});
     return pieces;
@@ -475,7 +465,7 @@ TEST(RobustReceiver, AToneFarAboveItsLearntLevelOverTheCodesWeakenedOwnGivesNoCo
         std::vector<SPiece> pieces = CodePieces(code);
         for (SPiece& piece : pieces)
             if (piece.chSymbol != 'S' && piece.chSymbol != 'E' && Row(piece.chSymbol).nLowBin == 18)
-                piece = {piece.chSymbol, piece.dSeconds, 1.6, 24, 0.65};
+                piece = {piece.chSymbol, piece.dSeconds, 1.6, 1, 24, 0.65};
         lifted.insert(lifted.end(), pieces.begin(), pieces.end());
         lifted.push_back({' ', 0.5});
     }
