@@ -111,6 +111,7 @@ void CUrlTable::Clear()
     m_steps.clear();
     m_entries.clear();
     m_bIndexStale = true;
+    SetTrust(false, {});
 }
 
 CUrlEntry* CUrlTable::AddEntry(const char* pszCode, const char* pszTitle, const char* pszTarget,

@@ -47,6 +47,18 @@ public:
     const CUrlEntry* LookupByScan(const char* pszCode, std::int32_t nValue,
                                   std::int32_t nGender) const;
 
+    // Whether the loaded entries come from a datafile whose detached signature was verified
+    // against a trusted publisher key, and that publisher's name. Load sets both; Clear and a
+    // failed or unsigned load leave the table untrusted. Only a trusted table may start a
+    // program or open a local file.
+    bool IsTrusted() const { return m_bTrusted; }
+    const std::string& GetPublisher() const { return m_strPublisher; }
+    void SetTrust(bool bTrusted, std::string strPublisher)
+    {
+        m_bTrusted = bTrusted;
+        m_strPublisher = bTrusted ? std::move(strPublisher) : std::string();
+    }
+
     std::size_t GetCount() const { return m_entries.size(); }
     const CUrlEntry* GetAt(std::size_t nIndex) const { return m_entries[nIndex].get(); }
 
@@ -88,6 +100,8 @@ private:
     mutable std::vector<SGenderGroup> m_groups;
     mutable std::vector<SStep> m_steps;
     mutable bool m_bIndexStale = true;
+    bool m_bTrusted = false;
+    std::string m_strPublisher;
 };
 
 // The file's first four bytes as a little-endian word, the file opened as Load opens it;
