@@ -15,6 +15,8 @@ PACKAGES=(
   # dialogs of the optional resource library, loaded as Qt Designer forms
   qt6-tools-dev libqt6opengl6-dev
   libpulse-dev
+  # the bus connections' receive limits, set on the connection under QtDBus
+  libdbus-1-dev
   # libpulse on GLib's main loop (the recording stream on the owner's Qt event loop)
   libpulse-mainloop-glib0 libglib2.0-dev
   # real parts the tests start
