@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # libraries
   zlib1g-dev
+  # datafile signatures: Ed25519 and BLAKE2b (libsodium), and minisign for the interoperability tests
+  libsodium-dev minisign
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6network6
   # dialogs of the optional resource library, loaded as Qt Designer forms
   qt6-tools-dev libqt6opengl6-dev
