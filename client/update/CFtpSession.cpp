@@ -14,7 +14,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcFtp, "zephra.ftp", QtInfoMsg)
 
@@ -93,6 +95,9 @@ bool CFtpSession::Start(const CFtpSessionParams& params)
     m_bFirewallLoggedIn = false;
     m_bMicrosoftServer = false;
     m_bOver = false;
+    m_download.clear();
+    m_bHoldingDownload = false;
+    m_bSignatureAsked = false;
     m_assembler.Reset();
     m_nFirewallType =
         (params.nFirewallType >= 1 && params.nFirewallType <= 5) ? params.nFirewallType : 0;
@@ -282,6 +287,17 @@ void CFtpSession::HandleReply(const CFtpReply& reply)
     if (cFirst == '4' || cFirst == '5')
     {
         StopWaitingForReply();
+        if (m_bSignatureAsked && (m_nCurrent == kPasv || m_nCurrent == kRetr))
+        {
+            DiscardData();
+            // A file that the server does not have is a file without a signature; any other
+            // refusal leaves the question open, and the file is not taken.
+            if (m_nCurrent == kRetr && cFirst == '5')
+                SaveSignature(nullptr);
+            else
+                SignatureRefused(reply.strText);
+            return;
+        }
         Report(kReportText, Format("Server reported: %s", reply.strText));
         // The transfer it refused carries nothing to process.
         DiscardData();
@@ -388,6 +404,8 @@ void CFtpSession::SendNextCommand()
         break;
     case kPasv:
     {
+        if (m_bHoldingDownload)
+            m_bSignatureAsked = true;
         const int nParked = m_nCurrent;
         m_nCurrent = kPasv;
         m_nNext = nParked;
@@ -400,6 +418,8 @@ void CFtpSession::SendNextCommand()
         break;
     case kRetr:
         strLine += m_params.strRemoteFile;
+        if (m_bHoldingDownload)
+            strLine += m_params.strSignatureSuffix;
         m_nCurrent = kRetr;
         m_nNext = kQuit;
         break;
@@ -437,8 +457,8 @@ bool CFtpSession::OpenDataConnection(const std::string& strReply)
     // reply names.
     const QHostAddress peer = m_pControl->peerAddress();
     DiscardData();
-    m_pData =
-        new CFtpDataConnection(this, m_nNext, m_params.nMaxDownload, m_params.nTransferTimeoutMs);
+    const std::size_t nLimit = m_bHoldingDownload ? m_params.nMaxSignature : m_params.nMaxDownload;
+    m_pData = new CFtpDataConnection(this, m_nNext, nLimit, m_params.nTransferTimeoutMs);
     m_pData->Connect(peer, nPort);
     return true;
 }
@@ -529,6 +549,14 @@ void CFtpSession::ProcessData()
     pData->Detach();
     pData->deleteLater();
     const int nCommand = pData->Command();
+    if (pData->IsOverLimit() && m_bSignatureAsked)
+    {
+        Report(kReportText, "The datafile's signature is larger than " +
+                                std::to_string(m_params.nMaxSignature) +
+                                " bytes. The new datafile was not installed.");
+        QuitNow();
+        return;
+    }
     if (pData->IsOverLimit())
     {
         Report(kReportText, "Error retrieving file: the server sent more than " +
@@ -540,6 +568,8 @@ void CFtpSession::ProcessData()
     const QByteArray* pBuffer = data.isEmpty() ? nullptr : &data;
     if (nCommand == kList)
         EvaluateListing(pBuffer);
+    else if (m_bSignatureAsked)
+        SaveSignature(&data);
     else
         SaveDownload(pBuffer);
 }
@@ -594,15 +624,59 @@ void CFtpSession::SaveDownload(const QByteArray* pFile)
         Report(kReportText, "Error retrieving file.");
         return;
     }
+    if (m_params.strSignatureSuffix.empty())
+    {
+        StoreDownload(*pFile, nullptr);
+        return;
+    }
+    // Its signature next (PASV, RETR); the file is stored with it.
+    m_download = *pFile;
+    m_bHoldingDownload = true;
+    m_nNext = kRetr;
+}
+
+void CFtpSession::SaveSignature(const QByteArray* pSignature)
+{
+    const QByteArray file = std::exchange(m_download, QByteArray());
+    m_bHoldingDownload = false;
+    StoreDownload(file, pSignature);
+}
+
+void CFtpSession::SignatureRefused(const std::string& strReply)
+{
+    qCInfo(lcFtp) << "signature refused:" << QString::fromStdString(strReply);
+    m_download.clear();
+    m_bHoldingDownload = false;
+    Report(kReportText, Format("The datafile's signature could not be fetched (Server reported: "
+                               "%s). The new datafile was not installed.",
+                               strReply));
+    ToQuit();
+    SendNextCommand();
+}
+
+void CFtpSession::StoreDownload(const QByteArray& file, const QByteArray* pSignature)
+{
     const std::string strDir =
         m_params.strDownloadDir.empty() ? ProgramDirectory() : m_params.strDownloadDir;
     const std::string strPath = JoinPath(strDir, kDownloadName);
-    if (strDir.empty() ||
-        !WriteFileAtomically(strPath, reinterpret_cast<const std::uint8_t*>(pFile->constData()),
-                             static_cast<std::size_t>(pFile->size()), 0644))
+    // The signature beside the download is this file's or none: never one of an earlier one.
+    const std::string strSignaturePath =
+        m_params.strSignatureSuffix.empty() ? std::string() : strPath + m_params.strSignatureSuffix;
+    bool bStored =
+        !strDir.empty() &&
+        WriteFileAtomically(strPath, reinterpret_cast<const std::uint8_t*>(file.constData()),
+                            static_cast<std::size_t>(file.size()), 0644);
+    if (bStored && !strSignaturePath.empty())
+        bStored = pSignature ? WriteFileAtomically(
+                                   strSignaturePath,
+                                   reinterpret_cast<const std::uint8_t*>(pSignature->constData()),
+                                   static_cast<std::size_t>(pSignature->size()), 0644)
+                             : (std::remove(strSignaturePath.c_str()) == 0 || errno == ENOENT);
+    if (!bStored)
     {
         qCInfo(lcFtp) << "cannot write" << QString::fromStdString(strPath);
         Report(kReportText, "Error saving file.");
+        QuitNow();
         return;
     }
     if (m_pOwner)

@@ -54,6 +54,12 @@ struct CFtpSessionParams
     int nQuitWaitMs = 2000;
     // Largest listing or download held in memory.
     std::size_t nMaxDownload = 64u * 1024u * 1024u;
+    // The file's detached signature, fetched after it from the same directory: the remote
+    // file's name with this suffix (".minisig"), stored beside the download with the same
+    // suffix. Empty: no signature is fetched.
+    std::string strSignatureSuffix;
+    // Largest signature taken.
+    std::size_t nMaxSignature = 4096;
     // Today's local date for the year rule of listings without a year (null = the real date).
     QDate today;
     // Shows code-0 texts when there is no owner (may be null).
@@ -62,7 +68,8 @@ struct CFtpSessionParams
 
 // The FTP conversation that fetches a newer datafile: logs in (directly or through a firewall),
 // TYPE I, CWD, PASV + LIST, compares the listed date with the local file, and only when the remote
-// file is newer PASV + RETR into memory, stores it as "AUTOUPD.$$$" and tells the owner; QUIT.
+// file is newer PASV + RETR into memory, with a signature suffix also PASV + RETR of its
+// signature, stores it as "AUTOUPD.$$$" (and the signature beside it) and tells the owner; QUIT.
 // Event-driven on QTcpSocket: create, Start and run it on one thread whose event loop keeps
 // running until the owner receives code 4. Only Abort may be called from another thread.
 //
@@ -151,6 +158,10 @@ private:
     void DiscardData();
     void EvaluateListing(const QByteArray* pListing);
     void SaveDownload(const QByteArray* pFile);
+    // The server's answer to the signature's RETR: its bytes, or refused with that reply.
+    void SaveSignature(const QByteArray* pSignature);
+    void SignatureRefused(const std::string& strReply);
+    void StoreDownload(const QByteArray& file, const QByteArray* pSignature);
     // Reports and the end.
     void ReportSocketError(int nError);
     void Report(int nCode, const std::string& strText);
@@ -182,6 +193,11 @@ private:
     bool m_bAwaitingReply = false;
     // A finished RETR waits for the server to close the data connection.
     bool m_bWaitingForRetrClose = false;
+    // The fetched file, held until its signature has been fetched (or found missing).
+    QByteArray m_download;
+    bool m_bHoldingDownload = false;
+    // The PASV and RETR of the signature have been sent.
+    bool m_bSignatureAsked = false;
     QTcpSocket* m_pControl = nullptr;
     CFtpDataConnection* m_pData = nullptr;
     QTimer* m_pReplyTimer = nullptr;
