@@ -1,6 +1,7 @@
 // Installing a datafile: only a file that loads is taken, the previous one becomes the backup,
 // and the datafile path never holds anything but a whole datafile.
 #include "DatafileInstall.h"
+#include "TestPublisher.h"
 #include "UpdateTestSupport.h"
 
 #include <zlib.h>
@@ -119,4 +120,104 @@ TEST(DatafileInstall, ADatafileThatCannotBeReplacedStaysWhole)
               EDatafileReplace::kReplaced);
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "URLDAT10.ZPR" / "inside"));
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"URLDAT10.ZPR"}));
+}
+
+TEST(DatafileInstall, TheSignatureGoesWithItsDatafileAndNeverStaysBesideAnother)
+{
+    CTempDir dir;
+    const auto target = dir.Path() / "URLDAT10.ZPR";
+    const auto signature = dir.Path() / "URLDAT10.ZPR.minisig";
+    const auto backup = dir.Path() / "URLDAT10.ZP$";
+    const auto backupSignature = dir.Path() / "URLDAT10.ZP$.minisig";
+    const Bytes first = Datafile("First"), second = Datafile("Second"), third = Datafile("Third");
+    const std::string strFirst = "signature of the first", strThird = "signature of the third";
+
+    ASSERT_EQ(ReplaceDatafile(target.string(), first, &strFirst), EDatafileReplace::kReplaced);
+    EXPECT_EQ(ReadText(signature), strFirst);
+
+    // An unsigned file: the signed pair becomes the backup pair, the new file stands alone.
+    ASSERT_EQ(ReplaceDatafile(target.string(), second), EDatafileReplace::kReplaced);
+    EXPECT_EQ(ReadFile(target), second);
+    EXPECT_FALSE(std::filesystem::exists(signature));
+    EXPECT_EQ(ReadFile(backup), first);
+    EXPECT_EQ(ReadText(backupSignature), strFirst);
+
+    // A signed one over it: the unsigned file's backup has no signature either.
+    ASSERT_EQ(ReplaceDatafile(target.string(), third, &strThird), EDatafileReplace::kReplaced);
+    EXPECT_EQ(ReadFile(target), third);
+    EXPECT_EQ(ReadText(signature), strThird);
+    EXPECT_EQ(ReadFile(backup), second);
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"URLDAT10.ZP$", "URLDAT10.ZPR", "URLDAT10.ZPR.minisig"}));
+    struct stat st;
+    ASSERT_EQ(::stat(signature.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(DatafileInstall, ASignatureThatCannotBeRemovedKeepsTheCurrentPair)
+{
+    CTempDir dir;
+    const auto target = dir.Path() / "URLDAT10.ZPR";
+    const Bytes current = Datafile("Current");
+    WriteFile(target, current);
+    std::filesystem::create_directories(dir.Path() / "URLDAT10.ZPR.minisig" / "inside");
+    EXPECT_EQ(ReplaceDatafile(target.string(), Datafile("New")), EDatafileReplace::kWriteFailed);
+    EXPECT_EQ(ReadFile(target), current);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "URLDAT10.ZPR.minisig" / "inside"));
+}
+
+TEST(DatafileInstall, OnlyASignatureOfATrustedPublisherOverTheseBytesIsValid)
+{
+    CTempDir config, dir;
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    const CTestPublisher publisher("Zephra Test Publisher"), stranger("Stranger");
+    publisher.TrustIn(config.Path());
+    const Bytes bytes = Datafile("Signed"), other = Datafile("Other");
+    const auto source = dir.Path() / "download.zpr";
+    const auto signature = dir.Path() / "download.zpr.minisig";
+    WriteFile(source, bytes);
+
+    using EResult = SDatafileSignatureCheck::EResult;
+    struct SCase
+    {
+        const char* pszName;
+        std::string strSignature; // written as the signature file unless "-" (none, or a folder)
+        EResult eResult;
+        std::string strReasonPart;
+    };
+    const std::vector<SCase> cases = {
+        {"no signature", "-", EResult::kUnsigned, ""},
+        {"valid", publisher.Sign(bytes), EResult::kValid, ""},
+        {"of other bytes", publisher.Sign(other), EResult::kFailed, "does not match the file"},
+        {"unknown key", stranger.Sign(bytes), EResult::kFailed, "not among the trusted"},
+        {"not a signature", "hello\n", EResult::kFailed, "four lines"},
+        {"empty", "", EResult::kFailed, "four lines"},
+        {"too large", publisher.Sign(bytes) + std::string(4096, '\n'), EResult::kFailed,
+         "larger than 4096 bytes"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove(signature);
+        if (c.strSignature != "-")
+            WriteText(signature, c.strSignature);
+        const SDatafileSignatureCheck check = CheckDatafileSignature(source.string(), bytes);
+        EXPECT_EQ(check.eResult, c.eResult) << check.strReason;
+        EXPECT_NE(check.strReason.find(c.strReasonPart), std::string::npos) << check.strReason;
+        if (c.eResult == EResult::kValid)
+        {
+            EXPECT_EQ(check.strPublisher, "Zephra Test Publisher");
+            EXPECT_EQ(check.strSignature, c.strSignature);
+        }
+        else
+            EXPECT_TRUE(check.strSignature.empty());
+    }
+
+    // Something in the signature's place that is no file fails as well.
+    std::filesystem::remove(signature);
+    std::filesystem::create_directories(signature);
+    const SDatafileSignatureCheck folder = CheckDatafileSignature(source.string(), bytes);
+    EXPECT_EQ(folder.eResult, EResult::kFailed);
+    EXPECT_NE(folder.strReason.find("not a regular file"), std::string::npos);
+    ::unsetenv("XDG_CONFIG_HOME");
 }
