@@ -7,6 +7,8 @@
 #include "messages/MessageService.h"
 #include "shell/Shell.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -14,6 +16,8 @@ using namespace zephra::platform;
 
 namespace
 {
+
+Q_LOGGING_CATEGORY(lcBrowser, "zephra.browser", QtInfoMsg)
 
 constexpr const char* kTopicOpenUrl = "WWW_OpenURL";
 constexpr const char* kTopicActivate = "WWW_Activate";
@@ -203,8 +207,13 @@ std::string CBrowserList::GetDefaultBrowserCommand()
     if (!strCommand.empty())
         return NormalizeExePath(strCommand);
 
-    // No registry: the desktop's own default browser. Its program path is already clean.
+    // No registry: the desktop's own default browser. Its program path is already clean; an
+    // entry whose command line we do not run leaves it empty, so that the desktop's opener
+    // shows the pages.
     m_desktopBrowser = CDesktopDefaultBrowser(m_env.queryDefaultBrowserId).Find();
+    if (m_desktopBrowser && m_desktopBrowser->strPath.empty())
+        qCInfo(lcBrowser, "the default browser %s is left to the desktop's opener: its Exec has %s",
+               m_desktopBrowser->strDesktopId.c_str(), m_desktopBrowser->strRefusal.c_str());
     return m_desktopBrowser ? m_desktopBrowser->strPath : std::string();
 }
 
@@ -306,7 +315,7 @@ std::vector<std::string> CBrowserList::BrowserArgv(const std::string& strPath,
     if (!strUrl.empty() && strUrl[0] == '-')
         return {};
     if (m_desktopBrowser && !strPath.empty() && strPath == m_desktopBrowser->strPath)
-        return CDesktopDefaultBrowser::ExpandExec(m_desktopBrowser->execArgs, strPath, strUrl);
+        return CDesktopDefaultBrowser::ExpandExec(*m_desktopBrowser, strUrl);
     return {strPath, strUrl};
 }
 

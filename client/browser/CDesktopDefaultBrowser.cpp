@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,15 +63,44 @@ std::vector<std::string> DataDirs()
     return dirs;
 }
 
-// The value of a key in one group of a desktop-entry style file; nothing when absent.
-std::optional<std::string> ReadKey(const std::string& strFile, const std::string& strGroup,
-                                   const std::string& strKey)
+// A desktop-entry style file's text; nothing when it is missing or too large to be one.
+std::optional<std::string> ReadEntryFile(const std::string& strFile)
 {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(strFile, bytes, kMaxDesktopFile))
         return std::nullopt;
-    return FindIniValue(std::string(bytes.begin(), bytes.end()), strGroup, strKey,
-                        SIniStyle{'#', false});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The value of a key in one group of a desktop-entry style file; nothing when absent.
+std::optional<std::string> FindKey(const std::string& strText, const std::string& strGroup,
+                                   const std::string& strKey)
+{
+    return FindIniValue(strText, strGroup, strKey, SIniStyle{'#', false});
+}
+
+std::optional<std::string> ReadKey(const std::string& strFile, const std::string& strGroup,
+                                   const std::string& strKey)
+{
+    const std::optional<std::string> text = ReadEntryFile(strFile);
+    return text ? FindKey(*text, strGroup, strKey) : std::nullopt;
+}
+
+// The field codes of desktop entries: the URL and file ones, and the deprecated ones, which
+// are dropped.
+bool IsUrlCode(char c)
+{
+    return c == 'u' || c == 'U' || c == 'f' || c == 'F';
+}
+
+bool IsDeprecatedCode(char c)
+{
+    return std::string_view("dDnNvm").find(c) != std::string_view::npos;
+}
+
+bool IsKnownCode(char c)
+{
+    return IsUrlCode(c) || IsDeprecatedCode(c) || c == '%' || c == 'i' || c == 'c' || c == 'k';
 }
 
 bool IsExecutableFile(const std::string& strPath)
@@ -132,7 +162,10 @@ std::optional<SDesktopBrowser> CDesktopDefaultBrowser::FromDesktopId(const std::
     for (const std::string& strDir : DataDirs())
     {
         std::string strFile = strDir + "/applications/" + strId;
-        std::optional<std::string> exec = ReadKey(strFile, "Desktop Entry", "Exec");
+        std::optional<std::string> text = ReadEntryFile(strFile);
+        std::optional<std::string> exec;
+        if (text)
+            exec = FindKey(*text, "Desktop Entry", "Exec");
         // An id "vendor-name.desktop" may also live as vendor/name.desktop.
         if (!exec)
         {
@@ -141,15 +174,26 @@ std::optional<SDesktopBrowser> CDesktopDefaultBrowser::FromDesktopId(const std::
             {
                 strFile = strDir + "/applications/" + strId.substr(0, nDash) + "/" +
                           strId.substr(nDash + 1);
-                exec = ReadKey(strFile, "Desktop Entry", "Exec");
+                text = ReadEntryFile(strFile);
+                if (text)
+                    exec = FindKey(*text, "Desktop Entry", "Exec");
             }
         }
         if (!exec)
             continue;
-        std::vector<std::string> args = ParseExec(*exec);
-        if (args.empty())
-            return std::nullopt;
-        return SDesktopBrowser{strId, FindProgram(args[0]), args};
+        SDesktopBrowser browser;
+        browser.strDesktopId = strId;
+        browser.strFile = strFile;
+        browser.strName = FindKey(*text, "Desktop Entry", "Name").value_or("");
+        browser.strIcon = FindKey(*text, "Desktop Entry", "Icon").value_or("");
+        // An Exec line that breaks the rules is the desktop's to run, not ours: the entry is
+        // found, without a program.
+        if (std::optional<std::vector<std::string>> args = ParseExec(*exec, &browser.strRefusal))
+        {
+            browser.strPath = FindProgram(args->front());
+            browser.execArgs = std::move(*args);
+        }
+        return browser;
     }
     return std::nullopt;
 }
@@ -175,8 +219,16 @@ std::optional<SDesktopBrowser> CDesktopDefaultBrowser::Find() const
     return std::nullopt;
 }
 
-std::vector<std::string> CDesktopDefaultBrowser::ParseExec(const std::string& strExec)
+std::optional<std::vector<std::string>>
+CDesktopDefaultBrowser::ParseExec(const std::string& strExec, std::string* pstrReason)
 {
+    const auto refuse = [pstrReason](const char* pszReason)
+    {
+        if (pstrReason)
+            *pstrReason = pszReason;
+        return std::nullopt;
+    };
+
     // The general escapes of a desktop file's string values come first.
     std::string strValue;
     for (size_t i = 0; i < strExec.size(); ++i)
@@ -184,15 +236,15 @@ std::vector<std::string> CDesktopDefaultBrowser::ParseExec(const std::string& st
         if (strExec[i] == '\\' && i + 1 < strExec.size())
         {
             const char c = strExec[i + 1];
-            const char* pszMap = c == 's'    ? " "
-                                 : c == 'n'  ? "\n"
-                                 : c == 't'  ? "\t"
-                                 : c == 'r'  ? "\r"
-                                 : c == '\\' ? "\\\\"
-                                             : nullptr;
-            if (pszMap)
+            const char cMapped = c == 's'    ? ' '
+                                 : c == 'n'  ? '\n'
+                                 : c == 't'  ? '\t'
+                                 : c == 'r'  ? '\r'
+                                 : c == '\\' ? '\\'
+                                             : '\0';
+            if (cMapped != '\0')
             {
-                strValue += pszMap;
+                strValue += cMapped;
                 ++i;
                 continue;
             }
@@ -200,6 +252,8 @@ std::vector<std::string> CDesktopDefaultBrowser::ParseExec(const std::string& st
         strValue += strExec[i];
     }
 
+    // Then the quoting. A percent sign inside quotes may only be the escaped "%%", which is
+    // kept as it stands, so that the field codes are read below on the unquoted arguments.
     std::vector<std::string> args;
     std::string strArg;
     bool bInArg = false;
@@ -210,10 +264,17 @@ std::vector<std::string> CDesktopDefaultBrowser::ParseExec(const std::string& st
         if (bQuoted)
         {
             if (c == '\\' && i + 1 < strValue.size() &&
-                std::string("\"`$\\").find(strValue[i + 1]) != std::string::npos)
+                std::string_view("\"`$\\").find(strValue[i + 1]) != std::string_view::npos)
                 strArg += strValue[++i];
             else if (c == '"')
                 bQuoted = false;
+            else if (c == '%')
+            {
+                if (i + 1 >= strValue.size() || strValue[i + 1] != '%')
+                    return refuse("a field code inside a quoted argument");
+                strArg += "%%";
+                ++i;
+            }
             else
                 strArg += c;
         }
@@ -240,58 +301,92 @@ std::vector<std::string> CDesktopDefaultBrowser::ParseExec(const std::string& st
             bInArg = true;
         }
     }
+    if (bQuoted)
+        return refuse("a quote that is not closed");
     if (bInArg)
         args.push_back(strArg);
+    if (args.empty())
+        return refuse("no program");
+    if (args[0].find('=') != std::string::npos)
+        return refuse("a \"=\" in the program");
+
+    // A URL may only ever take a whole argument of its own, so that no part of it can become
+    // part of another argument (such as a shell's command text).
+    for (size_t n = 0; n < args.size(); ++n)
+    {
+        const std::string& strCodes = args[n];
+        for (size_t i = 0; i < strCodes.size(); ++i)
+        {
+            if (strCodes[i] != '%')
+                continue;
+            if (i + 1 >= strCodes.size())
+                return refuse("a \"%\" without a field code");
+            const char code = strCodes[++i];
+            if (code == '%')
+                continue;
+            if (!IsKnownCode(code))
+                return refuse("an unknown field code");
+            if (n == 0)
+                return refuse("a field code in the program");
+            if ((IsUrlCode(code) || code == 'i') && strCodes.size() != 2)
+                return refuse("a field code inside a larger argument");
+        }
+    }
     return args;
 }
 
-std::vector<std::string>
-CDesktopDefaultBrowser::ExpandExec(const std::vector<std::string>& execArgs,
-                                   const std::string& strProgram, const std::string& strUrl)
+std::vector<std::string> CDesktopDefaultBrowser::ExpandExec(const SDesktopBrowser& browser,
+                                                            const std::string& strUrl)
 {
-    std::vector<std::string> argv;
+    if (browser.strPath.empty() || browser.execArgs.empty())
+        return {};
+    std::vector<std::string> argv{browser.strPath};
     bool bUrlPlaced = false;
-    for (size_t n = 0; n < execArgs.size(); ++n)
+    for (size_t n = 1; n < browser.execArgs.size(); ++n)
     {
-        const std::string& strArg = execArgs[n];
-        if (n == 0)
-        {
-            argv.push_back(strProgram.empty() ? strArg : strProgram);
-            continue;
-        }
-        // A field code standing alone takes the whole argument.
-        if (strArg == "%u" || strArg == "%U" || strArg == "%f" || strArg == "%F")
+        const std::string& strArg = browser.execArgs[n];
+        if (strArg.size() == 2 && strArg[0] == '%' && IsUrlCode(strArg[1]))
         {
             if (!bUrlPlaced)
                 argv.push_back(strUrl);
             bUrlPlaced = true;
             continue;
         }
+        if (strArg == "%i")
+        {
+            if (!browser.strIcon.empty())
+            {
+                argv.emplace_back("--icon");
+                argv.push_back(browser.strIcon);
+            }
+            continue;
+        }
         std::string strOut;
         bool bDropped = false;
         for (size_t i = 0; i < strArg.size(); ++i)
         {
-            if (strArg[i] != '%' || i + 1 >= strArg.size())
+            if (strArg[i] != '%')
             {
                 strOut += strArg[i];
                 continue;
             }
+            if (i + 1 >= strArg.size())
+                return {};
             const char code = strArg[++i];
             if (code == '%')
                 strOut += '%';
-            else if ((code == 'u' || code == 'U' || code == 'f' || code == 'F') && !bUrlPlaced)
-            {
-                strOut += strUrl;
-                bUrlPlaced = true;
-            }
-            else
+            else if (code == 'c')
+                strOut += browser.strName;
+            else if (code == 'k')
+                strOut += browser.strFile;
+            else if (IsDeprecatedCode(code))
                 bDropped = true;
+            else
+                return {};
         }
         if (!strOut.empty() || !bDropped)
             argv.push_back(strOut);
     }
-    if (argv.empty())
-        argv.push_back(strProgram);
     if (!bUrlPlaced)
         argv.push_back(strUrl);
     return argv;

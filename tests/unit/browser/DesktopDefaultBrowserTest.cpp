@@ -15,14 +15,56 @@ TEST(DesktopExec, ParseHonoursQuotingAndEscapes)
         {"chromium --new-window  %U", {"chromium", "--new-window", "%U"}},
         {"\"/opt/My Browser/browse\" --flag %u", {"/opt/My Browser/browse", "--flag", "%u"}},
         {"sh -c \"echo \\\"a\\\" \\$HOME\"", {"sh", "-c", "echo \"a\" $HOME"}},
+        // The value's own escape comes first: four backslashes are one inside quotes.
+        {"echo \"a\\\\\\\\b\" \"c\\\\$d\"", {"echo", "a\\b", "c$d"}},
         {"\"/opt/a\\sb\" %u", {"/opt/a b", "%u"}},
         {"/opt/a\\sb %u", {"/opt/a", "b", "%u"}},
-        {"", {}},
+        // A percent sign may stand inside quotes only as "%%"; it is read with the codes.
+        {"sh -c \"printf 100%%\" %u", {"sh", "-c", "printf 100%%", "%u"}},
+        {"browser --class=%c %i %k %d --x%n %%u",
+         {"browser", "--class=%c", "%i", "%k", "%d", "--x%n", "%%u"}},
     };
     for (const auto& [pszExec, expected] : rows)
     {
         SCOPED_TRACE(pszExec);
-        EXPECT_EQ(CDesktopDefaultBrowser::ParseExec(pszExec), expected);
+        std::string strReason;
+        const auto args = CDesktopDefaultBrowser::ParseExec(pszExec, &strReason);
+        ASSERT_TRUE(args.has_value()) << strReason;
+        EXPECT_EQ(*args, expected);
+    }
+}
+
+// Lines whose field codes break the rules are not run by us at all: no reading of them could
+// keep a URL in an argument of its own.
+TEST(DesktopExec, ParseRefusesFieldCodesOutsideAWholeArgument)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"sh -c \"BROWSER %u\"", "a field code inside a quoted argument"},
+        {"browser \"%u\"", "a field code inside a quoted argument"},
+        {"sh -c \"x %%u %U\"", "a field code inside a quoted argument"},
+        {"browser \"100%\"", "a field code inside a quoted argument"},
+        {"sh -c BROWSER;%u", "a field code inside a larger argument"},
+        {"sh -c 'BROWSER %u'", "a field code inside a larger argument"},
+        {"browser x%uy", "a field code inside a larger argument"},
+        {"browser --url=%u", "a field code inside a larger argument"},
+        {"browser \"a\"%U", "a field code inside a larger argument"},
+        {"browser %f%F", "a field code inside a larger argument"},
+        {"browser --%i", "a field code inside a larger argument"},
+        {"browser %z", "an unknown field code"},
+        {"browser 100%", "a \"%\" without a field code"},
+        {"%u", "a field code in the program"},
+        {"/opt/%c/browser %u", "a field code in the program"},
+        {"BROWSER=x browser %u", "a \"=\" in the program"},
+        {"browser \"%%u", "a quote that is not closed"},
+        {"", "no program"},
+        {" \\t ", "no program"},
+    };
+    for (const auto& [pszExec, pszReason] : rows)
+    {
+        SCOPED_TRACE(pszExec);
+        std::string strReason;
+        EXPECT_EQ(CDesktopDefaultBrowser::ParseExec(pszExec, &strReason), std::nullopt);
+        EXPECT_EQ(strReason, pszReason);
     }
 }
 
@@ -31,25 +73,91 @@ TEST(DesktopExec, ExpandPutsTheUrlInPlaceOfItsFieldCode)
     const std::string strUrl = "http://www.zephra.example/a b;$(id)";
     struct SRow
     {
-        std::vector<std::string> exec;
+        const char* pszExec;
+        const char* pszIcon;
         std::vector<std::string> expected;
     };
     const SRow rows[] = {
-        {{"firefox", "%u"}, {"/usr/bin/firefox", strUrl}},
-        {{"firefox", "%U", "%u"}, {"/usr/bin/firefox", strUrl}},
-        {{"firefox"}, {"/usr/bin/firefox", strUrl}},
-        {{"flatpak", "run", "--file-forwarding", "org.example.Browser", "@@u", "%u", "@@"},
+        {"firefox %u", "", {"/usr/bin/firefox", strUrl}},
+        {"firefox %U %u", "", {"/usr/bin/firefox", strUrl}},
+        {"firefox", "", {"/usr/bin/firefox", strUrl}},
+        {"flatpak run --file-forwarding org.example.Browser @@u %u @@",
+         "",
          {"/usr/bin/flatpak", "run", "--file-forwarding", "org.example.Browser", "@@u", strUrl,
           "@@"}},
-        {{"browser", "--class=%c", "%i", "--url=%u", "100%%"},
-         {"/usr/bin/browser", "--class=", "--url=" + strUrl, "100%"}},
-        {{"viewer", "%F"}, {"/usr/bin/viewer", strUrl}},
+        {"viewer %F", "", {"/usr/bin/viewer", strUrl}},
+        {"viewer %f --", "", {"/usr/bin/viewer", strUrl, "--"}},
+        // %i is two arguments, or none without an icon; %c the name, %k the file; deprecated
+        // codes go, and so does an argument that held nothing else.
+        {"browser --class=%c %i --file=%k %d --x%n %u",
+         "surf-icon",
+         {"/usr/bin/browser", "--class=Surf", "--icon", "surf-icon", "--file=/apps/surf.desktop",
+          "--x", strUrl}},
+        {"browser %i %D %N %v %m %u", "", {"/usr/bin/browser", strUrl}},
+        // "%%" is a percent sign and never a code, also where a letter follows it.
+        {"browser 100%% %%u", "", {"/usr/bin/browser", "100%", "%u", strUrl}},
+        {"sh -c \"printf 100%%\"", "", {"/usr/bin/sh", "-c", "printf 100%", strUrl}},
     };
     for (const SRow& row : rows)
     {
-        SCOPED_TRACE(row.exec[0]);
-        const std::string strProgram = "/usr/bin/" + row.exec[0];
-        EXPECT_EQ(CDesktopDefaultBrowser::ExpandExec(row.exec, strProgram, strUrl), row.expected);
+        SCOPED_TRACE(row.pszExec);
+        SDesktopBrowser browser;
+        browser.strFile = "/apps/surf.desktop";
+        browser.strName = "Surf";
+        browser.strIcon = row.pszIcon;
+        const auto args = CDesktopDefaultBrowser::ParseExec(row.pszExec);
+        ASSERT_TRUE(args.has_value());
+        browser.execArgs = *args;
+        browser.strPath = "/usr/bin/" + browser.execArgs[0];
+        EXPECT_EQ(CDesktopDefaultBrowser::ExpandExec(browser, strUrl), row.expected);
+    }
+}
+
+TEST(DesktopExec, ExpandRunsNothingItCannotKeepWhole)
+{
+    SDesktopBrowser browser;
+    browser.strPath = "/bin/sh";
+    for (const std::vector<std::string>& exec : {std::vector<std::string>{"sh", "-c", "BROWSER %u"},
+                                                 {"sh", "x%uy"},
+                                                 {"sh", "--%i"},
+                                                 {"sh", "%z"},
+                                                 {"sh", "100%"}})
+    {
+        SCOPED_TRACE(exec[1]);
+        browser.execArgs = exec;
+        EXPECT_TRUE(CDesktopDefaultBrowser::ExpandExec(browser, "http://x/;touch y").empty());
+    }
+    browser.execArgs = {"sh", "%u"};
+    browser.strPath.clear();
+    EXPECT_TRUE(CDesktopDefaultBrowser::ExpandExec(browser, "http://x/").empty());
+}
+
+// A default browser whose Exec line we do not run is still the desktop's default: its pages
+// go to the desktop's opener, as one argument, and not to the next browser in the lists.
+TEST_F(BrowserFixture, DesktopDefaultWithAFieldCodeInsideAnArgumentIsLeftToTheOpener)
+{
+    WriteDesktopFile("second.desktop", "/usr/bin/second %u");
+    std::filesystem::create_directories(m_dir / "config");
+    std::ofstream(m_dir / "config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/http=recorder.desktop;second.desktop\n";
+    const std::string strUrl = "http://x/;touch /tmp/zephra-owned $(id) `id`";
+    for (const char* pszExec : {"sh -c \"RECORDER %u\"", "sh -c RECORDER;%u",
+                                "/usr/bin/browser --url=%u", "/usr/bin/browser \"%u\""})
+    {
+        SCOPED_TRACE(pszExec);
+        WriteDesktopFile("recorder.desktop", pszExec);
+        for (const char* pszId : {"recorder.desktop", ""})
+        {
+            m_strDefaultId = pszId;
+            m_shell.Clear();
+            CBrowserList list(m_env);
+            EXPECT_EQ(list.m_pCurrent->m_nKind, BROWSER_DEFAULT);
+            EXPECT_EQ(list.GetDefaultBrowserCommand(), "");
+            EXPECT_TRUE(list.OpenUrl(strUrl, true));
+            ASSERT_EQ(m_shell.Calls().size(), 1u);
+            EXPECT_EQ(m_shell.Calls()[0].nCall, CRecordingShell::CALL_SHELLEXECUTE);
+            EXPECT_EQ(m_shell.Calls()[0].strFile, strUrl);
+        }
     }
 }
 
