@@ -2,6 +2,7 @@
 
 #include "DatafileFormat.h"
 #include "ScrambleBytes.h"
+#include "Signature.h"
 #include "messages/MessageService.h"
 
 #include <zlib.h>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 using zephra::platform::AfxMessageBox;
+using zephra::platform::MB_ICONWARNING;
 using zephra::platform::MB_OK;
 
 namespace
@@ -24,6 +26,24 @@ std::uint32_t ReadWord(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The format's two "%s" filled in with the texts, whatever their length.
+std::string FormatText(const char* pszFormat, const std::string& strFirst,
+                       const std::string& strSecond)
+{
+    std::string strText = pszFormat;
+    std::size_t nAt = 0;
+    for (const std::string* pstr : {&strFirst, &strSecond})
+    {
+        // Each marker is looked for after the text put in before it.
+        nAt = strText.find("%s", nAt);
+        if (nAt == std::string::npos)
+            break;
+        strText.replace(nAt, 2, *pstr);
+        nAt += pstr->size();
+    }
+    return strText;
 }
 
 void ShowZlibError(const char* pszWhere, int nCode)
@@ -72,14 +92,18 @@ private:
     std::size_t m_nPos = 0;
 };
 
-// Inflates a zlib stream in chunks into a growing buffer (the inflated size is not stored).
-// Returns the last inflate result; Z_STREAM_END is success.
+// Inflates a zlib stream in chunks into a growing buffer (the inflated size is not stored), never
+// past nMaxImage + 1 bytes: bTooLarge then says that the image would pass nMaxImage. Returns the
+// last inflate result; Z_STREAM_END is success.
 int InflateBody(z_stream& stream, const std::uint8_t* pBody, std::size_t nLength,
-                std::vector<std::uint8_t>& image)
+                std::size_t nMaxImage, std::vector<std::uint8_t>& image, bool& bTooLarge)
 {
-    const std::size_t nChunk = std::clamp<std::size_t>(2 * nLength, 4096, UINT_MAX);
+    const std::size_t nLimit = nMaxImage + 1;
+    const std::size_t nChunk =
+        std::min<std::size_t>(std::clamp<std::size_t>(2 * nLength, 4096, UINT_MAX), nLimit);
     std::size_t nFed = 0;
     image.reserve(nChunk);
+    bTooLarge = false;
     int nResult = Z_OK;
     do
     {
@@ -91,12 +115,18 @@ int InflateBody(z_stream& stream, const std::uint8_t* pBody, std::size_t nLength
             nFed += nPiece;
         }
         const std::size_t nOld = image.size();
-        image.resize(nOld + nChunk);
+        const std::size_t nRoom = std::min(nChunk, nLimit - nOld);
+        if (nRoom == 0)
+            break;
+        if (image.capacity() < nOld + nRoom)
+            image.reserve(std::min(std::max(2 * image.capacity(), nOld + nRoom), nLimit));
+        image.resize(nOld + nRoom);
         stream.next_out = image.data() + nOld;
-        stream.avail_out = static_cast<uInt>(nChunk);
+        stream.avail_out = static_cast<uInt>(nRoom);
         nResult = inflate(&stream, Z_SYNC_FLUSH);
-        image.resize(nOld + nChunk - stream.avail_out);
+        image.resize(nOld + nRoom - stream.avail_out);
     } while (nResult == Z_OK);
+    bTooLarge = image.size() > nMaxImage;
     return nResult;
 }
 
@@ -161,6 +191,17 @@ void CUrlTable::Load(const char* pszPath)
     }
 
     Clear();
+    // A signature beside the file must hold over the bytes read; without one the entries load
+    // untrusted.
+    const zephra::signature::SVerifyResult signature =
+        zephra::signature::VerifyFileBytes(strPath, file.data(), file.size());
+    if (signature.eResult != zephra::signature::EVerify::Valid &&
+        signature.eResult != zephra::signature::EVerify::NoSignature)
+    {
+        AfxMessageBox(FormatText(kFormatDatafileBadSignature, strPath, signature.strReason),
+                      MB_OK | MB_ICONWARNING);
+        return;
+    }
     // A file too short to hold a version word has no compatible version.
     const std::uint32_t nVersion = file.size() >= kDatafileVersionSize ? ReadWord(file.data()) : 0;
     if (nVersion != kDatafileVersionCurrent && nVersion != kDatafileVersionEarlier)
@@ -168,7 +209,8 @@ void CUrlTable::Load(const char* pszPath)
         AfxMessageBox(kTextDatafileIncompatible, MB_OK);
         return;
     }
-    Parse(file.data() + kDatafileVersionSize, file.size() - kDatafileVersionSize, nVersion);
+    if (Parse(file.data() + kDatafileVersionSize, file.size() - kDatafileVersionSize, nVersion))
+        SetTrust(signature.eResult == zephra::signature::EVerify::Valid, signature.strPublisher);
 }
 
 bool CUrlTable::Parse(std::uint8_t* pBody, std::size_t nLength, std::uint32_t /*nVersion*/)
@@ -183,8 +225,16 @@ bool CUrlTable::Parse(std::uint8_t* pBody, std::size_t nLength, std::uint32_t /*
         return false;
     }
     std::vector<std::uint8_t> image;
-    const int nResult = InflateBody(stream, pBody, nLength, image);
+    bool bTooLarge = false;
+    const int nResult = InflateBody(stream, pBody, nLength, kMaxInflatedImage, image, bTooLarge);
     inflateEnd(&stream);
+    if (bTooLarge)
+    {
+        // What was inflated so far goes before the message is shown.
+        std::vector<std::uint8_t>().swap(image);
+        AfxMessageBox(kTextDatafileDamaged, MB_OK);
+        return false;
+    }
     if (nResult != Z_STREAM_END)
     {
         ShowZlibError("inflate", nResult);

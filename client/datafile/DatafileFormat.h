@@ -12,6 +12,10 @@ inline constexpr std::size_t kDatafileVersionSize = 4;
 inline constexpr std::size_t kImageHeaderSize = 8;
 // The smallest entry: four empty texts (their counts) and six integers.
 inline constexpr std::size_t kMinEntrySize = 4 * 4 + 6 * 4;
+// The largest table image inflated: some 40 000 entries of 200 bytes each, far above any real
+// catalogue (the shipped ones inflate to less than 2 KiB). A body that inflates further is
+// refused as damaged, without inflating the rest.
+inline constexpr std::size_t kMaxInflatedImage = 8u * 1024u * 1024u;
 
 // The names the client reads from its program directory.
 inline constexpr const char* kDatafileName = "URLDAT10.ZPR";
@@ -26,3 +30,6 @@ inline constexpr const char* kFormatZlibError = "ZLib: %s error: %d\n";
 // A table image whose counts or lengths run past its end (or are negative) is refused whole.
 inline constexpr const char* kTextDatafileDamaged =
     "The ZPR-datafile is damaged and could not be read.";
+// A datafile whose signature (PATH.minisig) is there and fails, around the path and the reason.
+inline constexpr const char* kFormatDatafileBadSignature =
+    "%s was not loaded: its signature is not valid (%s).";

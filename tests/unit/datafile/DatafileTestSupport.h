@@ -76,6 +76,48 @@ inline Bytes MakeDatafile(const Bytes& image, std::uint32_t nVersion = 0x0002000
     return file;
 }
 
+// A datafile whose body inflates to nMiB mebibytes of zeros: a decompression bomb, a valid zlib
+// stream to its Adler-32. Made quickly: one mebibyte deflated after a full flush (which makes it
+// independent of what came before) stands for every later one.
+inline Bytes MakeZeroBomb(std::size_t nMiB)
+{
+    const Bytes zeros(std::size_t{1} << 20, 0);
+    z_stream stream{};
+    EXPECT_EQ(Z_OK, deflateInit(&stream, 9));
+    const auto deflatePiece = [&](const Bytes& in, int nFlush)
+    {
+        Bytes out(in.size() / 64 + 4096);
+        stream.next_in = const_cast<Bytef*>(in.data());
+        stream.avail_in = static_cast<uInt>(in.size());
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        EXPECT_NE(Z_STREAM_ERROR, deflate(&stream, nFlush));
+        EXPECT_EQ(0u, stream.avail_in);
+        out.resize(out.size() - stream.avail_out);
+        return out;
+    };
+    Bytes body = deflatePiece(zeros, Z_FULL_FLUSH); // the stream header and the first mebibyte
+    const Bytes piece = deflatePiece(zeros, Z_FULL_FLUSH);
+    Bytes end = deflatePiece({}, Z_FINISH); // the last, empty block and a trailer of 2 MiB
+    deflateEnd(&stream);
+    for (std::size_t i = 1; i < nMiB; ++i)
+        body.insert(body.end(), piece.begin(), piece.end());
+    end.resize(end.size() - 4);
+    body.insert(body.end(), end.begin(), end.end());
+    const uLong nOne =
+        adler32(adler32(0, nullptr, 0), zeros.data(), static_cast<uInt>(zeros.size()));
+    uLong nAdler = nOne;
+    for (std::size_t i = 1; i < nMiB; ++i)
+        nAdler = adler32_combine(nAdler, nOne, static_cast<z_off_t>(zeros.size()));
+    for (int nShift = 24; nShift >= 0; nShift -= 8)
+        body.push_back(static_cast<std::uint8_t>(nAdler >> nShift));
+
+    ScrambleBytes(body.data(), body.size(), ScrambleConstants::kDatafileSeed);
+    Bytes file = {0x01, 0x00, 0x02, 0x00};
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 // A private folder, removed with everything in it.
 class CTempDir
 {

@@ -1,6 +1,7 @@
 #include "CUrlTable.h"
 #include "DatafileFormat.h"
 #include "DatafileTestSupport.h"
+#include "Signature.h"
 #include "messages/MessageService.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 using namespace datafiletest;
 using zephra::platform::CRecordingMessageService;
 using zephra::platform::CScopedMessageService;
+using zephra::platform::MB_ICONWARNING;
 using zephra::platform::MB_OK;
+namespace sig = zephra::signature;
 
 namespace
 {
@@ -368,6 +371,158 @@ TEST_F(UrlTableTest, LargeCompressibleTableInflatesAcrossManyChunks)
     EXPECT_EQ("0", m_table.GetAt(0)->m_strCode);
     EXPECT_EQ("19999", m_table.GetAt(kCount - 1)->m_strCode);
     EXPECT_EQ(kCount - 1, m_table.GetAt(kCount - 1)->m_nValue);
+}
+
+// The bound on the inflated image: an image of exactly kMaxInflatedImage bytes loads, one byte
+// more is refused as damaged, and so is a bomb of 1 GiB of zeros in about 1 MB.
+TEST_F(UrlTableTest, BodyInflatingPastTheBoundIsRefusedAsDamaged)
+{
+    constexpr std::size_t kEntryBytes = kImageHeaderSize + kMinEntrySize;
+    for (const std::size_t nImage : {kMaxInflatedImage, kMaxInflatedImage + 1})
+    {
+        SCOPED_TRACE(nImage);
+        LoadGoodTable();
+        const Bytes image = CImage()
+                                .Int(1)
+                                .Int(1)
+                                .Text("1")
+                                .Text(std::string(nImage - kEntryBytes - 1, 'x'))
+                                .Text("")
+                                .Text("")
+                                .Int(0)
+                                .Int(-1)
+                                .Int(-1)
+                                .Int(2)
+                                .Int(0)
+                                .Int(0)
+                                .Get();
+        ASSERT_EQ(nImage, image.size());
+        m_table.Load(m_dir.Write("edge.zpr", MakeDatafile(image)).c_str());
+        if (nImage == kMaxInflatedImage)
+        {
+            EXPECT_TRUE(m_messages.Entries().empty());
+            EXPECT_EQ(1u, m_table.GetCount());
+        }
+        else
+        {
+            ExpectOneMessage(kDamaged);
+            EXPECT_EQ(0u, m_table.GetCount());
+        }
+        m_messages.Clear();
+    }
+
+    const Bytes bomb = MakeZeroBomb(1024);
+    ASSERT_LT(bomb.size(), std::size_t{1100000});
+    LoadGoodTable();
+    m_table.Load(m_dir.Write("bomb.zpr", bomb).c_str());
+    ExpectOneMessage(kDamaged);
+    EXPECT_EQ(0u, m_table.GetCount());
+    // The same bomb within the bound is a whole stream of an empty table (all counts zero).
+    m_messages.Clear();
+    m_table.Load(m_dir.Write("small-bomb.zpr", MakeZeroBomb(2)).c_str());
+    EXPECT_TRUE(m_messages.Entries().empty());
+}
+
+// A datafile's detached signature beside it: valid makes the table trusted and names the
+// publisher; none loads it untrusted without a word; one that fails refuses the file with its
+// reason and leaves the table empty.
+class SignedUrlTableTest : public UrlTableTest
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* pszName : {"ZEPHRA_SHARE", "XDG_CONFIG_HOME"})
+            if (const char* pszOld = std::getenv(pszName))
+                m_old.emplace_back(pszName, pszOld);
+        setenv("ZEPHRA_SHARE", m_dir.File("share").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", m_dir.File("config").c_str(), 1);
+        std::filesystem::create_directories(m_dir.File("share/keys"));
+        ASSERT_TRUE(sig::GenerateKeyPair(m_secret, m_pub));
+        m_dir.Write("share/keys/channel.pub", sig::FormatPublicKey(m_pub, "Channel Nine"));
+        ASSERT_TRUE(sig::GenerateKeyPair(m_strangerSecret, m_strangerPub));
+    }
+    void TearDown() override
+    {
+        unsetenv("ZEPHRA_SHARE");
+        unsetenv("XDG_CONFIG_HOME");
+        for (const auto& [strName, strValue] : m_old)
+            setenv(strName.c_str(), strValue.c_str(), 1);
+    }
+
+    std::string Signature(const Bytes& file, const sig::SSecretKey& key) const
+    {
+        return sig::SignDetached(file.data(), file.size(), key, "timestamp:0\tfile:x");
+    }
+
+    sig::SSecretKey m_secret, m_strangerSecret;
+    sig::SPublicKey m_pub, m_strangerPub;
+    std::vector<std::pair<std::string, std::string>> m_old;
+};
+
+TEST_F(SignedUrlTableTest, ValidSignatureTrustsTheTableAndNoneLoadsItUntrusted)
+{
+    const Bytes file = MakeDatafile(TwoEntryImage());
+    const std::string strPath = m_dir.Write("URLDAT10.ZPR", file);
+    m_dir.Write("URLDAT10.ZPR.minisig", Signature(file, m_secret));
+    m_table.Load(strPath.c_str());
+    EXPECT_TRUE(m_messages.Entries().empty());
+    EXPECT_EQ(2u, m_table.GetCount());
+    EXPECT_TRUE(m_table.IsTrusted());
+    EXPECT_EQ("Channel Nine", m_table.GetPublisher());
+
+    // The same file without its signature: the same entries, untrusted, and nothing said.
+    std::filesystem::remove(strPath + ".minisig");
+    m_table.Load(strPath.c_str());
+    EXPECT_TRUE(m_messages.Entries().empty());
+    EXPECT_EQ(2u, m_table.GetCount());
+    EXPECT_FALSE(m_table.IsTrusted());
+    EXPECT_EQ("", m_table.GetPublisher());
+
+    // A key the user added is trusted as well.
+    std::filesystem::create_directories(m_dir.File("config/Zephra Inc/keys"));
+    m_dir.Write("config/Zephra Inc/keys/own.pub", sig::FormatPublicKey(m_strangerPub, ""));
+    m_dir.Write("URLDAT10.ZPR.minisig", Signature(file, m_strangerSecret));
+    m_table.Load(strPath.c_str());
+    EXPECT_TRUE(m_table.IsTrusted());
+    EXPECT_EQ("own", m_table.GetPublisher());
+}
+
+TEST_F(SignedUrlTableTest, SignatureThatFailsRefusesTheFile)
+{
+    const Bytes file = MakeDatafile(TwoEntryImage());
+    Bytes changed = file;
+    changed.back() ^= 1; // also a damaged stream: the signature is checked first
+    const std::string strGood = Signature(file, m_secret);
+    struct SCase
+    {
+        const char* pszName;
+        Bytes file;
+        std::string strSignature;
+        std::string strReason; // a piece of the message
+    } cases[] = {
+        {"file changed", changed, strGood, "does not match the file"},
+        {"unknown key", file, Signature(file, m_strangerSecret),
+         "is not among the trusted publisher keys"},
+        {"malformed", file, "untrusted comment: x\nnot a signature\n", "four lines"},
+        {"oversized", file, strGood + std::string(5000, '\n'), "larger than 4096 bytes"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        LoadGoodTable();
+        const std::string strPath = m_dir.Write("bad.zpr", c.file);
+        m_dir.Write("bad.zpr.minisig", c.strSignature);
+        m_table.Load(strPath.c_str());
+        ASSERT_EQ(1u, m_messages.Entries().size());
+        const std::string& strText = m_messages.Entries()[0].strText;
+        EXPECT_EQ(0u, strText.rfind(strPath + " was not loaded: its signature is not valid (", 0))
+            << strText;
+        EXPECT_NE(std::string::npos, strText.find(c.strReason)) << strText;
+        EXPECT_EQ(MB_OK | MB_ICONWARNING, m_messages.Entries()[0].nType);
+        EXPECT_EQ(0u, m_table.GetCount());
+        EXPECT_FALSE(m_table.IsTrusted());
+        m_messages.Clear();
+    }
 }
 
 TEST_F(UrlTableTest, ClearAndAddEntryWithItsOwnArgumentOrder)
