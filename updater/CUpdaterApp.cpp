@@ -81,13 +81,22 @@ bool CUpdaterApp::InitInstance(const std::string& strSourceArg)
         AfxMessageBox(kTextErrorSaving, MB_OK);
         return false;
     }
+    const SDatafileSignatureCheck signature = CheckDatafileSignature(strSource, bytes);
+    if (signature.eResult == SDatafileSignatureCheck::EResult::kFailed)
+    {
+        AfxMessageBox(Format(kFormatBadSignature, strSourceArg, signature.strReason),
+                      MB_OK | MB_ICONWARNING);
+        return false;
+    }
     const SDatafileCheck check = CheckDatafileBytes(bytes);
     if (!check.bLoads)
     {
         AfxMessageBox(Format(kFormatNotADatafile, strSourceArg, check.strReason), MB_OK);
         return false;
     }
-    if (ReplaceDatafile(m_strDatafile, bytes) != EDatafileReplace::kReplaced)
+    const bool bSigned = signature.eResult == SDatafileSignatureCheck::EResult::kValid;
+    if (ReplaceDatafile(m_strDatafile, bytes, bSigned ? &signature.strSignature : nullptr) !=
+        EDatafileReplace::kReplaced)
     {
         AfxMessageBox(kTextErrorSaving, MB_OK);
         return false;

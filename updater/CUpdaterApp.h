@@ -5,7 +5,9 @@
 
 // zprupdate's work: installs a datafile that the user obtained outside the client over the
 // client's "URLDAT10.ZPR" in the program directory, keeps the previous one as "URLDAT10.ZP$" and
-// tells a running client to reload. Talks to the user only through the message service.
+// tells a running client to reload. A signature beside the source (SOURCE.minisig) must verify
+// and is installed with it; without one the datafile is installed unsigned. Talks to the user
+// only through the message service.
 class CUpdaterApp
 {
 public:
@@ -28,6 +30,9 @@ public:
     // A source that does not load as a datafile is never installed.
     static constexpr const char* kFormatNotADatafile =
         "%s is not a usable Zephra datafile (%s). The current datafile is kept.";
+    // A source whose signature (SOURCE.minisig) is there and fails is never installed.
+    static constexpr const char* kFormatBadSignature =
+        "%s was not installed: its signature is not valid (%s). The current datafile is kept.";
 
     explicit CUpdaterApp(SServices services);
 

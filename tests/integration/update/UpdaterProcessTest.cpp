@@ -1,10 +1,13 @@
 // zprupdate as a process on a temporary program directory, its boxes on standard error and
 // answered from ZEPHRA_MESSAGE_ANSWERS. No client runs (the session bus is unreachable).
+#include "TestPublisher.h"
 #include "UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
+
+#include <sys/resource.h>
 
 using namespace updatetest;
 
@@ -36,6 +39,8 @@ protected:
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEPHRA_HOME"), QString::fromStdString(m_home.Path().string()));
+        // The publisher keys it trusts: the user's, in this folder.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(m_config.Path()));
         env.insert(QStringLiteral("ZEPHRA_MESSAGES"), QStringLiteral("console"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QStringLiteral("unix:path=/nonexistent/zephra-test-bus"));
@@ -56,7 +61,7 @@ protected:
         return QString::fromStdString(path.string());
     }
 
-    CTempDir m_home, m_downloads;
+    CTempDir m_home, m_downloads, m_config;
     std::filesystem::path m_datafile, m_backup;
     Bytes m_current, m_new;
 };
@@ -149,4 +154,92 @@ TEST_F(UpdaterProcess, WithoutADatafileNothingIsMade)
     EXPECT_EQ(Run({Q(source)}),
               "Zephra datafile: " + m_datafile.string() + " could not be opened.\n");
     EXPECT_TRUE(m_home.Names().empty());
+}
+
+TEST_F(UpdaterProcess, ASignedDownloadIsInstalledWithItsSignature)
+{
+    const CTestPublisher publisher("Zephra Test Publisher");
+    publisher.TrustIn(m_config.Path());
+    const auto source = m_downloads.Path() / "URLDAT10.ZPR";
+    WriteFile(source, m_new);
+    const std::string strSignature = publisher.Sign(m_new);
+    WriteText(m_downloads.Path() / "URLDAT10.ZPR.minisig", strSignature);
+    EXPECT_EQ(Run({Q(source)}), kUpdated);
+    EXPECT_EQ(ReadFile(m_datafile), m_new);
+    EXPECT_EQ(ReadText(m_home.Path() / "URLDAT10.ZPR.minisig"), strSignature);
+    EXPECT_EQ(ReadFile(m_backup), m_current);
+    EXPECT_EQ(m_home.Names(),
+              (std::vector<std::string>{"URLDAT10.ZP$", "URLDAT10.ZPR", "URLDAT10.ZPR.minisig"}));
+}
+
+TEST_F(UpdaterProcess, ASignatureThatFailsKeepsTheSignedDatafile)
+{
+    const CTestPublisher publisher("Zephra Test Publisher"), stranger("Stranger");
+    publisher.TrustIn(m_config.Path());
+    const std::string strCurrentSignature = publisher.Sign(m_current);
+    WriteText(m_home.Path() / "URLDAT10.ZPR.minisig", strCurrentSignature);
+    const auto source = m_downloads.Path() / "new.zpr";
+    WriteFile(source, m_new);
+
+    struct SCase
+    {
+        const char* pszName;
+        std::string strSignature;
+        std::string strReason;
+    };
+    const std::vector<SCase> cases = {
+        {"of another file", publisher.Sign(Datafile("Other")), "the signature does not match"},
+        {"of an unknown key", stranger.Sign(m_new), "is not among the trusted publisher keys"},
+        {"no signature at all", "<b>not</b> a signature\n", "a signature file is four lines"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        WriteText(m_downloads.Path() / "new.zpr.minisig", c.strSignature);
+        const std::string strError = Run({Q(source)});
+        const std::string strStart = "Zephra datafile: " + source.string() +
+                                     " was not installed: its signature is not "
+                                     "valid (";
+        EXPECT_EQ(strError.substr(0, strStart.size()), strStart) << strError;
+        EXPECT_NE(strError.find(c.strReason), std::string::npos) << strError;
+        EXPECT_NE(strError.find("The current datafile is kept.\n"), std::string::npos);
+        EXPECT_EQ(ReadFile(m_datafile), m_current);
+        EXPECT_EQ(ReadText(m_home.Path() / "URLDAT10.ZPR.minisig"), strCurrentSignature);
+        EXPECT_EQ(m_home.Names(),
+                  (std::vector<std::string>{"URLDAT10.ZPR", "URLDAT10.ZPR.minisig"}));
+    }
+}
+
+TEST_F(UpdaterProcess, AnUnsignedDownloadTakesTheOldSignatureAwayWithTheOldFile)
+{
+    const CTestPublisher publisher("Zephra Test Publisher");
+    publisher.TrustIn(m_config.Path());
+    const std::string strCurrentSignature = publisher.Sign(m_current);
+    WriteText(m_home.Path() / "URLDAT10.ZPR.minisig", strCurrentSignature);
+    const auto source = m_downloads.Path() / "new.zpr";
+    WriteFile(source, m_new);
+    EXPECT_EQ(Run({Q(source)}), kUpdated);
+    EXPECT_EQ(ReadFile(m_datafile), m_new);
+    EXPECT_FALSE(std::filesystem::exists(m_home.Path() / "URLDAT10.ZPR.minisig"));
+    // The signed pair is the backup pair.
+    EXPECT_EQ(ReadFile(m_backup), m_current);
+    EXPECT_EQ(ReadText(m_home.Path() / "URLDAT10.ZP$.minisig"), strCurrentSignature);
+}
+
+TEST_F(UpdaterProcess, AnInflationBombIsRefusedWithoutInflatingIt)
+{
+    const auto source = m_downloads.Path() / "bomb.zpr";
+    const Bytes bomb = InflationBomb(std::size_t{1} << 30);
+    ASSERT_LT(bomb.size(), 1100u * 1024u);
+    WriteFile(source, bomb);
+    EXPECT_EQ(Run({Q(source)}), "Zephra datafile: " + source.string() +
+                                    " is not a usable Zephra datafile (The ZPR-datafile is "
+                                    "damaged and could not be read.). The current datafile is "
+                                    "kept.\n");
+    EXPECT_EQ(ReadFile(m_datafile), m_current);
+    // The largest child of this test (every one a zprupdate) stayed small.
+    struct rusage usage;
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    RecordProperty("largest_child_peak_kib", static_cast<int>(usage.ru_maxrss));
+    EXPECT_LT(usage.ru_maxrss, 64L * 1024L) << "KiB";
 }
