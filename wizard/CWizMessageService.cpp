@@ -9,6 +9,7 @@ int CWizMessageService::MessageBox(const std::string& strText, const std::string
 {
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(strCaption));
+    box.setTextFormat(Qt::PlainText); // texts name the sound server's lines
     box.setText(QString::fromStdString(strText));
     box.setIcon((nType & MB_ICONMASK) == MB_ICONERROR ? QMessageBox::Critical
                                                       : QMessageBox::NoIcon);

@@ -12,6 +12,9 @@ int CScreenMessageService::MessageBox(const std::string& strText, const std::str
 {
     QMessageBox box;
     box.setWindowTitle(TextFromBytes(strCaption));
+    // Texts carry names and addresses from outside (a datafile, a broadcast, a server's
+    // reply): never rich text, so markup shows as its characters and no link is clickable.
+    box.setTextFormat(Qt::PlainText);
     box.setText(TextFromBytes(strText));
     switch (nType & MB_ICONMASK)
     {

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-// Message boxes on screen (QMessageBox) with the buttons, icon and default of the style.
+// Message boxes on screen (QMessageBox) with the buttons, icon and default of the style; the
+// text is always shown as plain text.
 class CScreenMessageService : public zephra::platform::IMessageService
 {
 public:
