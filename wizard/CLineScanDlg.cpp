@@ -20,6 +20,7 @@ CLineScanDlg::CLineScanDlg(QWidget* pParent)
     pLayout->setContentsMargins(12, 10, 12, 10);
     m_pStatus = new QLabel(QStringLiteral("Status"), this);
     m_pStatus->setObjectName(QStringLiteral("5000"));
+    m_pStatus->setTextFormat(Qt::PlainText); // line names from the sound server
     pLayout->addWidget(m_pStatus);
     m_pProgress = new QProgressBar(this);
     m_pProgress->setObjectName(QStringLiteral("1135"));

@@ -301,6 +301,7 @@ public:
         auto* pGroupLayout = new QVBoxLayout(pGroup);
         m_pLine = new QLabel(QStringLiteral("Line"), pGroup);
         m_pLine->setObjectName(QStringLiteral("1142"));
+        m_pLine->setTextFormat(Qt::PlainText); // a line's name from the sound server
         m_pLine->setAlignment(Qt::AlignCenter);
         QFont font = m_pLine->font();
         font.setBold(true);
@@ -369,6 +370,7 @@ public:
         AddText(Content(), "1.\rMake sure that your source is turned on, and provides a persistent "
                            "stream of audio, at a hearable, but not too loud, volume level.");
         m_pItem2 = AddText(Content(), "Check2", 1139);
+        m_pItem2->setTextFormat(Qt::PlainText);
         AddText(Content(),
                 "3.\rIf item 1 and 2 are ok, you may be using the wrong socket for input "
                 "on your soundcard, try using another one.");

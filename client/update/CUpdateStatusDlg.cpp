@@ -24,6 +24,7 @@ CUpdateStatusDlg::CUpdateStatusDlg(const std::string& strDatafile, std::function
     m_pText =
         Numbered(new QLabel(QString::fromLatin1(kTextUpdateInitial), this), IDC_UPDATE_STATUS_TEXT);
     m_pText->setWordWrap(true);
+    m_pText->setTextFormat(Qt::PlainText); // server replies and a datafile's check reasons
     m_pText->setMinimumWidth(300);
     m_pText->setMinimumHeight(m_pText->fontMetrics().lineSpacing() * 3);
     m_pText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

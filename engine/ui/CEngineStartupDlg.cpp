@@ -30,6 +30,7 @@ CEngineStartupDlg::CEngineStartupDlg(QWidget* pParent)
     const QWidget* pFrame = findChild<QWidget*>(ControlName(IDC_STARTUP_LOGO_FRAME));
     m_rcLogo = QRect(pFrame->mapTo(this, QPoint(0, 0)), pFrame->size());
     m_pStatus = findChild<QLabel*>(ControlName(IDC_STARTUP_STATUS));
+    m_pStatus->setTextFormat(Qt::PlainText);
 
     // Without its logo the window has nothing more to set up.
     m_logo = CEngineArtwork::Bitmap(CEngineArtwork::IDB_LOGO);

@@ -415,6 +415,9 @@ void CPropVolume::DoDataExchange()
 {
     m_pAudioDevice = findChild<QLabel*>(ControlName(IDC_AUDIO_DEVICE));
     m_pMixerDevice = findChild<QLabel*>(ControlName(IDC_MIXER_DEVICE));
+    // Device names come from the sound server (a Bluetooth device names itself).
+    for (QLabel* pDevice : {m_pAudioDevice, m_pMixerDevice})
+        pDevice->setTextFormat(Qt::PlainText);
     m_pLines = findChild<QComboBox*>(ControlName(IDC_LINES));
     m_pAutomatic = findChild<QCheckBox*>(ControlName(IDC_AUTOMATIC));
     m_pMeterFrame = findChild<QWidget*>(ControlName(IDC_METER_FRAME));

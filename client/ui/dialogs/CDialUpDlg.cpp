@@ -23,6 +23,7 @@ CDialUpDlg::CDialUpDlg(CUserProfile& profile, CRasApi& ras, zephra::platform::HR
     setWindowTitle(QString::fromLatin1(kCaptionDialUp));
 
     m_pStatus = Numbered(new QLabel(this), IDC_DIAL_STATUS);
+    m_pStatus->setTextFormat(Qt::PlainText); // entry names and the connection's own words
     m_pStatus->setMinimumHeight(m_pStatus->fontMetrics().height() + 4);
     m_pDial = Numbered(new QRadioButton(QStringLiteral("&Dial"), this), IDC_DIAL_DIAL);
     m_pUserLabel = Numbered(new QLabel(QStringLiteral("User name:"), this), IDC_DIAL_USER_LABEL);
