@@ -77,6 +77,8 @@ CFtpSessionParams CUpdateController::SessionParams() const
     params.strRemoteDir = kUpdateRemoteDir;
     params.strLocalPath = JoinPath(strDirectory, kUpdateDatafileName);
     params.strDownloadDir = strDirectory;
+    params.strSignatureSuffix = DatafileSignaturePath(std::string()); // ".minisig"
+    params.nMaxSignature = kMaxDatafileSignatureSize;
     const SUpdateFirewall firewall = m_host.Firewall();
     params.nFirewallType = firewall.nType;
     params.strFirewallHost = firewall.strHost;
@@ -183,6 +185,18 @@ CUpdateController::EInstall CUpdateController::InstallDatafile()
         SetStatus(kTextUpdateMissing);
         return m_eLastInstall;
     }
+    // A signature that is there must hold for exactly these bytes; a file without one is
+    // installed and loads untrusted.
+    const SDatafileSignatureCheck signature = CheckDatafileSignature(strSource, bytes);
+    if (signature.eResult == SDatafileSignatureCheck::EResult::kFailed)
+    {
+        m_eLastInstall = EInstall::kBadSignature;
+        std::string strText = kTextUpdateBadSignature;
+        strText.replace(strText.find("%s"), 2, signature.strReason);
+        SetStatus(strText);
+        AfxMessageBox(strText, MB_OK | MB_ICONWARNING);
+        return m_eLastInstall;
+    }
     // A damaged download never replaces a datafile that loads.
     const SDatafileCheck check = CheckDatafileBytes(bytes);
     if (!check.bLoads)
@@ -191,13 +205,16 @@ CUpdateController::EInstall CUpdateController::InstallDatafile()
         SetStatus(kTextUpdateDamaged + check.strReason);
         return m_eLastInstall;
     }
-    if (ReplaceDatafile(strTarget, bytes) != EDatafileReplace::kReplaced)
+    const bool bSigned = signature.eResult == SDatafileSignatureCheck::EResult::kValid;
+    if (ReplaceDatafile(strTarget, bytes, bSigned ? &signature.strSignature : nullptr) !=
+        EDatafileReplace::kReplaced)
     {
         m_eLastInstall = EInstall::kNotWritten;
         SetStatus(kTextUpdateNotInstalled);
         return m_eLastInstall;
     }
     std::remove(strSource.c_str());
+    std::remove(DatafileSignaturePath(strSource).c_str());
 
     m_eLastInstall = EInstall::kInstalled;
     SetStatus(kTextUpdateInstalled);

@@ -28,6 +28,7 @@ public:
         kInstalled,
         kNotCompatible,
         kDamaged,
+        kBadSignature,
         kNotWritten,
     };
 
@@ -44,7 +45,9 @@ public:
     // A report of the running update (the update thread's, delivered on this thread).
     void UpdateReport(int nCode, const std::string& strText);
     // "AUTOUPD.$$$" in the program directory replaces the datafile when it is compatible and
-    // loads; the main window then reloads. The outcome is shown in the status window.
+    // loads, and its signature "AUTOUPD.$$$.minisig", when there is one, verifies; the two are
+    // installed together. The main window then reloads. The outcome is shown in the status
+    // window; a signature that fails also in a message box.
     EInstall InstallDatafile();
 
     // "&Close" of the status window: a running update is stopped and its window hidden (it goes

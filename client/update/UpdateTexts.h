@@ -42,3 +42,7 @@ inline constexpr const char* kTextUpdateNotInstalled =
     "The new datafile could not be installed. The current datafile is kept.";
 inline constexpr const char* kTextUpdateMissing =
     "The new datafile could not be read. The current datafile is kept.";
+// A fetched file whose signature is there and fails, around the reason.
+inline constexpr const char* kTextUpdateBadSignature =
+    "The new datafile was not installed: its signature is not valid (%s). The current datafile "
+    "is kept.";

@@ -1,5 +1,6 @@
 // zprupdate as a process on a temporary program directory, its boxes on standard error and
 // answered from ZEPHRA_MESSAGE_ANSWERS. No client runs (the session bus is unreachable).
+#include "InflationBomb.h"
 #include "TestPublisher.h"
 #include "UpdateTestSupport.h"
 
