@@ -175,6 +175,16 @@ TEST_F(BrowserFixture, LinuxDesktopDefaultIsTheAutomaticChoice)
     EXPECT_EQ(m_shell.Calls()[0].nCall, CRecordingShell::CALL_CREATEPROCESS);
     EXPECT_EQ(m_shell.Calls()[0].argv, (std::vector<std::string>{"/usr/lib/firefox-esr/firefox-esr",
                                                                  "http://www.zephra.example"}));
+
+    // In the place of %u an option-like text is an address, or nothing is started.
+    m_shell.Clear();
+    EXPECT_TRUE(list.OpenUrl("-new-instance", true));
+    ASSERT_EQ(m_shell.Calls().size(), 1u);
+    EXPECT_EQ(m_shell.Calls()[0].argv, (std::vector<std::string>{"/usr/lib/firefox-esr/firefox-esr",
+                                                                 "http://-new-instance"}));
+    m_shell.Clear();
+    EXPECT_FALSE(list.OpenUrl("--remote-debugging-port=9222:/", true));
+    EXPECT_TRUE(m_shell.Calls().empty());
 }
 
 TEST_F(BrowserFixture, DesktopDefaultFromMimeAppsListsInOrderOfPrecedence)
