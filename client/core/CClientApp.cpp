@@ -52,6 +52,18 @@ public:
     }
     int RunUnknownSignalDialog() override { return m_app.Ui().RunUnknownSignalDialog(); }
     void StartDatafileUpdate() override { m_app.StartDatafileUpdate(true); }
+    const CUrlTable* GetUrlTable() const override
+    {
+        return m_app.MainFrame() ? &m_app.MainFrame()->UrlTable() : nullptr;
+    }
+    // The offline pages: the demo folder of each share folder the datafiles are seeded from.
+    std::vector<std::string> GetOfflinePageFolders() const override
+    {
+        std::vector<std::string> folders;
+        for (const std::string& strShare : m_app.m_services.seedDirectories)
+            folders.push_back(JoinPath(strShare, "demo"));
+        return folders;
+    }
 
 private:
     CClientApp& m_app;

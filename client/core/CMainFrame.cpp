@@ -9,6 +9,7 @@
 #include "ClientStrings.h"
 #include "IClientUi.h"
 #include "IMainFrameView.h"
+#include "OpenRules.h"
 
 #include "buswindow/CBusWindow.h"
 #include "messages/MessageService.h"
@@ -18,7 +19,6 @@
 #include <QEvent>
 
 #include <algorithm>
-#include <cctype>
 #include <unistd.h>
 
 using namespace zephra::platform;
@@ -52,13 +52,6 @@ bool ContainsSwitch(const std::vector<std::string>& args, const char* pszSwitch)
 bool IsAllDigits(const std::string& strText)
 {
     return std::all_of(strText.begin(), strText.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string Lower(std::string strText)
-{
-    for (char& c : strText)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return strText;
 }
 
 } // namespace
@@ -246,40 +239,6 @@ void CMainFrame::OnCodeReceived()
     HandleCode(strText);
 }
 
-bool CMainFrame::IsWebAddressText(const std::string& strText)
-{
-    if (strText.empty() || strText[0] == '/' || strText[0] == '\\' || strText[0] == '~' ||
-        strText[0] == '.')
-        return false;
-    // A scheme: a letter, then letters, digits, "+", "-" or "."; then ":" that does not start a
-    // port number ("host:8080/...").
-    std::size_t nColon = std::string::npos;
-    if (std::isalpha(static_cast<unsigned char>(strText[0])))
-    {
-        std::size_t i = 1;
-        while (i < strText.size() && (std::isalnum(static_cast<unsigned char>(strText[i])) ||
-                                      strText[i] == '+' || strText[i] == '-' || strText[i] == '.'))
-            ++i;
-        if (i < strText.size() && strText[i] == ':')
-        {
-            std::size_t j = i + 1;
-            while (j < strText.size() && std::isdigit(static_cast<unsigned char>(strText[j])))
-                ++j;
-            const bool bPort = j > i + 1 && (j == strText.size() || strText[j] == '/');
-            if (!bPort)
-                nColon = i;
-        }
-    }
-    if (nColon == std::string::npos)
-    {
-        // No scheme: completed with "http://" unless it holds ":/", which would stop that.
-        return strText.find(":/") == std::string::npos;
-    }
-    const std::string strScheme = Lower(strText.substr(0, nColon));
-    return (strScheme == "http" || strScheme == "https" || strScheme == "ftp") &&
-           strText.compare(nColon, 3, "://") == 0;
-}
-
 void CMainFrame::HandleCode(const std::string& strText)
 {
     CUserProfile& profile = *m_app.m_pUserProfile;
@@ -323,9 +282,12 @@ void CMainFrame::HandleCode(const std::string& strText)
 
     if (bFollow)
         SetStatus(ClientStrings().Get(IDS_LAUNCHING));
-    m_recent.AddItem(strKey, strTitle, strTarget, strExtra, nKind, bFollow);
+    const CHistoryItem* pItem =
+        m_recent.AddItem(strKey, strTitle, strTarget, strExtra, nKind, bFollow);
+    // A refused item stays in the lists; the status line says why it did not open.
     if (bFollow)
-        SetStatus(ClientStrings().Get(IDS_READY));
+        SetStatus(pItem && !pItem->m_strRefusal.empty() ? kStatusRefused + pItem->m_strRefusal
+                                                        : ClientStrings().Get(IDS_READY));
 }
 
 void CMainFrame::OnDatafileUpdated()

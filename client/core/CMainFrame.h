@@ -89,9 +89,6 @@ public:
     // Posts a window message to this window (the codes above), handled by the event loop.
     void PostMessage(int nMessage);
 
-    // A text code is taken as a web address: no scheme (completed with "http://"), or http,
-    // https or ftp. Any other scheme and local paths are refused.
-    static bool IsWebAddressText(const std::string& strText);
     // The help page's address below the help base, by the language of string 129.
     static std::string HelpPageUrl(const std::string& strHelpBase, const std::string& strPage);
 

@@ -1,12 +1,19 @@
 #include "CHistoryItem.h"
 
+#include "CAllowedTargets.h"
 #include "CArchiveReader.h"
 #include "CArchiveWriter.h"
 #include "CUrlEntry.h"
+#include "CUrlTable.h"
+#include "CUserHistory.h"
 #include "IBrowserAccess.h"
 #include "IHistoryHost.h"
+#include "OpenRules.h"
 #include "OpenSteps.h"
 #include "messages/MessageService.h"
+#include "shell/Shell.h"
+
+#include <optional>
 
 namespace
 {
@@ -113,16 +120,108 @@ bool CHistoryItem::ConnectIfNeeded(IHistoryHost& host, const std::string& strUrl
     return true;
 }
 
-void CHistoryItem::OpenShellItem()
+bool CHistoryItem::ResolveLaunch(SLaunch& launch)
 {
-    std::string strCommand = m_strTarget;
-    bool bOk = true;
-    if (m_nKind == ENTRY_CDFILE || m_nKind == ENTRY_CDAUTORUN)
-        bOk = PrefixCdDrive(strCommand);
-    if (bOk && m_nKind == ENTRY_CDAUTORUN)
-        bOk = ReadAutorunCommand(strCommand);
+    std::vector<std::string> tokens;
+    std::string strRoot;
+    switch (m_nKind)
+    {
+    case ENTRY_PROGRAM:
+        tokens = zephra::platform::SplitCommandLine(m_strTarget);
+        break;
+    case ENTRY_CDFILE:
+        if (!FindCdRoot(strRoot))
+            return false;
+        tokens = zephra::platform::SplitCommandLine(m_strTarget);
+        if (tokens.empty())
+            tokens.emplace_back();
+        if (!ResolveInsideRoot(strRoot, strRoot + "/" + tokens[0], tokens[0]))
+        {
+            m_strRefusal = kReasonOutsideDisc;
+            return false;
+        }
+        break;
+    case ENTRY_CDAUTORUN:
+    {
+        if (!FindCdRoot(strRoot))
+            return false;
+        std::string strFolder, strDirectory, strValue;
+        if (!ResolveInsideRoot(strRoot, strRoot + "/" + m_strTarget, strFolder))
+        {
+            m_strRefusal = kReasonOutsideDisc;
+            return false;
+        }
+        if (!ReadAutorunValue(strFolder, strDirectory, strValue))
+            return false;
+        tokens = zephra::platform::SplitCommandLine(strValue);
+        if (tokens.empty())
+            return false;
+        if (!ResolveInsideRoot(strRoot, strDirectory + tokens[0], tokens[0]))
+        {
+            m_strRefusal = kReasonOutsideDisc;
+            return false;
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    if (tokens.empty())
+        return false;
+    const std::string strFile = tokens.front();
+    tokens.erase(tokens.begin());
+    return MakeLaunch(strFile, std::move(tokens), launch, m_strRefusal);
+}
+
+bool CHistoryItem::IsLaunchAllowed(IHistoryHost& host, const SLaunch& launch,
+                                   const std::string& strPublisher)
+{
+    std::optional<CAllowedTargets> allowed;
+    if (CUserHistory* pUser = host.GetCurrentUser())
+        allowed.emplace(pUser->Directory(), pUser->m_strName);
+    if (allowed && allowed->IsAllowed(launch))
+        return true;
+    // No is the default: a box answered without anyone at the screen starts nothing.
+    if (zephra::platform::AfxMessageBox(
+            LaunchQuestion(launch, strPublisher),
+            zephra::platform::MB_YESNO | zephra::platform::MB_ICONQUESTION |
+                zephra::platform::MB_DEFBUTTON2) != zephra::platform::IDYES)
+        return false;
+    if (allowed)
+        allowed->Allow(launch);
+    return true;
+}
+
+void CHistoryItem::Refuse(const std::string& strShown, const char* pszReason)
+{
+    m_strRefusal = pszReason;
+    zephra::platform::AfxMessageBox(strShown + kTextCouldNotBeLaunched + "\r\n\r\n" + pszReason,
+                                    zephra::platform::MB_OK);
+}
+
+void CHistoryItem::OpenShellItem(IHistoryHost& host)
+{
+    const CUrlTable* pTable = host.GetUrlTable();
+    if (!IsItemTrusted(*this, pTable))
+    {
+        Refuse(m_strTarget, kReasonUntrusted);
+        return;
+    }
+    SLaunch launch;
+    bool bOk = ResolveLaunch(launch);
+    if (!bOk && !m_strRefusal.empty())
+    {
+        const std::string strReason = m_strRefusal;
+        Refuse(m_strTarget, strReason.c_str());
+        return;
+    }
+    if (bOk && !IsLaunchAllowed(host, launch, pTable->GetPublisher()))
+    {
+        m_strRefusal = kReasonDeclined;
+        return;
+    }
     if (bOk)
-        bOk = ShellOpen(strCommand);
+        bOk = ShellOpen(launch);
 
     if (bOk)
     {
@@ -133,6 +232,20 @@ void CHistoryItem::OpenShellItem()
     if (!m_strExtra.empty())
         strText += "\r\n\r\n" + m_strExtra;
     zephra::platform::AfxMessageBox(strText, zephra::platform::MB_OK);
+}
+
+void CHistoryItem::OpenUrl(IHistoryHost& host, const std::string& strUrl, bool bComplete, bool bAol)
+{
+    std::string strOpen, strReason;
+    const EAddress eAddress = CheckItemAddress(strUrl, IsItemTrusted(*this, host.GetUrlTable()),
+                                               host.GetOfflinePageFolders(), strOpen, strReason);
+    if (eAddress == EAddress::Refused)
+    {
+        Refuse(strUrl, strReason.c_str());
+        return;
+    }
+    if (bAol || ConnectIfNeeded(host, strOpen))
+        LaunchUrl(host, strOpen, bComplete);
 }
 
 void CHistoryItem::LaunchUrl(IHistoryHost& host, const std::string& strUrl, bool bComplete)
@@ -149,29 +262,25 @@ void CHistoryItem::LaunchUrl(IHistoryHost& host, const std::string& strUrl, bool
 void CHistoryItem::Open(IHistoryHost& host)
 {
     CWaitCursor wait(host);
-    std::string strUrl = m_strTarget;
+    m_strRefusal.clear();
     const bool bAol = IsAolBrowser(host);
 
     switch (m_nKind)
     {
     case ENTRY_URL:
-        if (bAol || ConnectIfNeeded(host, strUrl))
-            LaunchUrl(host, strUrl, true);
+        OpenUrl(host, m_strTarget, true, bAol);
         break;
     case ENTRY_AOLURL:
+        // America Online users get the target without completion; everyone else the extra text.
         if (bAol)
-        {
-            LaunchUrl(host, strUrl, false);
-            break;
-        }
-        strUrl = m_strExtra;
-        if (ConnectIfNeeded(host, strUrl))
-            LaunchUrl(host, strUrl, true);
+            OpenUrl(host, m_strTarget, false, true);
+        else
+            OpenUrl(host, m_strExtra, true, false);
         break;
     case ENTRY_CDFILE:
     case ENTRY_CDAUTORUN:
     case ENTRY_PROGRAM:
-        OpenShellItem();
+        OpenShellItem(host);
         break;
     case ENTRY_UNRESOLVED:
         host.BringMainWindowToForeground();

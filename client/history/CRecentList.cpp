@@ -6,9 +6,9 @@
 
 CRecentList::CRecentList(IHistoryHost& host, IClock& clock) : m_host(host), m_clock(clock) {}
 
-void CRecentList::AddItem(const std::string& strKey, const std::string& strTitle,
-                          const std::string& strTarget, const std::string& strExtra,
-                          std::int32_t nKind, bool bOpen)
+CHistoryItem* CRecentList::AddItem(const std::string& strKey, const std::string& strTitle,
+                                   const std::string& strTarget, const std::string& strExtra,
+                                   std::int32_t nKind, bool bOpen)
 {
     const std::int64_t nNow = m_clock.Now();
     CHistoryItem* pItem = AddOrUpdate(m_items, strKey, strTitle, strTarget, strExtra, nKind, nNow);
@@ -20,6 +20,7 @@ void CRecentList::AddItem(const std::string& strKey, const std::string& strTitle
     ResetScroll();
     if (bOpen)
         pItem->Open(m_host);
+    return pItem;
 }
 
 void CRecentList::ResolveAfterReload(const CUrlTable& table)

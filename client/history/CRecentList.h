@@ -18,10 +18,10 @@ public:
     virtual ~CRecentList() = default;
 
     // Files a handled code in this list and in the current user's history, saves that history,
-    // and opens this list's item when bOpen is set (Follow URL mode).
-    void AddItem(const std::string& strKey, const std::string& strTitle,
-                 const std::string& strTarget, const std::string& strExtra, std::int32_t nKind,
-                 bool bOpen);
+    // and opens this list's item when bOpen is set (Follow URL mode). Returns this list's item.
+    CHistoryItem* AddItem(const std::string& strKey, const std::string& strTitle,
+                          const std::string& strTarget, const std::string& strExtra,
+                          std::int32_t nKind, bool bOpen);
 
     // After a datafile reload: resolves what the table now knows in this list, then in the
     // current user's history, and saves that history.

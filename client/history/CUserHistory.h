@@ -28,6 +28,7 @@ public:
     bool SaveHistory() const;
 
     std::string FilePath() const;
+    const std::string& Directory() const { return m_strDirectory; }
 
     std::string m_strName;
     CHistoryItemArray m_items;

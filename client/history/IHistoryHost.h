@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class CUrlTable;
 class CUserHistory;
 class IBrowserAccess;
 
@@ -41,6 +43,12 @@ public:
     virtual int RunUnknownSignalDialog() = 0;
     // Starts the datafile update with its status window shown.
     virtual void StartDatafileUpdate() = 0;
+
+    // The datafile table in use, which decides whether an item is trusted (null: none, so
+    // nothing is); and the folders of the installed offline pages, the only local pages that
+    // open. The defaults trust nothing.
+    virtual const CUrlTable* GetUrlTable() const { return nullptr; }
+    virtual std::vector<std::string> GetOfflinePageFolders() const { return {}; }
 };
 
 inline constexpr const char* kCaptionUnknownSignal = "Unknown signal received";

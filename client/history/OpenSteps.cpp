@@ -46,25 +46,33 @@ bool ContainsNoCase(const std::string& strText, const std::string& strPart)
     return FindNoCase(strText, strPart) != std::string::npos;
 }
 
-bool PrefixCdDrive(std::string& strPath)
+bool FindCdRoot(std::string& strRoot)
 {
     auto& drives = zephra::platform::Drives();
     for (char chLetter = 'C'; chLetter <= 'Y'; ++chLetter)
     {
         if (drives.GetDriveType(chLetter) != zephra::platform::DRIVE_CDROM)
             continue;
-        std::string strRoot = drives.GetRootPath(chLetter);
+        strRoot = drives.GetRootPath(chLetter);
         if (strRoot.empty())
             continue;
         if (strRoot.back() == '/')
             strRoot.pop_back();
-        const std::string strTail = WithSlashes(strPath);
-        if (strTail.empty() || strTail.front() != '/')
-            strRoot += '/';
-        strPath = strRoot + strTail;
         return true;
     }
     return false;
+}
+
+bool PrefixCdDrive(std::string& strPath)
+{
+    std::string strRoot;
+    if (!FindCdRoot(strRoot))
+        return false;
+    const std::string strTail = WithSlashes(strPath);
+    if (strTail.empty() || strTail.front() != '/')
+        strRoot += '/';
+    strPath = strRoot + strTail;
+    return true;
 }
 
 std::string ReadIniValue(const std::string& strText, const std::string& strSection,
@@ -78,9 +86,9 @@ std::string ReadIniValue(const std::string& strText, const std::string& strSecti
     return strValue;
 }
 
-bool ReadAutorunCommand(std::string& strPath)
+bool ReadAutorunValue(const std::string& strPath, std::string& strDirectory, std::string& strValue)
 {
-    std::string strDirectory = WithSlashes(strPath);
+    strDirectory = WithSlashes(strPath);
     std::string strFile;
     const std::size_t nAt = FindNoCase(strDirectory, kAutorunFileName);
     if (nAt != std::string::npos)
@@ -102,32 +110,18 @@ bool ReadAutorunCommand(std::string& strPath)
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(strFile, bytes, 1024 * 1024))
         return false;
-    const std::string strValue =
+    strValue =
         ReadIniValue(std::string(bytes.begin(), bytes.end()), "autorun", "OPEN", kMaxAutorunValue);
-    if (strValue.empty())
-        return false;
-
-    // The program part of the value is a path on the CD-ROM; its parameters stay as they are.
-    const auto nBlank = strValue.find(' ');
-    strPath = strDirectory + WithSlashes(strValue.substr(0, nBlank)) +
-              (nBlank == std::string::npos ? std::string() : strValue.substr(nBlank));
-    return true;
+    return !strValue.empty();
 }
 
-bool ShellOpen(const std::string& strCommandLine)
+bool ShellOpen(const SLaunch& launch)
 {
-    std::string strFile = strCommandLine;
-    std::string strParameters;
-    const auto nBlank = strCommandLine.find(' ');
-    if (nBlank != std::string::npos)
-    {
-        strFile = strCommandLine.substr(0, nBlank);
-        strParameters = strCommandLine.substr(nBlank + 1);
-    }
-    const auto nSlash = strFile.rfind('/');
-    const std::string strDirectory =
-        nSlash == std::string::npos ? std::string() : strFile.substr(0, nSlash + 1);
-    const int nResult = zephra::platform::Shell().ShellExecute(
-        "open", strFile, strParameters, strDirectory, zephra::platform::SW_SHOWNORMAL);
-    return nResult > 32;
+    auto& shell = zephra::platform::Shell();
+    if (!launch.bProgram)
+        return shell.ShellExecute("open", launch.strFile, std::string(), launch.strDirectory,
+                                  zephra::platform::SW_SHOWNORMAL) > 32;
+    std::vector<std::string> argv{launch.strFile};
+    argv.insert(argv.end(), launch.args.begin(), launch.args.end());
+    return shell.CreateProcess(launch.strFile, argv, launch.strDirectory);
 }

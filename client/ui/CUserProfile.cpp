@@ -1,5 +1,6 @@
 #include "CUserProfile.h"
 
+#include "CAllowedTargets.h"
 #include "CArchiveReader.h"
 #include "CArchiveWriter.h"
 #include "CClock.h"
@@ -374,6 +375,7 @@ void CUserProfile::DeleteUserFiles(const std::string& strName) const
         return;
     std::remove(JoinPath(m_strDirectory, strName + kUserFileExtension).c_str());
     std::remove(JoinPath(m_strDirectory, strName + kHistoryExtension).c_str());
+    std::remove(JoinPath(m_strDirectory, strName + kAllowedExtension).c_str());
 }
 
 bool CUserProfile::Save()

@@ -14,6 +14,7 @@
 #include "IClientUi.h"
 #include "ILoginDialog.h"
 #include "IMainFrameView.h"
+#include "OpenRules.h"
 #include "TestApplication.h"
 #include "TestConfigHome.h"
 #include "ras/CScriptedRas.h"
@@ -607,7 +608,7 @@ TEST(ClientCoreText, WebAddressTexts)
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CMainFrame::IsWebAddressText(c.pszText), c.bWeb) << c.pszText;
+        EXPECT_EQ(IsWebAddressText(c.pszText), c.bWeb) << c.pszText;
 }
 
 TEST_F(ClientCore, CodesThatArriveTogetherAreEachHandled)

@@ -1,5 +1,6 @@
 #include "CHistoryItem.h"
 #include "CUrlEntry.h"
+#include "CUrlTable.h"
 #include "IBrowserAccess.h"
 #include "IHistoryHost.h"
 #include "drives/Drives.h"
@@ -29,6 +30,7 @@ public:
     std::int32_t GetGender() const override { return 2; }
     CUserHistory* GetCurrentUser() override { return nullptr; }
     IBrowserAccess& Browsers() override { return *this; }
+    const CUrlTable* GetUrlTable() const override { return &m_table; }
     bool IsDialUpAvailable() const override { return false; }
     bool HasActiveDialUpConnection() const override { return false; }
     void SetWaitCursor(bool) override {}
@@ -41,6 +43,16 @@ public:
     void SelectBrowser(const std::string&, std::int32_t) override {}
     std::int32_t ClassifyBrowserPath(const std::string&) const override { return 5; }
     bool OpenUrl(const std::string&, bool) override { return false; }
+
+    // A trusted datafile that holds the item.
+    void Trust(const CHistoryItem& item)
+    {
+        m_table.Clear();
+        m_table.AddEntry(item.m_strKey.c_str(), "", item.m_strTarget.c_str(), item.m_nKind,
+                         item.m_strExtra.c_str(), -1, -1, 2, false, 0);
+        m_table.SetTrust(true, "Example Broadcasting");
+    }
+    CUrlTable m_table;
 };
 
 // Waits (bounded, generously for a loaded machine) until the file holds a complete record.
@@ -60,8 +72,8 @@ std::string WaitForRecord(const std::string& strPath)
 
 } // namespace
 
-// A datafile target and a disc's autorun value run as argument vectors through the real shell
-// layer: nothing in them is interpreted by a command shell.
+// A trusted datafile's target and a disc's autorun value, allowed by the user, run as argument
+// vectors through the real shell layer: nothing in them is interpreted by a command shell.
 TEST(OpenRealShellTest, ProgramAndAutorunStartWithTheirArgumentsAsTheyStand)
 {
     std::string strTemplate = (fs::temp_directory_path() / "zephra-run-XXXXXX").string();
@@ -82,6 +94,8 @@ TEST(OpenRealShellTest, ProgramAndAutorunStartWithTheirArgumentsAsTheyStand)
                          strDir + "/bin/record " + strOut + " A;touch " + strDir +
                              "/pwned \"two words\" $HOME",
                          "", ENTRY_PROGRAM, 0);
+    host.Trust(program);
+    messages.SetNextAnswer(IDYES);
     program.Open(host);
     ASSERT_TRUE(program.m_bOpened);
     EXPECT_EQ(WaitForRecord(strOut),
@@ -96,12 +110,16 @@ TEST(OpenRealShellTest, ProgramAndAutorunStartWithTheirArgumentsAsTheyStand)
     drives.SetDrive('D', DRIVE_CDROM, strDir);
     CScopedDrives scopeDrives(&drives);
     CHistoryItem autorun("k", "", "\\bin", "", ENTRY_CDAUTORUN, 0);
+    host.Trust(autorun);
+    messages.SetNextAnswer(IDYES);
     autorun.Open(host);
     ASSERT_TRUE(autorun.m_bOpened);
     EXPECT_EQ(WaitForRecord(strAutorunOut), strDir + "/bin\n[`id`]\n[x]\nEND\n");
 
     // A program that does not exist is the shell-item failure.
+    messages.Clear();
     CHistoryItem missing("k", "", strDir + "/bin/none", "", ENTRY_PROGRAM, 0);
+    host.Trust(missing);
     missing.Open(host);
     EXPECT_FALSE(missing.m_bOpened);
     ASSERT_EQ(messages.Entries().size(), 1u);

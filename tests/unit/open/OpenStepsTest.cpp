@@ -76,7 +76,7 @@ TEST_F(OpenStepsTest, PrefixCdDriveTakesTheFirstCdRomFromCToY)
     }
 }
 
-TEST_F(OpenStepsTest, AutorunCommandIsTheFolderAndTheOpenValue)
+TEST_F(OpenStepsTest, AutorunValueAndTheFolderItIsRelativeTo)
 {
     WriteFile("setup/autorun.inf", "; a comment\r\n[Other]\r\nopen=wrong.exe\r\n"
                                    "[AutoRun]\r\n  Open = Bin\\Setup.exe /Auto \r\nicon=x.ico\r\n");
@@ -88,65 +88,91 @@ TEST_F(OpenStepsTest, AutorunCommandIsTheFolderAndTheOpenValue)
         const char* pszName;
         std::string strPath;
         bool bOk;
-        std::string strResult;
+        std::string strDirectory;
+        std::string strValue;
     };
     const std::string& cd = m_strCd;
     const SRow rows[] = {
-        {"folder without separator", cd + "/setup", true, cd + "/setup/Bin/Setup.exe /Auto"},
-        {"folder with separator", cd + "/setup/", true, cd + "/setup/Bin/Setup.exe /Auto"},
-        {"the file itself", cd + "/setup/autorun.inf", true, cd + "/setup/Bin/Setup.exe /Auto"},
-        {"upper-case file name, quoted value", cd + "/upper", true, cd + "/upper/start.sh"},
-        {"no OPEN value", cd + "/noopen", false, cd + "/noopen"},
-        {"no autorun.inf", cd + "/missing", false, cd + "/missing"},
-        {"value cut at 511", cd + "/long", true, cd + "/long/" + std::string(511, 'p')},
+        {"folder without separator", cd + "/setup", true, cd + "/setup/", "Bin\\Setup.exe /Auto"},
+        {"folder with separator", cd + "/setup/", true, cd + "/setup/", "Bin\\Setup.exe /Auto"},
+        {"the file itself", cd + "/setup/autorun.inf", true, cd + "/setup/",
+         "Bin\\Setup.exe /Auto"},
+        {"upper-case file name, quoted value", cd + "/upper", true, cd + "/upper/", "start.sh"},
+        {"no OPEN value", cd + "/noopen", false, cd + "/noopen/", ""},
+        {"no autorun.inf", cd + "/missing", false, cd + "/missing/", ""},
+        {"value cut at 511", cd + "/long", true, cd + "/long/", std::string(511, 'p')},
     };
     for (const SRow& row : rows)
     {
         SCOPED_TRACE(row.pszName);
-        std::string strPath = row.strPath;
-        EXPECT_EQ(ReadAutorunCommand(strPath), row.bOk);
-        EXPECT_EQ(strPath, row.strResult);
+        std::string strDirectory, strValue;
+        EXPECT_EQ(ReadAutorunValue(row.strPath, strDirectory, strValue), row.bOk);
+        EXPECT_EQ(strDirectory, row.strDirectory);
+        EXPECT_EQ(strValue, row.strValue);
     }
 }
 
-TEST_F(OpenStepsTest, ShellOpenSplitsAtTheFirstBlankAndKeepsTheCase)
+TEST_F(OpenStepsTest, PathsStayInsideTheirRoot)
 {
+    fs::create_directories(m_strCd + "/disc/docs");
+    fs::create_directory_symlink(m_strCd, m_strCd + "/disc/up");
+    fs::create_directory_symlink(m_strCd + "/disc/docs", m_strCd + "/disc/inside");
+    const std::string root = m_strCd + "/disc";
     struct SRow
     {
-        std::string strCommand;
-        std::string strFile;
-        std::string strParameters;
-        std::string strDirectory;
+        std::string strPath;
+        bool bInside;
+        std::string strResolved;
     };
     const SRow rows[] = {
-        {"/opt/tools/viewer /show Intro", "/opt/tools/viewer", "/show Intro", "/opt/tools/"},
-        {"/media/cd/My Docs/a.pdf", "/media/cd/My", "Docs/a.pdf", "/media/cd/"},
-        {"viewer", "viewer", "", ""},
-        {"/Data/Report.PDF", "/Data/Report.PDF", "", "/Data/"},
+        {"docs\\a.htm", true, root + "/docs/a.htm"},
+        {root + "/./docs//b/../a.htm", true, root + "/docs/a.htm"},
+        {root + "/docs/../../x", false, ""},
+        {"..\\..\\etc\\passwd", false, ""},
+        {"/etc/passwd", false, ""},
+        {root + "/up/x", false, ""},
+        {root + "/inside/a.htm", true, root + "/inside/a.htm"},
+        {root + "/", true, root + "/"},
+        {root + "2/x", false, ""},
     };
     for (const SRow& row : rows)
     {
-        SCOPED_TRACE(row.strCommand);
-        m_shell.Clear();
-        EXPECT_TRUE(ShellOpen(row.strCommand));
-        ASSERT_EQ(m_shell.Calls().size(), 1u);
-        const auto& call = m_shell.Calls()[0];
-        EXPECT_EQ(call.nCall, CRecordingShell::CALL_SHELLEXECUTE);
-        EXPECT_EQ(call.strVerb, "open");
-        EXPECT_EQ(call.strFile, row.strFile);
-        EXPECT_EQ(call.strParameters, row.strParameters);
-        EXPECT_EQ(call.strDirectory, row.strDirectory);
-        EXPECT_EQ(call.nShowCmd, SW_SHOWNORMAL);
+        SCOPED_TRACE(row.strPath);
+        std::string strResolved;
+        EXPECT_EQ(ResolveInsideRoot(root, row.strPath, strResolved), row.bInside);
+        EXPECT_EQ(strResolved, row.strResolved);
     }
+}
 
+TEST_F(OpenStepsTest, ShellOpenStartsProgramsAsArgumentVectorsAndHandsDocumentsOn)
+{
+    SLaunch program{true, "/opt/tools/viewer", {"/show", "Intro;id"}, "/opt/tools"};
+    EXPECT_TRUE(ShellOpen(program));
+    SLaunch document{false, "/Data/Report.PDF", {}, "/Data"};
+    EXPECT_TRUE(ShellOpen(document));
+    ASSERT_EQ(m_shell.Calls().size(), 2u);
+    EXPECT_EQ(m_shell.Calls()[0].nCall, CRecordingShell::CALL_CREATEPROCESS);
+    EXPECT_EQ(m_shell.Calls()[0].strFile, "/opt/tools/viewer");
+    EXPECT_EQ(m_shell.Calls()[0].argv,
+              (std::vector<std::string>{"/opt/tools/viewer", "/show", "Intro;id"}));
+    EXPECT_EQ(m_shell.Calls()[0].strDirectory, "/opt/tools");
+    EXPECT_EQ(m_shell.Calls()[1].nCall, CRecordingShell::CALL_SHELLEXECUTE);
+    EXPECT_EQ(m_shell.Calls()[1].strVerb, "open");
+    EXPECT_EQ(m_shell.Calls()[1].strFile, "/Data/Report.PDF");
+    EXPECT_EQ(m_shell.Calls()[1].strParameters, "");
+    EXPECT_EQ(m_shell.Calls()[1].strDirectory, "/Data");
+    EXPECT_EQ(m_shell.Calls()[1].nShowCmd, SW_SHOWNORMAL);
+
+    m_shell.SetNextCreateProcessResult(false);
+    EXPECT_FALSE(ShellOpen(program));
     for (const int nResult : {0, 2, 31, 32})
     {
         SCOPED_TRACE(nResult);
         m_shell.SetNextShellExecuteResult(nResult);
-        EXPECT_FALSE(ShellOpen("/x"));
+        EXPECT_FALSE(ShellOpen(document));
     }
     m_shell.SetNextShellExecuteResult(33);
-    EXPECT_TRUE(ShellOpen("/x"));
+    EXPECT_TRUE(ShellOpen(document));
 }
 
 TEST(IniValueTest, SectionsAndKeysWithoutRegardToCase)
