@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace datafiletest;
@@ -174,7 +175,7 @@ TEST_F(ZprDatafileTool, CheckLoadsAsTheClientDoes)
                      .nExit);
     SRun good = Run({"check", strGood});
     EXPECT_EQ(0, good.nExit);
-    EXPECT_EQ("1 entries\n", good.strOut);
+    EXPECT_EQ("1 entries\nunsigned\n", good.strOut);
 
     const std::string strFile = ReadFile(strGood);
     struct SCase
@@ -191,6 +192,8 @@ TEST_F(ZprDatafileTool, CheckLoadsAsTheClientDoes)
          "message: The ZPR-datafile is not compatible with this version of Zephra.\n0 entries\n"},
         {"missing", m_dir.File("none.zpr"),
          "message: " + m_dir.File("none.zpr") + " could not be opened.\n0 entries\n"},
+        {"bomb", m_dir.Write("bomb.zpr", MakeZeroBomb(1024)),
+         "message: The ZPR-datafile is damaged and could not be read.\n0 entries\n"},
     };
     for (const SCase& c : cases)
     {
@@ -202,6 +205,76 @@ TEST_F(ZprDatafileTool, CheckLoadsAsTheClientDoes)
     EXPECT_EQ(1, Run({"dump", m_dir.File("cut.zpr")}).nExit);
     EXPECT_EQ(2, Run({}).nExit);
     EXPECT_EQ(2, Run({"build", "only-one"}).nExit);
+}
+
+// keygen, sign and verify, and Debian's minisign reading what they make and the other way round.
+TEST_F(ZprDatafileTool, KeysAndSignaturesInteroperateWithMinisign)
+{
+    const std::string strSecret = m_dir.File("radio.key"), strPublic = m_dir.File("radio.pub");
+    SRun keygen = Run({"keygen", "--comment", "Radio Example", strSecret, strPublic});
+    ASSERT_EQ(0, keygen.nExit) << keygen.strErr;
+    struct stat st;
+    ASSERT_EQ(0, stat(strSecret.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    EXPECT_EQ(0u, ReadFile(strPublic).rfind("untrusted comment: Radio Example\n", 0));
+    // An existing key is never overwritten.
+    const std::string strKeyBefore = ReadFile(strSecret);
+    EXPECT_EQ(1, Run({"keygen", strSecret, m_dir.File("other.pub")}).nExit);
+    EXPECT_EQ(strKeyBefore, ReadFile(strSecret));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("other.pub")));
+
+    const std::string strFile =
+        m_dir.Write("URLDAT10.ZPR", MakeDatafile(CImage().Int(1).Int(0).Get()));
+    SRun sign = Run({"sign", strSecret, strFile});
+    ASSERT_EQ(0, sign.nExit) << sign.strErr;
+    SRun verify = Run({"verify", "--key", strPublic, strFile});
+    EXPECT_EQ(0, verify.nExit) << verify.strErr;
+    EXPECT_EQ(strFile + ": signed by Radio Example\n", verify.strOut);
+    SRun minisign =
+        zephra::test::RunProcess({MINISIGN_PROGRAM, "-V", "-p", strPublic, "-m", strFile});
+    EXPECT_EQ(0, minisign.nExit) << minisign.strErr;
+
+    // The keys this machine trusts: the share folder's and the user's.
+    const std::string strShare = m_dir.File("share");
+    std::filesystem::create_directories(strShare + "/keys");
+    const zephra::test::EnvironmentChanges trustNothing = {
+        {"ZEPHRA_SHARE", strShare}, {"XDG_CONFIG_HOME", m_dir.File("config")}};
+    SRun untrusted = zephra::test::RunProcess({ZPR_DATAFILE_TOOL, "verify", strFile}, trustNothing);
+    EXPECT_EQ(1, untrusted.nExit);
+    EXPECT_NE(std::string::npos, untrusted.strErr.find("is not among the trusted publisher keys"))
+        << untrusted.strErr;
+    EXPECT_EQ(1,
+              zephra::test::RunProcess({ZPR_DATAFILE_TOOL, "check", strFile}, trustNothing).nExit);
+    std::filesystem::copy_file(strPublic, strShare + "/keys/radio.pub");
+    SRun check = zephra::test::RunProcess({ZPR_DATAFILE_TOOL, "check", strFile}, trustNothing);
+    EXPECT_EQ(0, check.nExit);
+    EXPECT_EQ("0 entries\nsigned by Radio Example\n", check.strOut);
+
+    // minisign's own key pair and signature, checked by verify.
+    const std::string strTheirs = m_dir.File("m.pub"), strTheirSecret = m_dir.File("m.key");
+    ASSERT_EQ(0, zephra::test::RunProcess(
+                     {MINISIGN_PROGRAM, "-G", "-W", "-p", strTheirs, "-s", strTheirSecret})
+                     .nExit);
+    ASSERT_EQ(
+        0, zephra::test::RunProcess({MINISIGN_PROGRAM, "-S", "-s", strTheirSecret, "-m", strFile})
+               .nExit);
+    verify = Run({"verify", "--key", strTheirs, strFile});
+    EXPECT_EQ(0, verify.nExit) << verify.strErr;
+    EXPECT_EQ(strFile + ": signed by m\n", verify.strOut);
+    // A file changed after signing, and one without a signature, fail.
+    std::filesystem::copy_file(strFile + ".minisig", m_dir.File("changed.zpr.minisig"));
+    const std::string strChanged = m_dir.Write("changed.zpr", ReadFile(strFile) + "x");
+    verify = Run({"verify", "--key", strTheirs, strChanged});
+    EXPECT_EQ(1, verify.nExit);
+    EXPECT_NE(std::string::npos, verify.strErr.find("does not match the file")) << verify.strErr;
+    EXPECT_EQ(1, Run({"verify", "--key", strTheirs, m_dir.Write("plain.zpr", "x")}).nExit);
+    // zpr-datafile signs with minisign's secret key too.
+    ASSERT_EQ(0, Run({"sign", strTheirSecret, strChanged}).nExit);
+    EXPECT_EQ(0,
+              zephra::test::RunProcess({MINISIGN_PROGRAM, "-V", "-p", strTheirs, "-m", strChanged})
+                  .nExit);
+    EXPECT_EQ(2, Run({"sign", strSecret}).nExit);
+    EXPECT_EQ(2, Run({"verify", "--bogus", strFile}).nExit);
 }
 
 // The datafiles the build makes: every entry loads, the demo's codes pass the check and lead to
