@@ -7,6 +7,7 @@
 #include "CDialUpDlg.h"
 #include "CHistoryWnd.h"
 #include "CLoginDlg.h"
+#include "CMainFrame.h"
 #include "CMainFrameWnd.h"
 #include "CUnknownSignalDlg.h"
 #include "CUserInfoDlg.h"
@@ -67,6 +68,8 @@ std::unique_ptr<IMainFrameView> CClientUi::CreateMainWindow(IMainFrameLogic& log
 void CClientUi::RunSettingsDialog(CUserProfile& profile, IClientActions& actions)
 {
     CClientSettingsDlg dialog(profile, m_fnApp().m_browsers, actions, nullptr, DialogParent());
+    if (const CMainFrame* pFrame = m_fnApp().MainFrame())
+        dialog.ShowDatafileTrust(pFrame->UrlTable().IsTrusted(), pFrame->UrlTable().GetPublisher());
     dialog.exec();
 }
 

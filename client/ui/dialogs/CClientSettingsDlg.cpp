@@ -44,6 +44,7 @@ CClientSettingsDlg::CClientSettingsDlg(CUserProfile& profile, CBrowserList& brow
             m_nOtherIndex = static_cast<int>(i);
     }
     ShowProfile();
+    ShowDatafileTrust(false, std::string());
 
     connect(m_pType, &QComboBox::currentIndexChanged, this,
             &CClientSettingsDlg::ShowSelectedBrowser);
@@ -104,11 +105,17 @@ void CClientSettingsDlg::BuildLayout()
     m_pPolicy->setEditable(false);
     auto* pCheckNow = MakeButton(QStringLiteral("Check Now"), 1080, pUpdate);
     auto* pFirewall = MakeButton(QStringLiteral("Firewall..."), 1081, pUpdate);
+    // The publisher's name comes from a key file: shown as plain text.
+    m_pDatafileTrust = new QLabel(pUpdate);
+    m_pDatafileTrust->setObjectName(QStringLiteral("datafileTrust"));
+    m_pDatafileTrust->setTextFormat(Qt::PlainText);
+    m_pDatafileTrust->setWordWrap(true);
     auto* pUpdateLayout = new QGridLayout(pUpdate);
     pUpdateLayout->addWidget(new QLabel(QStringLiteral("When"), pUpdate), 0, 0);
     pUpdateLayout->addWidget(m_pPolicy, 0, 1, 1, 3);
     pUpdateLayout->addWidget(pCheckNow, 1, 2);
     pUpdateLayout->addWidget(pFirewall, 1, 3);
+    pUpdateLayout->addWidget(m_pDatafileTrust, 2, 0, 1, 4);
     pUpdateLayout->setColumnStretch(1, 1);
 
     auto* pButtons = MakeHelpOkCancelRow(this, [this] { m_actions.OpenHelpPage("settings.htm"); });
@@ -145,6 +152,22 @@ QString CClientSettingsDlg::BrowseForProgram(QWidget* pParent)
     return QFileDialog::getOpenFileName(
         pParent, QStringLiteral("Select browser executable."), QString(),
         QStringLiteral("Programs (*.exe);;All files (*)"), &strSelectedFilter);
+}
+
+QString CClientSettingsDlg::DatafileTrustText(bool bTrusted, const std::string& strPublisher)
+{
+    constexpr int kMaxName = 64;
+    if (!bTrusted)
+        return QStringLiteral("Datafile: not signed \u2014 only web addresses open from it");
+    QString strName = TextFromBytes(strPublisher).simplified();
+    if (strName.size() > kMaxName)
+        strName = strName.left(kMaxName - 1) + QChar(0x2026);
+    return QStringLiteral("Datafile: signed by ") + strName;
+}
+
+void CClientSettingsDlg::ShowDatafileTrust(bool bTrusted, const std::string& strPublisher)
+{
+    m_pDatafileTrust->setText(DatafileTrustText(bTrusted, strPublisher));
 }
 
 CBrowserEntry* CClientSettingsDlg::SelectedBrowser() const

@@ -12,6 +12,7 @@ class CUserProfile;
 class IClientActions;
 class IClock;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -34,6 +35,12 @@ public:
     // Tests put their own in its place.
     std::function<QString(QWidget* pParent)> m_browseForFile;
     static QString BrowseForProgram(QWidget* pParent);
+
+    // Whether the datafile in use is signed, and by whom (its table's trust); the dialog opens
+    // with "not signed" until it is told.
+    void ShowDatafileTrust(bool bTrusted, const std::string& strPublisher);
+    // "Datafile: signed by NAME" or "Datafile: not signed ...". A long name is cut.
+    static QString DatafileTrustText(bool bTrusted, const std::string& strPublisher);
 
     std::string m_strPath;
     std::int32_t m_nUpdateWhen = 1;
@@ -67,4 +74,5 @@ private:
     QRadioButton* m_pCollect = nullptr;
     QRadioButton* m_pOpenNew = nullptr;
     QRadioButton* m_pUseSame = nullptr;
+    QLabel* m_pDatafileTrust = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "DialogTestSupport.h"
 #include "registry/Registry.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -100,6 +101,46 @@ private slots:
         QCOMPARE(Control<QComboBox>(&odd, 1079)->currentIndex(), -1);
         odd.accept();
         QCOMPARE(world.profile.m_nUpdateWhen, 7);
+    }
+
+    void showsWhoSignedTheDatafileAsPlainText()
+    {
+        SDialogWorld world;
+        LoadAnna(world);
+        CClientSettingsDlg dialog(world.profile, world.browsers, world.actions, &world.clock);
+        auto* pTrust = dialog.findChild<QLabel*>(QStringLiteral("datafileTrust"));
+        QVERIFY(pTrust);
+        QCOMPARE(pTrust->textFormat(), Qt::PlainText);
+        // Until it is told, the dialog claims no signature.
+        QCOMPARE(pTrust->text(),
+                 QStringLiteral("Datafile: not signed \u2014 only web addresses open from it"));
+        QVERIFY(ShowActive(dialog));
+        SaveImage(&dialog, QStringLiteral("settings-266-unsigned"));
+
+        struct SCase
+        {
+            const char* pszName;
+            bool bTrusted;
+            std::string strPublisher;
+            QString strText;
+        };
+        const std::vector<SCase> cases = {
+            {"signed", true, "Zephra Inc", QStringLiteral("Datafile: signed by Zephra Inc")},
+            {"markup stays text", true, "<a href=\"x\">Zephra</a>",
+             QStringLiteral("Datafile: signed by <a href=\"x\">Zephra</a>")},
+            {"a long name is cut", true, std::string(100, 'N'),
+             QStringLiteral("Datafile: signed by ") + QString(63, QLatin1Char('N')) +
+                 QChar(0x2026)},
+            {"a publisher of an unsigned table is not shown", false, "Zephra Inc",
+             QStringLiteral("Datafile: not signed \u2014 only web addresses open from it")},
+        };
+        for (const SCase& c : cases)
+        {
+            dialog.ShowDatafileTrust(c.bTrusted, c.strPublisher);
+            QVERIFY2(pTrust->text() == c.strText, c.pszName);
+        }
+        dialog.ShowDatafileTrust(true, "Zephra Inc");
+        SaveImage(&dialog, QStringLiteral("settings-266-signed"));
     }
 
     void otherBrowserOpensWithThePathEditable()
