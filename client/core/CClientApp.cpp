@@ -5,6 +5,7 @@
 #include "CRasApi.h"
 #include "CUserProfile.h"
 #include "ClientStrings.h"
+#include "DatafileInstall.h"
 #include "FileIo.h"
 #include "IClientUi.h"
 #include "IMainFrameView.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zephra::platform;
 
@@ -133,10 +135,19 @@ void CClientApp::SeedProgramDirectory()
         for (const std::string& strSeed : m_services.seedDirectories)
         {
             std::vector<std::uint8_t> bytes;
-            // A datafile is opened for update, so the copy is the user's own and writable.
+            // A datafile is opened for update, so the copy is the user's own and writable. Its
+            // signature goes with it; a stale one would make the copy fail its check.
+            const std::string strSignature = DatafileSignaturePath(strTarget);
+            ::unlink(strSignature.c_str());
             if (ReadWholeFile(JoinPath(strSeed, pszName), bytes) &&
                 WriteFileAtomically(strTarget, bytes.data(), bytes.size(), 0644))
+            {
+                std::vector<std::uint8_t> signature;
+                if (ReadWholeFile(DatafileSignaturePath(JoinPath(strSeed, pszName)), signature,
+                                  kMaxDatafileSignatureSize))
+                    WriteFileAtomically(strSignature, signature.data(), signature.size(), 0644);
                 break;
+            }
         }
     }
 }

@@ -18,12 +18,13 @@ function(zephra_fill_table table output share_dir)
   configure_file(${table} ${output} @ONLY)
 endfunction()
 
-# zephra_install_datafile(TOOL TABLE NAME WORK_DIR SHARE_DIR), at install time, where
+# zephra_install_datafile(TOOL TABLE NAME WORK_DIR SHARE_DIR SECRET_KEY), at install time, where
 # CMAKE_INSTALL_PREFIX is the prefix the tree goes to: the table filled in for the installed
-# share folder (SHARE_DIR, relative to the prefix), made into the datafile NAME by zpr-datafile
-# and installed there (file(INSTALL) adds DESTDIR). The files are made in a folder of WORK_DIR of
-# this destination's own, so that installs to other places at the same time do not mix.
-function(zephra_install_datafile tool table name work_dir share_dir)
+# share folder (SHARE_DIR, relative to the prefix), made into the datafile NAME by zpr-datafile,
+# signed with the build tree's SECRET_KEY (NAME.minisig) and both installed there (file(INSTALL)
+# adds DESTDIR). The files are made in a folder of WORK_DIR of this destination's own, so that
+# installs to other places at the same time do not mix.
+function(zephra_install_datafile tool table name work_dir share_dir secret_key)
   if(NOT IS_ABSOLUTE ${share_dir})
     set(share_dir ${CMAKE_INSTALL_PREFIX}/${share_dir})
   endif()
@@ -36,6 +37,11 @@ function(zephra_install_datafile tool table name work_dir share_dir)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "zpr-datafile could not make ${name} for ${share_dir}")
   endif()
-  file(INSTALL ${work_dir}/${name} DESTINATION ${share_dir})
+  execute_process(COMMAND ${tool} sign ${secret_key} ${work_dir}/${name}
+                  OUTPUT_QUIET RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "zpr-datafile could not sign ${name} for ${share_dir}")
+  endif()
+  file(INSTALL ${work_dir}/${name} ${work_dir}/${name}.minisig DESTINATION ${share_dir})
   file(REMOVE_RECURSE ${work_dir})
 endfunction()

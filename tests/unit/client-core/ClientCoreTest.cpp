@@ -734,7 +734,9 @@ TEST_F(ClientCore, ProgramDirectoryIsSeededWithTheInstalledDatafiles)
     const std::string strSeed = (m_dir / "share").string();
     fs::create_directories(strSeed);
     std::ofstream(strSeed + "/URLDAT10.ZPR") << "seed";
+    std::ofstream(strSeed + "/URLDAT10.ZPR.minisig") << "signature";
     std::ofstream(strSeed + "/OFFLINE.ZPR") << "offline";
+    std::ofstream(strSeed + "/OFFLINE.ZPR.minisig") << "offline signature";
     std::ofstream(m_strHome + "/OFFLINE.ZPR") << "mine";
 
     CClientApp::SServices services;
@@ -746,6 +748,8 @@ TEST_F(ClientCore, ProgramDirectoryIsSeededWithTheInstalledDatafiles)
     CClientApp app(std::move(services));
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_EQ(ReadFile(m_strHome + "/URLDAT10.ZPR"), "seed");
-    // A datafile that is there already stays as it is.
+    EXPECT_EQ(ReadFile(m_strHome + "/URLDAT10.ZPR.minisig"), "signature");
+    // A datafile that is there already stays as it is, and gets no signature.
     EXPECT_EQ(ReadFile(m_strHome + "/OFFLINE.ZPR"), "mine");
+    EXPECT_FALSE(fs::exists(m_strHome + "/OFFLINE.ZPR.minisig"));
 }

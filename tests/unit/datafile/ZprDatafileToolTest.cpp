@@ -290,10 +290,14 @@ TEST(ShippedDatafiles, LoadCleanlyAndTheDemoCodesOpenLocalPages)
     EXPECT_TRUE(messages.Entries().empty());
     EXPECT_GT(sample.GetCount(), 0u);
     ASSERT_NE(nullptr, sample.Lookup("9123454", -1, 2));
+    // Signed with the build tree's key, whose public half the build tree's programs trust.
+    EXPECT_TRUE(sample.IsTrusted());
+    EXPECT_EQ("Zephra", sample.GetPublisher());
 
     CUrlTable demo;
     demo.Load((strShare + "/OFFLINE.ZPR").c_str());
     EXPECT_TRUE(messages.Entries().empty());
+    EXPECT_TRUE(demo.IsTrusted());
     const char* const codes[] = {"910011", "910022", "910033", "910044", "910055"};
     EXPECT_EQ(std::size(codes), demo.GetCount());
     for (const char* pszCode : codes)
