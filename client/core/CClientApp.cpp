@@ -11,6 +11,7 @@
 #include "IMainFrameView.h"
 #include "ProgramDirectory.h"
 
+#include "buswindow/BusLimits.h"
 #include "buswindow/CBusWindow.h"
 #include "messages/MessageService.h"
 #include "ras/Ras.h"
@@ -93,6 +94,8 @@ CClientApp::CClientApp(SServices services)
       m_services(std::move(services))
 {
     m_started.start();
+    // One large message from any other connection must not stop the client's reading.
+    KeepBusConnectionReading(m_services.bus);
     m_pRasApi = std::make_unique<CRasApi>(m_services.fnLoadRasApi ? m_services.fnLoadRasApi()
                                                                   : LoadRasApi());
 }

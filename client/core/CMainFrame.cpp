@@ -2,6 +2,7 @@
 
 #include "CClientApp.h"
 #include "CClock.h"
+#include "CEngineOwnerWatch.h"
 #include "CUserHistory.h"
 #include "CUserProfile.h"
 #include "CheckCode.h"
@@ -135,15 +136,9 @@ bool CMainFrame::OnCreate()
         m_pBusWindow.reset();
         return false;
     }
-    SAutoVariant result;
     QElapsedTimer registration;
     registration.start();
-    const bool bAnswered = m_engine->Invoke(kDispIdRegisterClientApp,
-                                            {SAutoVariant::Int(static_cast<int>(m_hWindow)),
-                                             SAutoVariant::String(m_app.GetVersionText()),
-                                             SAutoVariant::Bool(true), SAutoVariant::Bool(false)},
-                                            &result);
-    if (!bAnswered || result.nValue == 0)
+    if (!RegisterWindow(true))
     {
         // A refused registration ends the client without a message.
         m_engine.reset();
@@ -153,6 +148,16 @@ bool CMainFrame::OnCreate()
 
     qCDebug(lcClient, "window %u registered with the engine in %lld ms", m_hWindow,
             static_cast<long long>(registration.elapsed()));
+    // From now on codes only from the engine registered with, and a registration with the
+    // engine again when its name changes hands.
+    if (const QString strPeer = QString::fromStdString(m_engine->PeerName()); !strPeer.isEmpty())
+    {
+        m_pBusWindow->SetCopyDataSender(strPeer);
+        m_pEngineWatch = std::make_unique<CEngineOwnerWatch>(
+            m_app.Bus(), QLatin1String(kEngineProgId), [this] { return RegisterAgain(); },
+            [this] { DropEngine(); });
+        m_pEngineWatch->Start(strPeer);
+    }
     QElapsedTimer load;
     load.start();
     m_urls.Load(DatafilePath().c_str());
@@ -187,7 +192,51 @@ void CMainFrame::ShowWindow(int nShowCmd)
 
 void CMainFrame::ReleaseEngine()
 {
+    // A registration under way may still use the watch.
+    if (m_pEngineWatch)
+    {
+        m_pEngineWatch->Stop();
+        m_pEngineWatch.release()->deleteLater();
+    }
     m_engine.reset();
+}
+
+bool CMainFrame::RegisterWindow(bool bShowSplash)
+{
+    SAutoVariant result;
+    return m_engine->Invoke(kDispIdRegisterClientApp,
+                            {SAutoVariant::Int(static_cast<int>(m_hWindow)),
+                             SAutoVariant::String(m_app.GetVersionText()),
+                             SAutoVariant::Bool(bShowSplash), SAutoVariant::Bool(false)},
+                            &result) &&
+           result.nValue != 0;
+}
+
+void CMainFrame::DropEngine()
+{
+    if (m_pBusWindow)
+        m_pBusWindow->SetCopyDataSender(QString());
+    m_engine.reset();
+}
+
+QString CMainFrame::RegisterAgain()
+{
+    DropEngine();
+    m_engine = m_app.EngineBroker().CreateObject(kEngineProgId);
+    const QString strPeer = m_engine ? QString::fromStdString(m_engine->PeerName()) : QString();
+    if (strPeer.isEmpty() || !m_pBusWindow)
+    {
+        m_engine.reset();
+        return QString();
+    }
+    // Its first codes may come as soon as the window is registered.
+    m_pBusWindow->SetCopyDataSender(strPeer);
+    if (!RegisterWindow(false))
+    {
+        DropEngine();
+        return QString();
+    }
+    return strPeer;
 }
 
 std::string CMainFrame::DatafilePath() const

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CClientApp;
+class CEngineOwnerWatch;
 class IMainFrameView;
 
 namespace zephra::platform
@@ -126,6 +127,12 @@ protected:
 
 private:
     std::string DatafilePath() const;
+    // RegisterClientApp of the main window on the engine object; true when it answered TRUE.
+    bool RegisterWindow(bool bShowSplash);
+    // The engine's name changed hands: no codes until a registration with the engine again.
+    void DropEngine();
+    // A new engine object and registration; the engine's unique bus name, or empty.
+    QString RegisterAgain();
     void HandleCode(const std::string& strText);
 
     CClientApp& m_app;
@@ -133,6 +140,7 @@ private:
     std::uint32_t m_hWindow;
     std::unique_ptr<IMainFrameView> m_pView;
     std::unique_ptr<zephra::platform::CBusWindow> m_pBusWindow;
+    std::unique_ptr<CEngineOwnerWatch> m_pEngineWatch;
     // Texts received and not yet handled, oldest first: each posted code message handles one.
     std::deque<std::string> m_pending;
     bool m_bCreated = false;

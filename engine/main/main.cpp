@@ -12,6 +12,7 @@
 #include "ToolOptions.h"
 #include "audio/mixer/MixerApi.h"
 #include "audio/wavein/WaveIn.h"
+#include "buswindow/BusLimits.h"
 #include "messages/CScreenMessageService.h"
 #include "messages/MessageService.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     SetMixerSystem(pMixers.get());
 
     QDBusConnection bus = QDBusConnection::sessionBus();
+    KeepBusConnectionReading(bus);
     CDBusClientDelivery delivery(bus);
     std::unique_ptr<CEngineApp> pApp;
     CEngineUi ui(

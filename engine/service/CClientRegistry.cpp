@@ -27,22 +27,33 @@ CClientRegistry::~CClientRegistry()
     *m_pSelf = nullptr;
 }
 
-void CClientRegistry::AddClient(std::uint32_t hWnd, const std::string& strName,
+bool CClientRegistry::AddClient(std::uint32_t hWnd, const std::string& strName,
                                 const std::string& strPeer)
 {
     const std::string strKept = BoundedName(strName, kMaxNameLength);
     if (!strPeer.empty())
+    {
+        int nOfPeer = 0;
         for (SEntry& entry : m_clients)
-            if (entry.record.hWnd == hWnd && entry.record.strPeer == strPeer)
+        {
+            if (entry.record.strPeer != strPeer)
+                continue;
+            if (entry.record.hWnd == hWnd)
             {
                 entry.record.strName = strKept;
                 entry.nFailures = 0;
-                return;
+                return true;
             }
+            ++nOfPeer;
+        }
+        if (nOfPeer >= kMaxWindowsPerPeer)
+            return false;
+    }
     SEntry entry;
     entry.record = SClientRecord{hWnd, strKept, strPeer};
     entry.nId = m_nNextId++;
     m_clients.push_back(std::move(entry));
+    return true;
 }
 
 int CClientRegistry::RemovePeer(const std::string& strPeer)

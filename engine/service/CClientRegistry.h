@@ -25,6 +25,8 @@ public:
     static constexpr std::size_t kMaxPendingCodes = 32;
     // Bytes of a registration's name that are kept.
     static constexpr std::size_t kMaxNameLength = 255;
+    // Windows that one connection may register; its earliest are kept.
+    static constexpr int kMaxWindowsPerPeer = 16;
 
     // pDelivery is not owned and may be null (codes are then dropped).
     explicit CClientRegistry(IClientDelivery* pDelivery = nullptr);
@@ -36,8 +38,9 @@ public:
     void SetSenderWindow(std::uint32_t hWnd) { m_hSenderWindow = hWnd; }
 
     // A new record at the end; the same window from the same connection (strPeer not empty)
-    // replaces its earlier record in place. The name is cut to kMaxNameLength bytes.
-    void AddClient(std::uint32_t hWnd, const std::string& strName,
+    // replaces its earlier record in place. The name is cut to kMaxNameLength bytes. False (and
+    // nothing added) for a new window of a connection that has kMaxWindowsPerPeer already.
+    bool AddClient(std::uint32_t hWnd, const std::string& strName,
                    const std::string& strPeer = std::string());
     // Removes every record of the connection; returns how many.
     int RemovePeer(const std::string& strPeer);

@@ -369,12 +369,13 @@ CAudioInput::SConfig CEngineApp::AudioConfig()
     return config;
 }
 
-void CEngineApp::AddClient(std::uint32_t hWnd, const std::string& strName,
+bool CEngineApp::AddClient(std::uint32_t hWnd, const std::string& strName,
                            const std::string& strPeer)
 {
-    m_clients.AddClient(hWnd, strName, strPeer);
+    if (!m_clients.AddClient(hWnd, strName, strPeer))
+        return false;
     if (!m_services.pBus || strPeer.empty())
-        return;
+        return true;
     const QString strService = QString::fromStdString(strPeer);
     if (!m_pPeerWatcher)
     {
@@ -390,7 +391,7 @@ void CEngineApp::AddClient(std::uint32_t hWnd, const std::string& strName,
                          });
     }
     if (m_pPeerWatcher->watchedServices().contains(strService))
-        return;
+        return true;
     m_pPeerWatcher->addWatchedService(strService);
     // It may have left before the watch was in place.
     if (!m_services.pBus->interface()->isServiceRegistered(strService).value())
@@ -398,6 +399,7 @@ void CEngineApp::AddClient(std::uint32_t hWnd, const std::string& strName,
         m_pPeerWatcher->removeWatchedService(strService);
         m_clients.RemovePeer(strPeer);
     }
+    return true;
 }
 
 bool CEngineApp::HasFrame() const

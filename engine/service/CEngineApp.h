@@ -81,7 +81,7 @@ public:
     int GetCurrentTrayIcon() const { return m_nCurrentIcon; }
 
     // Client list.
-    void AddClient(std::uint32_t hWnd, const std::string& strName,
+    bool AddClient(std::uint32_t hWnd, const std::string& strName,
                    const std::string& strPeer) override;
     int GetClientCount() const { return m_clients.GetClientCount(); }
     std::uint32_t GetClientWindow(int nIndex) const { return m_clients.GetClientWindow(nIndex); }

@@ -4,9 +4,13 @@
 #include "CEngineCmdTarget.h"
 #include "IEngineHost.h"
 
+#include "buswindow/BusLimits.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+
+#include <algorithm>
 
 using namespace zephra::engine;
 
@@ -72,12 +76,24 @@ QDBusObjectPath CEngineClassFactory::CreateInstance()
 {
     QString strPath;
     const QString strCreator = calledFromDBus() ? message().service() : QString();
-    CreateObject(strCreator, &strPath);
+    if (!CreateObject(strCreator, &strPath))
+    {
+        if (calledFromDBus())
+            sendErrorReply(
+                QString::fromLatin1(zephra::platform::kBusLimitsExceeded),
+                QStringLiteral("a connection may hold %1 objects").arg(kMaxObjectsPerCreator));
+        return QDBusObjectPath(QStringLiteral("/"));
+    }
     return QDBusObjectPath(strPath);
 }
 
 CEngineCmdTarget* CEngineClassFactory::CreateObject(const QString& strCreator, QString* pPath)
 {
+    if (!strCreator.isEmpty() && std::count_if(m_objects.begin(), m_objects.end(),
+                                               [&](const SEntry& entry) {
+                                                   return entry.pObject->Creator() == strCreator;
+                                               }) >= kMaxObjectsPerCreator)
+        return nullptr;
     auto* pObject = new CEngineCmdTarget(m_pHost, strCreator,
                                          [this](CEngineCmdTarget* p) { OnObjectReleased(p); });
     const QString strPath =
@@ -117,5 +133,8 @@ void CEngineClassFactory::OnObjectReleased(CEngineCmdTarget* pObject)
         pObject->deleteLater();
         break;
     }
+    // One client's end leaves the engine to the others; the last one's ends it.
+    if (m_objects.empty() && m_pHost->HasFrame())
+        m_pHost->SendFrameCommand(ID_APP_SHUTDOWN);
     m_pHost->OnObjectReleased(GetObjectCount());
 }

@@ -13,8 +13,10 @@ class IEngineHost;
 class QDBusServiceWatcher;
 
 // The class factory of the automation service: the object /QX7REngine/Application, whose
-// CreateInstance makes one CEngineCmdTarget per call at /QX7REngine/Application/N. An object's
-// final release is its Release call or the disappearance of the bus connection that created it.
+// CreateInstance makes one CEngineCmdTarget per call at /QX7REngine/Application/N, at most
+// kMaxObjectsPerCreator for one connection at a time. An object's final release is its Release
+// call or the disappearance of the bus connection that created it; the final release of the
+// last object shuts the engine down.
 class CEngineClassFactory : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -31,6 +33,9 @@ class CEngineClassFactory : public QObject, protected QDBusContext
                 "  </interface>\n")
 
 public:
+    // Objects one connection may hold; further creations are refused with LimitsExceeded.
+    static constexpr int kMaxObjectsPerCreator = 16;
+
     CEngineClassFactory(IEngineHost* pHost, const QDBusConnection& connection,
                         QObject* pParent = nullptr);
     ~CEngineClassFactory() override;
@@ -40,7 +45,8 @@ public:
     // Takes the name QX7REngine.Application; false when another connection owns it.
     static bool RegisterServiceName(QDBusConnection& connection, QString& strError);
 
-    // Makes an object for the creator (a unique bus name, or empty off the bus) and exports it.
+    // Makes an object for the creator (a unique bus name, or empty off the bus) and exports it;
+    // null when that creator holds kMaxObjectsPerCreator objects.
     CEngineCmdTarget* CreateObject(const QString& strCreator, QString* pPath = nullptr);
     int GetObjectCount() const { return static_cast<int>(m_objects.size()); }
 

@@ -3,6 +3,8 @@
 #include "AutomationNames.h"
 #include "IEngineHost.h"
 
+#include "buswindow/BusLimits.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMetaType>
@@ -133,6 +135,16 @@ QString CEngineCmdTarget::CallerName() const
     return calledFromDBus() ? message().service() : QString();
 }
 
+bool CEngineCmdTarget::RefuseOversizedCall()
+{
+    using namespace zephra::platform;
+    if (!calledFromDBus() || BusCallBytes(message()) <= kMaxBusCallBytes)
+        return false;
+    sendErrorReply(QString::fromLatin1(kBusLimitsExceeded),
+                   QStringLiteral("calls of more than %1 bytes are refused").arg(kMaxBusCallBytes));
+    return true;
+}
+
 bool CEngineCmdTarget::DeferUntilInitialized()
 {
     if (!calledFromDBus())
@@ -154,11 +166,17 @@ bool CEngineCmdTarget::DeferUntilInitialized()
 bool CEngineCmdTarget::RegisterClientApp(int nWindow, const QString& strName, bool bShowSplash,
                                          bool bStartLocked)
 {
-    if (m_bReleased)
+    if (m_bReleased || RefuseOversizedCall())
         return false;
-    if (nWindow != 0)
-        m_pHost->AddClient(static_cast<std::uint32_t>(nWindow), strName.toStdString(),
-                           CallerName().toStdString());
+    if (nWindow != 0 && !m_pHost->AddClient(static_cast<std::uint32_t>(nWindow),
+                                            strName.toStdString(), CallerName().toStdString()))
+    {
+        if (calledFromDBus())
+            sendErrorReply(
+                QString::fromLatin1(zephra::platform::kBusLimitsExceeded),
+                QStringLiteral("this connection has registered as many windows as it may"));
+        return false;
+    }
     if (!m_pHost->IsInitialized() && m_pHost->IsInitializing())
         return DeferUntilInitialized();
     if (!m_pHost->IsInitialized())
@@ -308,6 +326,8 @@ QDBusVariant CEngineCmdTarget::Invoke(int nDispId, const QVariantList& args)
 {
     QVariant result;
     QString strErrorName, strErrorText;
+    if (RefuseOversizedCall())
+        return QDBusVariant(QVariant(QString()));
     m_bInInvoke = true;
     const bool bOk = InvokeById(nDispId, args, result, strErrorName, strErrorText);
     m_bInInvoke = false;
@@ -330,8 +350,6 @@ void CEngineCmdTarget::OnFinalRelease()
     if (m_bReleased)
         return;
     m_bReleased = true;
-    if (m_pHost->HasFrame())
-        m_pHost->SendFrameCommand(ID_APP_SHUTDOWN);
     if (m_onFinalRelease)
         m_onFinalRelease(this);
 }

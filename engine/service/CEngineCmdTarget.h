@@ -12,7 +12,8 @@ class IEngineHost;
 
 // One automation object, made by the class factory for each creation request. It holds no state
 // of its own: every method acts on the engine through the host. Calls that need the frame are
-// refused (FALSE, or nothing) while the engine has not initialised.
+// refused (FALSE, or nothing) while the engine has not initialised; calls larger than
+// kMaxBusCallBytes and windows past the connection's bound are refused with LimitsExceeded.
 class CEngineCmdTarget : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -85,7 +86,8 @@ public:
     bool InvokeById(int nDispId, const QVariantList& args, QVariant& result, QString& strErrorName,
                     QString& strErrorText);
 
-    // The last reference went away: shut the engine down (when it has a frame) and go.
+    // The last reference went away: the object refuses every further call and goes (the class
+    // factory ends the engine when no object is left).
     void OnFinalRelease();
 
 public slots:
@@ -103,6 +105,8 @@ public slots:
 
 private:
     QString CallerName() const;
+    // A call too large for any method is answered with an error; true then.
+    bool RefuseOversizedCall();
     // While another call's initialisation runs, a call that would initialise waits for its
     // result: the reply is sent when it ends (as a variant for Invoke). False when deferred or
     // when off the bus (then the call is refused).

@@ -17,7 +17,8 @@ public:
     // The hidden frame and the objects it owns exist.
     virtual bool HasFrame() const = 0;
 
-    virtual void AddClient(std::uint32_t hWnd, const std::string& strName,
+    // False when the connection strPeer may register no further window.
+    virtual bool AddClient(std::uint32_t hWnd, const std::string& strName,
                            const std::string& strPeer) = 0;
     // The show-splash, start-locked and wizard-check flags for the coming Initialize.
     virtual void SetStartFlags(bool bShowSplash, bool bStartLocked, bool bCheckWizard) = 0;
@@ -40,7 +41,7 @@ public:
     // Frame: the automatic-adjustment flag (memory only) and the level monitor's limits.
     virtual void SetAutoAdjustVolume(bool bOn, short nLowDb, short nHighDb) = 0;
 
-    // An automation object has gone (nRemaining are left); the engine ends when it has no
-    // frame and nothing holds it any more.
+    // An automation object has gone (nRemaining are left); an engine started by the bus ends
+    // when it has no frame and nothing holds it any more.
     virtual void OnObjectReleased(int nRemaining) = 0;
 };

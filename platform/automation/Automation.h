@@ -39,6 +39,8 @@ public:
     // given, receives the method's result (VT_EMPTY for none).
     virtual bool Invoke(int nDispId, const std::vector<SAutoVariant>& args,
                         SAutoVariant* pResult = nullptr) = 0;
+    // The program that serves the object: its unique bus name (":1.42"); empty when unknown.
+    virtual std::string PeerName() const { return {}; }
 };
 
 // Creates automation objects by their programmatic name. On Linux they are services of the

@@ -119,6 +119,12 @@ public:
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 
+    std::string PeerName() const override
+    {
+        return m_strService.startsWith(QLatin1Char(':')) ? m_strService.toStdString()
+                                                         : std::string();
+    }
+
 private:
     QDBusConnection m_connection;
     QString m_strService;
@@ -173,7 +179,9 @@ std::unique_ptr<IAutomationObject> CSessionBusAutomation::CreateObject(const std
     const QString strPath = reply.arguments().at(0).value<QDBusObjectPath>().path();
     if (strPath.isEmpty())
         return nullptr;
-    return std::make_unique<CBusObject>(connection, strService, strPath, strService, m_nTimeoutMs);
+    // The object lives in the connection that answered; the name may change hands later.
+    const QString strPeer = reply.service().isEmpty() ? strService : reply.service();
+    return std::make_unique<CBusObject>(connection, strPeer, strPath, strService, m_nTimeoutMs);
 }
 
 } // namespace zephra::platform

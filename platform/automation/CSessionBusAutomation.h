@@ -10,7 +10,8 @@ namespace zephra::platform
 // object "/Vendor/Object" with the interface "Vendor.ClassFactory", whose CreateInstance
 // returns the path of a new object; that object has the interface "Vendor.Object" with
 // Invoke(i dispid, av args) and Release. A name that is neither owned nor activatable is
-// absent, and creation fails without starting anything.
+// absent, and creation fails without starting anything. Calls on an object go to the connection
+// that made it (its unique name), never to a later owner of the name.
 class CSessionBusAutomation : public IAutomationBroker
 {
 public:

@@ -1,5 +1,7 @@
 #include "CBusWindow.h"
 
+#include "BusLimits.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -87,12 +89,25 @@ void CBusWindow::Unexport()
     m_strPath.clear();
 }
 
+bool CBusWindow::RefuseOversizedCall()
+{
+    if (!calledFromDBus() || BusCallBytes(message()) <= kMaxBusCallBytes)
+        return false;
+    sendErrorReply(QString::fromLatin1(kBusLimitsExceeded),
+                   QStringLiteral("calls of more than %1 bytes are refused").arg(kMaxBusCallBytes));
+    return true;
+}
+
 int CBusWindow::CopyData(uint hSenderWindow, uint dwData, const QByteArray& data)
 {
+    if (RefuseOversizedCall())
+        return 0;
     if (calledFromDBus())
     {
         QString strOwner;
-        if (!m_strCopyDataSender.isEmpty())
+        if (m_strCopyDataSender.startsWith(QLatin1Char(':')))
+            strOwner = m_strCopyDataSender;
+        else if (!m_strCopyDataSender.isEmpty())
         {
             const QDBusReply<QString> owner =
                 connection().interface()->serviceOwner(m_strCopyDataSender);
@@ -113,6 +128,8 @@ int CBusWindow::CopyData(uint hSenderWindow, uint dwData, const QByteArray& data
 
 int CBusWindow::SendRegisteredMessage(const QString& strName, uint wParam, int lParam)
 {
+    if (RefuseOversizedCall())
+        return 0;
     return m_handlers.fnRegisteredMessage
                ? m_handlers.fnRegisteredMessage(strName.toStdString(), wParam, lParam)
                : 0;

@@ -44,9 +44,11 @@ public:
     bool Export(const std::string& strTitle, std::string& strError);
     void Unexport();
 
-    // Code messages are taken only from the connection that owns this name (for the client:
-    // the engine it registered with). Calls from any other connection are answered with an
-    // access-denied error and reach no handler. Empty: no code message is accepted.
+    // Code messages are taken only from the connection that owns this name, or from that
+    // connection when it is a unique name (":1.42"; for the client: the engine it registered
+    // with). Calls from any other connection are answered with an access-denied error and reach
+    // no handler. Empty: no code message is accepted. Calls larger than kMaxBusCallBytes are
+    // refused with LimitsExceeded.
     void SetCopyDataSender(const QString& strOwnerName) { m_strCopyDataSender = strOwnerName; }
 
     std::uint32_t Handle() const { return m_hWindow; }
@@ -58,6 +60,8 @@ public slots:
     void SetForeground();
 
 private:
+    bool RefuseOversizedCall();
+
     QDBusConnection m_connection;
     std::uint32_t m_hWindow;
     SHandlers m_handlers;

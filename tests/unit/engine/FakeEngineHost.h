@@ -19,10 +19,11 @@ public:
 
     bool IsInitialized() const override { return m_bInitialized; }
     bool HasFrame() const override { return m_bHasFrame; }
-    void AddClient(std::uint32_t hWnd, const std::string& strName,
+    bool AddClient(std::uint32_t hWnd, const std::string& strName,
                    const std::string& strPeer) override
     {
         m_clients.push_back(SClient{hWnd, strName, strPeer});
+        return true;
     }
     void SetStartFlags(bool bShowSplash, bool bStartLocked, bool bCheckWizard) override
     {
