@@ -7,6 +7,7 @@
 #include "CFtpTestPeer.h"
 #include "CUserHistory.h"
 #include "TestApplication.h"
+#include "TestPublisher.h"
 #include "UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,34 @@ public:
         return file;
     }
 
+    // A real FTP server on loopback serving the new datafile (and the signature, when given),
+    // named by the client's "FtpServer".
+    void ServeNewDatafile(CFtpTestPeer& server, const CTempDir& root,
+                          const std::string& strSignature = std::string())
+    {
+        const auto remoteDir = root.Path() / "pub" / "zephratv";
+        std::filesystem::create_directories(remoteDir);
+        WriteFile(remoteDir / "URLDAT10.ZPR", NewDatafile(), 120);
+        if (!strSignature.empty())
+            WriteText(remoteDir / "URLDAT10.ZPR.minisig", strSignature);
+        std::string strError;
+        ASSERT_TRUE(server.Start(
+            {QStringLiteral("serve"), QString::fromStdString(root.Path().string())}, strError))
+            << strError;
+        const QString strConf =
+            m_clients.Bed().ConfigDir() + QStringLiteral("/config/Zephra Inc/Zephra.conf");
+        QFile conf(strConf);
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(
+            QStringLiteral("[Settings]\nFtpServer=127.0.0.1:%1\n").arg(server.Port()).toUtf8());
+    }
+
+    // The client's own publisher keys (XDG_CONFIG_HOME of its processes).
+    std::filesystem::path ConfigHome()
+    {
+        return (m_clients.Bed().ConfigDir() + QStringLiteral("/config")).toStdString();
+    }
+
     void StartClient() { m_pClient = m_clients.StartClient(); }
     QString Log() { return m_clients.Log(*m_pClient); }
     bool WaitForClient() { return m_clients.WaitForClient(*m_pClient); }
@@ -133,22 +162,8 @@ TEST_F(ClientUpdate, TheUpdateAtStartUpFetchesInstallsAndReloads)
     if (!CFtpTestPeer::IsAvailable())
         GTEST_SKIP() << "python3 with pyftpdlib is not installed";
     CTempDir root;
-    std::filesystem::create_directories(root.Path() / "pub" / "zephratv");
-    WriteFile(root.Path() / "pub" / "zephratv" / "URLDAT10.ZPR", NewDatafile(), 120);
     CFtpTestPeer server;
-    std::string strError;
-    ASSERT_TRUE(server.Start(
-        {QStringLiteral("serve"), QString::fromStdString(root.Path().string())}, strError))
-        << strError;
-    // The client's "FtpServer" names the loopback server with its port.
-    const QString strConf =
-        m_clients.Bed().ConfigDir() + QStringLiteral("/config/Zephra Inc/Zephra.conf");
-    {
-        QFile conf(strConf);
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(
-            QStringLiteral("[Settings]\nFtpServer=127.0.0.1:%1\n").arg(server.Port()).toUtf8());
-    }
+    ServeNewDatafile(server, root);
 
     // "Check at Zephra startup": the window stays hidden and the update runs silently.
     MakeUser(QStringLiteral("Cleo"), 0);
@@ -159,5 +174,62 @@ TEST_F(ClientUpdate, TheUpdateAtStartUpFetchesInstallsAndReloads)
     EXPECT_EQ(ReadFile(m_datafile), NewDatafile());
     EXPECT_TRUE(std::filesystem::exists(m_strHome.toStdString() + "/URLDAT10.ZP$"));
     EXPECT_FALSE(std::filesystem::exists(m_strHome.toStdString() + "/AUTOUPD.$$$"));
+    // The server's file has no signature: the shipped file's goes with it into the backup.
+    EXPECT_FALSE(std::filesystem::exists(m_datafile + ".minisig"));
+    EXPECT_TRUE(std::filesystem::exists(m_strHome.toStdString() + "/URLDAT10.ZP$.minisig"));
+    EXPECT_EQ(m_pClient->state(), QProcess::Running);
+}
+
+TEST_F(ClientUpdate, TheUpdateAtStartUpInstallsASignedFileWithItsSignature)
+{
+    if (!CFtpTestPeer::IsAvailable())
+        GTEST_SKIP() << "python3 with pyftpdlib is not installed";
+    const CTestPublisher publisher("Zephra Test Publisher");
+    publisher.TrustIn(ConfigHome());
+    const std::string strSignature = publisher.Sign(NewDatafile());
+    CTempDir root;
+    CFtpTestPeer server;
+    ServeNewDatafile(server, root, strSignature);
+
+    MakeUser(QStringLiteral("Dora"), 0);
+    StartClient();
+    ASSERT_TRUE(WaitForClient()) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return HistoryResolved(QStringLiteral("Dora")); }, 30000))
+        << Log().toStdString();
+    EXPECT_EQ(ReadFile(m_datafile), NewDatafile());
+    EXPECT_EQ(ReadText(m_datafile + ".minisig"), strSignature);
+    EXPECT_FALSE(std::filesystem::exists(m_strHome.toStdString() + "/AUTOUPD.$$$.minisig"));
+    EXPECT_EQ(m_pClient->state(), QProcess::Running);
+}
+
+TEST_F(ClientUpdate, TheUpdateAtStartUpRefusesAFileWhoseSignatureFails)
+{
+    if (!CFtpTestPeer::IsAvailable())
+        GTEST_SKIP() << "python3 with pyftpdlib is not installed";
+    const CTestPublisher stranger("Stranger");
+    CTempDir root;
+    CFtpTestPeer server;
+    // Signed, but by a key the client does not trust.
+    ServeNewDatafile(server, root, stranger.Sign(NewDatafile()));
+
+    MakeUser(QStringLiteral("Emil"), 0);
+    StartClient();
+    ASSERT_TRUE(WaitForClient()) << Log().toStdString();
+    // The shipped datafile, signed, as the client seeded it.
+    const Bytes previous = ReadFile(m_datafile);
+    const std::string strPreviousSignature = ReadText(m_datafile + ".minisig");
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            return Log().contains(QStringLiteral(
+                "The new datafile was not installed: its signature is not valid (the "
+                "signature's key"));
+        },
+        30000))
+        << Log().toStdString();
+    EXPECT_NE(ReadFile(m_datafile), NewDatafile());
+    EXPECT_EQ(ReadFile(m_datafile), previous);
+    EXPECT_EQ(ReadText(m_datafile + ".minisig"), strPreviousSignature);
+    EXPECT_FALSE(HistoryResolved(QStringLiteral("Emil")));
     EXPECT_EQ(m_pClient->state(), QProcess::Running);
 }
