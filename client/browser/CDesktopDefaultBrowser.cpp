@@ -305,7 +305,7 @@ CDesktopDefaultBrowser::ParseExec(const std::string& strExec, std::string* pstrR
         return refuse("a quote that is not closed");
     if (bInArg)
         args.push_back(strArg);
-    if (args.empty())
+    if (args.empty() || args[0].empty())
         return refuse("no program");
     if (args[0].find('=') != std::string::npos)
         return refuse("a \"=\" in the program");

@@ -58,6 +58,7 @@ TEST(DesktopExec, ParseRefusesFieldCodesOutsideAWholeArgument)
         {"browser \"%%u", "a quote that is not closed"},
         {"", "no program"},
         {" \\t ", "no program"},
+        {"\"\" %u", "no program"},
     };
     for (const auto& [pszExec, pszReason] : rows)
     {
