@@ -12,10 +12,10 @@ inline constexpr std::size_t kDatafileVersionSize = 4;
 inline constexpr std::size_t kImageHeaderSize = 8;
 // The smallest entry: four empty texts (their counts) and six integers.
 inline constexpr std::size_t kMinEntrySize = 4 * 4 + 6 * 4;
-// The largest table image inflated: some 40 000 entries of 200 bytes each, far above any real
-// catalogue (the shipped ones inflate to less than 2 KiB). A body that inflates further is
-// refused as damaged, without inflating the rest.
-inline constexpr std::size_t kMaxInflatedImage = 8u * 1024u * 1024u;
+// The largest table image inflated: far above any real catalogue (the shipped ones inflate to
+// less than 2 KiB; the benchmark's 100 000 entries with their web addresses to 12.1 MiB). A body
+// that inflates further is refused as damaged, without inflating the rest.
+inline constexpr std::size_t kMaxInflatedImage = 16u * 1024u * 1024u;
 
 // The names the client reads from its program directory.
 inline constexpr const char* kDatafileName = "URLDAT10.ZPR";
