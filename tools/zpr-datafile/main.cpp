@@ -44,7 +44,7 @@ std::string Usage()
                   "        included); fails when the client would show a message\n"
                   "keygen  makes a publisher's key pair in minisign's format; the secret key is\n"
                   "        not encrypted and only its owner may read it (mode 0600)\n"
-                  "sign    writes the detached signature FILE.minisig, as minisign -S does\n"
+                  "sign    writes the detached signature FILE.minisig, as minisign signs\n"
                   "verify  checks FILE.minisig over FILE against the key, else against the keys\n"
                   "        this machine trusts\n"
                   "options:\n"
