@@ -206,7 +206,7 @@ TEST_F(AutomationBus, MethodsByNameAndByIdentifierReachTheEngine)
                                         "send 40025"}));
 }
 
-TEST_F(AutomationBus, ReleaseAndDisappearanceOfTheCreatorAreFinalReleases)
+TEST_F(AutomationBus, ReleaseAndDisappearanceOfTheCreatorAreFinalReleasesAndTheLastEndsTheEngine)
 {
     m_host.m_bInitialized = m_host.m_bHasFrame = true;
     const QString strFirst = CreateInstance();
@@ -220,17 +220,19 @@ TEST_F(AutomationBus, ReleaseAndDisappearanceOfTheCreatorAreFinalReleases)
     ASSERT_NE(strFirst, strSecond);
     ASSERT_EQ(m_pFactory->GetObjectCount(), 2);
 
+    // The other client's object keeps the engine running.
     QDBusMessage reply = CallObject(strFirst, QStringLiteral("Release"));
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(m_host.m_log, (std::vector<std::string>{"send 40004"}));
+    EXPECT_TRUE(m_host.m_log.empty());
     EXPECT_EQ(m_host.m_released, (std::vector<int>{1}));
     reply = CallObject(strFirst, QStringLiteral("Lock"));
     EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage); // the object is gone
+    EXPECT_EQ(m_host.m_log.size(), 0u);
 
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
     ASSERT_TRUE(WaitUntil([&] { return m_host.m_released.size() == 2; }));
     EXPECT_EQ(m_host.m_released[1], 0);
-    EXPECT_EQ(m_host.m_log.size(), 2u);
+    EXPECT_EQ(m_host.m_log, (std::vector<std::string>{"send 40004"}));
     EXPECT_EQ(m_pFactory->GetObjectCount(), 0);
 }
 

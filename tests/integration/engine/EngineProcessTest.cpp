@@ -382,12 +382,12 @@ TEST_F(EngineProcess, AClientThatLeavesTheBusLeavesNoRegistrationBehind)
     EXPECT_EQ(stays.Register(), QVariant(true));
     QString strLeaver;
     {
-        // Windows of another connection, registered on the same object (its own object's
-        // release would end the engine); the connection then goes, as a killed client's does.
+        // Windows of another connection (as many as one may register), registered on the same
+        // object; the connection then goes, as a killed client's does.
         CClient leaves(m_bed.BusAddress(), QStringLiteral("leaves"), 30);
         leaves.m_strObject = stays.m_strObject;
         strLeaver = leaves.m_bus.baseService();
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 16; ++i)
             leaves.Method("RegisterClientApp", {QVariant(30 + i), QVariant(QStringLiteral("gone")),
                                                 QVariant(false), QVariant(false)});
     }
@@ -422,6 +422,26 @@ TEST_F(EngineProcess, AClientThatLeavesTheBusLeavesNoRegistrationBehind)
         << calls.join(QLatin1Char('|')).toStdString();
 
     stays.Method("Release");
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
+}
+
+TEST_F(EngineProcess, OneClientsReleaseLeavesTheEngineToTheOther)
+{
+    CClient first(m_bed.BusAddress(), QStringLiteral("first"), 11);
+    CClient second(m_bed.BusAddress(), QStringLiteral("second"), 22);
+    ASSERT_TRUE(first.Create());
+    m_nEnginePid = m_bed.EnginePid(first.m_bus);
+    ASSERT_TRUE(second.Create());
+    EXPECT_EQ(first.Register(), QVariant(true));
+    EXPECT_EQ(second.Register(), QVariant(true));
+
+    first.Method("Release");
+    Broadcast({"2718"});
+    ASSERT_TRUE(WaitUntil([&] { return Texts(second.m_window.Calls()).contains("2718"); }));
+    EXPECT_FALSE(m_bed.WaitForEngineEnd(m_nEnginePid, 0));
+
+    // The last object's release ends it.
+    second.Method("Release");
     EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
 }
 

@@ -68,7 +68,7 @@ TEST(ClientRegistry, KeepsRecordsInRegistrationOrderReplacingTheSameWindowOfTheS
     EXPECT_EQ(registry.GetClientCount(), 5);
 }
 
-TEST(ClientRegistry, BoundsTheNameAndForgetsAConnectionThatLeft)
+TEST(ClientRegistry, BoundsTheNameAndTheWindowsOfAConnectionAndForgetsOneThatLeft)
 {
     CClientRegistry registry;
     // 1 MB names keep their first 255 bytes; a UTF-8 character is not cut in two.
@@ -79,14 +79,24 @@ TEST(ClientRegistry, BoundsTheNameAndForgetsAConnectionThatLeft)
     registry.AddClient(2, strUtf8, ":1.1");
     EXPECT_EQ(registry.GetClient(1)->strName, std::string(254, 'a'));
 
+    // A connection's earliest windows are kept; a kept one may register again, and the bound
+    // is its own.
+    int nAdded = 0;
     for (int i = 0; i < 1000; ++i)
-        registry.AddClient(static_cast<std::uint32_t>(100 + i), "gone", ":1.2");
-    registry.AddClient(3, "stays", ":1.3");
-    EXPECT_EQ(registry.GetClientCount(), 1003);
-    EXPECT_EQ(registry.RemovePeer(":1.2"), 1000);
+        nAdded += registry.AddClient(static_cast<std::uint32_t>(100 + i), "gone", ":1.2") ? 1 : 0;
+    EXPECT_EQ(nAdded, CClientRegistry::kMaxWindowsPerPeer);
+    EXPECT_TRUE(registry.AddClient(100, "again", ":1.2"));
+    EXPECT_EQ(registry.GetClient(2)->strName, "again");
+    EXPECT_EQ(registry.GetClientWindow(2 + CClientRegistry::kMaxWindowsPerPeer - 1),
+              static_cast<std::uint32_t>(100 + CClientRegistry::kMaxWindowsPerPeer - 1));
+    EXPECT_TRUE(registry.AddClient(3, "stays", ":1.3"));
+    EXPECT_EQ(registry.GetClientCount(), 3 + CClientRegistry::kMaxWindowsPerPeer);
+    EXPECT_EQ(registry.RemovePeer(":1.2"), CClientRegistry::kMaxWindowsPerPeer);
     EXPECT_EQ(registry.RemovePeer(":1.2"), 0);
     ASSERT_EQ(registry.GetClientCount(), 3);
     EXPECT_EQ(registry.GetClient(2)->strName, "stays");
+    // Once gone, the connection's windows count no more.
+    EXPECT_TRUE(registry.AddClient(500, "back", ":1.2"));
 }
 
 TEST(ClientRegistry, SendsTextAndZeroToEveryRecordInOrderSkippingDeadWindows)

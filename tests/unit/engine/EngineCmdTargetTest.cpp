@@ -247,16 +247,17 @@ TEST_F(CmdTargetTest, InvokeDispatchesByIdentifierAndChecksArguments)
     }
 }
 
-TEST_F(CmdTargetTest, FinalReleaseShutsDownTheFrameOnceAndThenRefusesCalls)
+TEST_F(CmdTargetTest, FinalReleaseHappensOnceAndThenRefusesCalls)
 {
     Initialised();
     target.Release();
     target.Release();
     EXPECT_EQ(nFinalReleases, 1);
-    EXPECT_EQ(host.m_log, (Log{"send 40004"}));
+    // Whether the engine ends is the class factory's: only with its last object.
+    EXPECT_TRUE(host.m_log.empty());
     EXPECT_TRUE(target.IsReleased());
     EXPECT_FALSE(target.Lock());
-    EXPECT_EQ(host.m_log.size(), 1u);
+    EXPECT_TRUE(host.m_log.empty());
 }
 
 TEST_F(CmdTargetTest, FinalReleaseWithoutFrameSendsNothing)
