@@ -381,29 +381,55 @@ SVerifyResult VerifyDetached(const std::uint8_t* pData, std::size_t nSize,
     return result;
 }
 
-SVerifyResult VerifyFileBytes(const std::string& strDataPath, const std::uint8_t* pData,
-                              std::size_t nSize, const std::vector<SPublicKey>& keys)
+namespace
+{
+
+// The signature file beside the data file, read with its bound. NoSignature when there is none;
+// Malformed when it is not a small regular file; Valid when strText holds it.
+SVerifyResult ReadSignatureFile(const std::string& strDataPath, std::string& strText)
 {
     const std::string strPath = strDataPath + kSignatureSuffix;
     struct stat st
     {
     };
-    if (::stat(strPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        return Result(EVerify::NoSignature, "there is no signature file " + strPath);
+    if (::stat(strPath.c_str(), &st) != 0)
+    {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Result(EVerify::NoSignature, "there is no signature file " + strPath);
+        return Result(EVerify::Malformed, "cannot read " + strPath + ": " + std::strerror(errno));
+    }
+    // Never a pipe or a device, which could block or never end.
+    if (!S_ISREG(st.st_mode))
+        return Result(EVerify::Malformed, strPath + " is not a regular file");
+    if (static_cast<unsigned long long>(st.st_size) > kMaxKeyFileSize)
+        return Result(EVerify::Malformed,
+                      strPath + " is larger than " + std::to_string(kMaxKeyFileSize) + " bytes");
     std::vector<std::uint8_t> bytes;
     std::string strError;
     if (!ReadWholeFile(strPath, bytes, kMaxKeyFileSize, strError))
-        return Result(EVerify::Malformed,
-                      static_cast<unsigned long long>(st.st_size) > kMaxKeyFileSize
-                          ? strPath + ": larger than " + std::to_string(kMaxKeyFileSize) + " bytes"
-                          : strError);
-    return VerifyDetached(pData, nSize, std::string(bytes.begin(), bytes.end()), keys);
+        return Result(EVerify::Malformed, strError);
+    strText.assign(bytes.begin(), bytes.end());
+    return Result(EVerify::Valid, std::string());
+}
+
+} // namespace
+
+SVerifyResult VerifyFileBytes(const std::string& strDataPath, const std::uint8_t* pData,
+                              std::size_t nSize, const std::vector<SPublicKey>& keys)
+{
+    std::string strText;
+    const SVerifyResult read = ReadSignatureFile(strDataPath, strText);
+    return read.eResult == EVerify::Valid ? VerifyDetached(pData, nSize, strText, keys) : read;
 }
 
 SVerifyResult VerifyFileBytes(const std::string& strDataPath, const std::uint8_t* pData,
                               std::size_t nSize)
 {
-    return VerifyFileBytes(strDataPath, pData, nSize, LoadTrustedKeys());
+    // The key folders are read only for a file that has a signature.
+    std::string strText;
+    const SVerifyResult read = ReadSignatureFile(strDataPath, strText);
+    return read.eResult == EVerify::Valid ? VerifyDetached(pData, nSize, strText, LoadTrustedKeys())
+                                          : read;
 }
 
 std::vector<std::string> TrustedKeyDirectories()

@@ -273,6 +273,12 @@ TEST(Signature, TrustedKeysComeFromTheShareFolderAndTheUsersFolder)
     result = VerifyFileBytes(strData, kData.data(), kData.size());
     EXPECT_EQ(result.eResult, EVerify::Malformed);
     EXPECT_NE(result.strReason.find("larger than"), std::string::npos) << result.strReason;
+    // A pipe in its place is never opened (a read would wait for a writer).
+    std::filesystem::remove(strData + ".minisig");
+    ASSERT_EQ(0, mkfifo((strData + ".minisig").c_str(), 0600));
+    result = VerifyFileBytes(strData, kData.data(), kData.size());
+    EXPECT_EQ(result.eResult, EVerify::Malformed);
+    EXPECT_NE(result.strReason.find("not a regular file"), std::string::npos) << result.strReason;
 }
 
 // Debian's minisign and ours read each other's keys and signatures.
