@@ -246,6 +246,13 @@ TEST_F(ClientBus, HugeCallsFromAStrangerAreRefusedAndBothKeepListening)
              QVariant::fromValue(QDBusVariant(QString(1 << 20, QLatin1Char('x')))),
              QVariant::fromValue(QDBusVariant(false)), QVariant::fromValue(QDBusVariant(false))})});
     EXPECT_EQ(reply.errorName().toStdString(), kLimitsExceeded.toStdString());
+    // A dictionary in a variant arrives as a compound the engine walks.
+    reply = StrangerCall(
+        kEngineName, strObject, QStringLiteral("QX7REngine.Application"), QStringLiteral("Invoke"),
+        {QVariant(7),
+         QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(
+             QVariantMap{{QStringLiteral("k"), QVariant(QString(1 << 20, QLatin1Char('x')))}}))})});
+    EXPECT_EQ(reply.errorName().toStdString(), kLimitsExceeded.toStdString());
 
     ExpectBothAnswer();
     ExpectACodeReachesTheBrowser();
