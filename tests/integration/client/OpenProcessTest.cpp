@@ -145,10 +145,10 @@ public:
         ASSERT_TRUE(m_clients.Bed().Play(bytes));
     }
 
-    // The argument vectors the recording browser was started with.
-    std::vector<QStringList> BrowserStarts() const
+    // The argument vectors the recording browser was started with, each joined by blanks.
+    std::vector<std::string> BrowserStarts() const
     {
-        std::vector<QStringList> starts;
+        std::vector<std::string> starts;
         for (const QFileInfo& info : QDir(QString::fromStdString(m_strConfig))
                                          .entryInfoList({QStringLiteral("browser-*.args")}))
         {
@@ -157,7 +157,7 @@ public:
                 continue;
             QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
             lines.removeAll(QString());
-            starts.push_back(lines);
+            starts.push_back(lines.join(QLatin1Char(' ')).toStdString());
         }
         return starts;
     }
@@ -195,8 +195,7 @@ TEST_F(OpenProcess, AnUnsignedDatafileStartsNothingAndOpensOnlyWebAddresses)
     QThread::msleep(500);
 
     EXPECT_EQ(BrowserStarts(),
-              (std::vector<QStringList>{{QString::fromStdString(m_strBrowser),
-                                         QStringLiteral("http://www.example.com/last")}}));
+              std::vector<std::string>{m_strBrowser + " http://www.example.com/last"});
     EXPECT_FALSE(fs::exists(strRan));
     EXPECT_FALSE(fs::exists(strRan + "2"));
     const std::string strLog = Log();
