@@ -33,7 +33,7 @@ public:
     // Exports the window, creates the object and registers (asynchronously, without a time
     // limit). fnDone(true, path) once registered, fnDone(false, reason) on failure.
     void Start(std::function<void(bool, const QString&)> fnDone);
-    // Releases the engine object (which ends the engine).
+    // Releases the engine object (which ends the engine when no other client holds one).
     void Release();
     // Called when the engine leaves the bus after the registration.
     void SetEngineGoneHandler(std::function<void()> fnGone) { m_fnEngineGone = std::move(fnGone); }

@@ -36,7 +36,8 @@ const char kUsage[] =
     "                   argument (no shell is involved); must be the last option\n"
     "  -h, --help       show this text\n"
     "\n"
-    "Ending zephra-listen (Ctrl+C) releases its engine object, which ends the engine.\n";
+    "Ending zephra-listen (Ctrl+C) releases its engine object, which ends the engine when no\n"
+    "other client holds one.\n";
 
 int g_anSignalPipe[2] = {-1, -1};
 
