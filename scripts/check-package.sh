@@ -74,6 +74,11 @@ check grep -qx application/x-zephra-datafile /usr/share/mime/types
 check grep -q '^application/x-zephra-datafile=.*org.zephra.zprupdate.desktop' \
   /usr/share/applications/mimeinfo.cache
 check test -f /usr/share/doc/zephra/copyright
+# The shipped datafiles carry signatures of the key the package installs.
+check test -f /usr/share/zephra/keys/zephra.pub
+for datafile in URLDAT10.ZPR OFFLINE.ZPR; do
+  check /usr/bin/zpr-datafile verify /usr/share/zephra/$datafile
+done
 # What dpkg-shlibdeps found is really there: every library of the installed programs resolves.
 for program in /usr/bin/ZPR /usr/bin/zprupdate /usr/bin/Engine; do
   if ldd "$program" | grep 'not found'; then
