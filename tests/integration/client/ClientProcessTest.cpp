@@ -136,6 +136,8 @@ public:
         ASSERT_TRUE(
             WriteFileAtomically((m_clients.Home() + QStringLiteral("/URLDAT10.ZPR")).toStdString(),
                                 file.data(), file.size(), 0644));
+        // An unsigned datafile: the seeded one's signature would refuse it.
+        QFile::remove(m_clients.Home() + QStringLiteral("/URLDAT10.ZPR.minisig"));
     }
 
     // The X server outlives the clients, which the bed stops first.
