@@ -753,3 +753,31 @@ TEST_F(ClientCore, ProgramDirectoryIsSeededWithTheInstalledDatafiles)
     EXPECT_EQ(ReadFile(m_strHome + "/OFFLINE.ZPR"), "mine");
     EXPECT_FALSE(fs::exists(m_strHome + "/OFFLINE.ZPR.minisig"));
 }
+
+TEST_F(ClientCore, ARefusedEntryIsFiledAndTheStatusLineSaysWhy)
+{
+    WriteUser("Anna", true);
+    CUrlEntry program = Entry("12345", "/bin/sh -c \"touch /tmp/x\"", "Program");
+    program.m_nKind = ENTRY_PROGRAM;
+    WriteDatafile(kDatafileName, {program, Entry("77772", "https://www.example.com/", "Page")});
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    CMainFrame& frame = *pApp->MainFrame();
+    m_shell.Clear();
+    m_messages.Clear();
+
+    Deliver(frame, "9123454");
+    ProcessPosted();
+    EXPECT_TRUE(m_shell.Calls().empty());
+    EXPECT_EQ(frame.StatusText(), std::string(kStatusRefused) + kReasonUntrusted);
+    ASSERT_EQ(frame.m_recent.m_items.size(), 1u);
+    EXPECT_FALSE(frame.m_recent.m_items[0]->m_bOpened);
+    ASSERT_EQ(m_messages.Entries().size(), 1u);
+    EXPECT_EQ(m_messages.Entries()[0].strText,
+              std::string("/bin/sh -c \"touch /tmp/x\" could not be launched\r\n\r\n") +
+                  kReasonUntrusted);
+
+    Deliver(frame, "9777729");
+    ProcessPosted();
+    EXPECT_EQ(frame.StatusText(), "Ready");
+}
