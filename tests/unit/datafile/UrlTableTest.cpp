@@ -1,5 +1,6 @@
 #include "CUrlTable.h"
 #include "DatafileFormat.h"
+#include "DatafileInstall.h"
 #include "DatafileTestSupport.h"
 #include "Signature.h"
 #include "messages/MessageService.h"
@@ -417,6 +418,10 @@ TEST_F(UrlTableTest, BodyInflatingPastTheBoundIsRefusedAsDamaged)
     m_table.Load(m_dir.Write("bomb.zpr", bomb).c_str());
     ExpectOneMessage(kDamaged);
     EXPECT_EQ(0u, m_table.GetCount());
+    // The update's and zprupdate's check of a file to install: the same refusal.
+    const SDatafileCheck check = CheckDatafileBytes(bomb);
+    EXPECT_FALSE(check.bLoads);
+    EXPECT_EQ(kDamaged, check.strReason);
     // The same bomb within the bound is a whole stream of an empty table (all counts zero).
     m_messages.Clear();
     m_table.Load(m_dir.Write("small-bomb.zpr", MakeZeroBomb(2)).c_str());
