@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <cstdio>
 
 namespace
 {
@@ -98,6 +99,18 @@ public:
     {
         m_stranger = QDBusConnection(QString());
         QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
+    }
+
+    // The resident size of a process in KiB, 0 when unknown.
+    static long ResidentKiB(uint nPid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(nPid));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        return 0;
     }
 
     std::string Log() { return m_pClient ? m_clients.Log(*m_pClient).toStdString() : ""; }
@@ -263,6 +276,7 @@ TEST_F(ClientBus, AStrangersObjectsAndSilentWindowsAreBoundedAndCodesStillArrive
 {
     constexpr int kFlood = 20000;
     constexpr int kBound = 16;
+    const long nEngineBefore = ResidentKiB(m_nEngine);
     std::vector<QDBusMessage> calls(
         kFlood, QDBusMessage::createMethodCall(
                     kEngineName, QStringLiteral("/QX7REngine/Application"),
@@ -288,6 +302,12 @@ TEST_F(ClientBus, AStrangersObjectsAndSilentWindowsAreBoundedAndCodesStillArrive
     errors.clear();
     EXPECT_EQ(AnsweredOf(calls, errors), kBound);
     EXPECT_EQ(errors.join(QLatin1Char(' ')).toStdString(), kLimitsExceeded.toStdString());
+
+    // Without the bounds 20 000 objects alone took the engine from 32 to 192 MB.
+    const long nEngineAfter = ResidentKiB(m_nEngine);
+    std::printf("engine resident: %ld KiB before the flood, %ld KiB after\n", nEngineBefore,
+                nEngineAfter);
+    EXPECT_LT(nEngineAfter - nEngineBefore, 16 * 1024);
 
     ExpectBothAnswer();
     // Codes to the silent windows wait for their answers; the client's come at once.
