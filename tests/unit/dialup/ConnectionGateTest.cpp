@@ -3,6 +3,7 @@
 #include "CProfileHistoryHost.h"
 #include "CRasApi.h"
 #include "CUrlEntry.h"
+#include "CUrlTable.h"
 #include "ConnectionRules.h"
 #include "DialUpTestSupport.h"
 #include "IBrowserAccess.h"
@@ -93,6 +94,12 @@ public:
         return true;
     }
 
+    // A trusted datafile that holds every item opened, and /tmp as the offline pages: local
+    // pages pass the address rule, so the gate is what decides.
+    const CUrlTable* GetUrlTable() const override { return &m_table; }
+    std::vector<std::string> GetOfflinePageFolders() const override { return {"/tmp"}; }
+
+    CUrlTable m_table;
     CRasApi& m_ras;
     HRASCONN m_hRasConn = 0;
     EDialUpUser m_user = EDialUpUser::AskAgain;
@@ -138,8 +145,10 @@ TEST_P(ConnectionGateTest, OpensWhatTheProfileAllows)
     CRecordingMessageService messages;
     CScopedMessageService scoped(&messages);
 
+    host.m_table.SetTrust(true, "Test Broadcaster");
     for (const std::string& strUrl : c.urls)
     {
+        host.m_table.AddEntry("1", "title", strUrl.c_str(), ENTRY_URL, "", -1, -1, 2, false, 0);
         CHistoryItem item("1", "title", strUrl, "", ENTRY_URL, 0);
         item.Open(host);
     }
@@ -179,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false,
                                 EDialUpUser::AskAgain,
                                 {"FILE:///tmp/a.html", "http://a.example/", "file:///tmp/b.html"},
-                                {"open FILE:///tmp/a.html", "open file:///tmp/b.html"}},
+                                {"open file:///tmp/a.html", "open file:///tmp/b.html"}},
                       SGateCase{"aFileAddressNeverAsksToDial",
                                 3,
                                 "Modem",
@@ -187,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false,
                                 EDialUpUser::AskAgain,
                                 {"File:///tmp/a.html"},
-                                {"open File:///tmp/a.html"}},
+                                {"open file:///tmp/a.html"}},
                       SGateCase{"anotherProgramsConnectionIsOnline",
                                 3,
                                 "Modem",

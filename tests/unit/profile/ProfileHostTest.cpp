@@ -33,7 +33,12 @@ public:
     int RunUnknownSignalDialog() override { return 2; }
     void StartDatafileUpdate() override {}
 
+    // A trusted datafile and the offline pages in the user's folder, for the local page below.
+    const CUrlTable* GetUrlTable() const override { return &m_table; }
+    std::vector<std::string> GetOfflinePageFolders() const override { return {"/home/ann"}; }
+
     std::int32_t m_nChoice = 1;
+    CUrlTable m_table;
 };
 
 } // namespace
@@ -54,6 +59,8 @@ TEST(ProfileHostTest, OpeningReadsTheProfileLiveAndFilesIntoTheLoadedUser)
     // The connection type is chosen on the first web item: "no internet connection".
     recent.AddItem("1", "Web", "http://web.example/", "", 0, true);
     EXPECT_EQ(profile.m_nConnectionType, 1);
+    host.m_table.AddEntry("2", "Local", "file:///home/ann/page.htm", 0, "", -1, -1, 2, false, 0);
+    host.m_table.SetTrust(true, "Test Broadcaster");
     recent.AddItem("2", "Local", "file:///home/ann/page.htm", "", 0, true);
     EXPECT_EQ(browsers.m_urls, std::vector<std::string>{"file:///home/ann/page.htm"});
     EXPECT_FALSE(recent.m_items[1]->m_bOpened);
