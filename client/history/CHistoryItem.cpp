@@ -192,10 +192,10 @@ bool CHistoryItem::IsLaunchAllowed(IHistoryHost& host, const SLaunch& launch,
     return true;
 }
 
-void CHistoryItem::Refuse(const std::string& strShown, const char* pszReason)
+void CHistoryItem::Refuse(const std::string& strShown, std::string strReason)
 {
-    m_strRefusal = pszReason;
-    zephra::platform::AfxMessageBox(strShown + kTextCouldNotBeLaunched + "\r\n\r\n" + pszReason,
+    m_strRefusal = std::move(strReason);
+    zephra::platform::AfxMessageBox(strShown + kTextCouldNotBeLaunched + "\r\n\r\n" + m_strRefusal,
                                     zephra::platform::MB_OK);
 }
 
@@ -211,8 +211,7 @@ void CHistoryItem::OpenShellItem(IHistoryHost& host)
     bool bOk = ResolveLaunch(launch);
     if (!bOk && !m_strRefusal.empty())
     {
-        const std::string strReason = m_strRefusal;
-        Refuse(m_strTarget, strReason.c_str());
+        Refuse(m_strTarget, m_strRefusal);
         return;
     }
     if (bOk && !IsLaunchAllowed(host, launch, pTable->GetPublisher()))
@@ -241,7 +240,7 @@ void CHistoryItem::OpenUrl(IHistoryHost& host, const std::string& strUrl, bool b
                                                host.GetOfflinePageFolders(), strOpen, strReason);
     if (eAddress == EAddress::Refused)
     {
-        Refuse(strUrl, strReason.c_str());
+        Refuse(strUrl, strReason);
         return;
     }
     if (bAol || ConnectIfNeeded(host, strOpen))

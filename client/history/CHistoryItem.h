@@ -55,5 +55,6 @@ private:
                          const std::string& strPublisher);
     void OpenUrl(IHistoryHost& host, const std::string& strUrl, bool bComplete, bool bAol);
     void LaunchUrl(IHistoryHost& host, const std::string& strUrl, bool bComplete);
-    void Refuse(const std::string& strShown, const char* pszReason);
+    // Shows "TARGET could not be launched" and the reason, and keeps the reason.
+    void Refuse(const std::string& strShown, std::string strReason);
 };
