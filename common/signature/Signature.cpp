@@ -122,8 +122,10 @@ std::string ShareDirectory()
     if (ec || program.empty())
         return std::string();
 #ifdef ZEPHRA_BUILD_DIR
-    const std::string strBuild = std::string(ZEPHRA_BUILD_DIR) + "/";
-    if (program.string().compare(0, strBuild.size(), strBuild) == 0)
+    // The program's path is a real one: so is the build tree's compared with it.
+    const std::string strBuild =
+        std::filesystem::weakly_canonical(ZEPHRA_BUILD_DIR, ec).string() + "/";
+    if (!ec && program.string().compare(0, strBuild.size(), strBuild) == 0)
         return std::string(ZEPHRA_SHARE_BUILD_DIR);
 #endif
     return (program.parent_path() / ZEPHRA_SHARE_FROM_BIN).lexically_normal().string();

@@ -277,6 +277,42 @@ TEST_F(ZprDatafileTool, KeysAndSignaturesInteroperateWithMinisign)
     EXPECT_EQ(2, Run({"verify", "--bogus", strFile}).nExit);
 }
 
+// A program outside the build tree trusts the keys of the tree it is installed in, found from
+// its own folder, and never the build tree's.
+TEST_F(ZprDatafileTool, AnInstalledToolTrustsItsOwnTreesKeys)
+{
+    const std::filesystem::path bin = m_dir.File("usr/bin");
+    const std::filesystem::path share = bin / ZEPHRA_SHARE_FROM_BIN;
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(share / "keys");
+    const std::string strTool = (bin / "zpr-datafile").string();
+    std::filesystem::copy_file(ZPR_DATAFILE_TOOL, strTool);
+    const zephra::test::EnvironmentChanges environment = {
+        {"ZEPHRA_SHARE", std::nullopt}, {"XDG_CONFIG_HOME", m_dir.File("config")}};
+    const auto run = [&](const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {strTool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return zephra::test::RunProcess(argv, environment);
+    };
+    const std::string strKey = (share / "keys/tree.pub").string();
+    ASSERT_EQ(0, run({"keygen", "--comment", "Tree", m_dir.File("tree.key"), strKey}).nExit);
+
+    // The build tree's own shipped datafile, signed with the build tree's key: unknown here.
+    const std::string strShipped = std::string(ZEPHRA_SHARE_BUILD_DIR) + "/OFFLINE.ZPR";
+    const std::string strCopy = m_dir.Write("OFFLINE.ZPR", ReadFile(strShipped));
+    std::filesystem::copy_file(strShipped + ".minisig", strCopy + ".minisig");
+    SRun verify = run({"verify", strCopy});
+    EXPECT_EQ(1, verify.nExit);
+    EXPECT_NE(std::string::npos, verify.strErr.find("is not among the trusted publisher keys"))
+        << verify.strErr;
+    // Signed with the tree's key: trusted.
+    ASSERT_EQ(0, run({"sign", m_dir.File("tree.key"), strCopy}).nExit);
+    verify = run({"verify", strCopy});
+    EXPECT_EQ(0, verify.nExit) << verify.strErr;
+    EXPECT_EQ(strCopy + ": signed by Tree\n", verify.strOut);
+}
+
 // The datafiles the build makes: every entry loads, the demo's codes pass the check and lead to
 // local pages that exist.
 TEST(ShippedDatafiles, LoadCleanlyAndTheDemoCodesOpenLocalPages)
