@@ -161,8 +161,9 @@ bool CMainFrame::OnCreate()
     QElapsedTimer load;
     load.start();
     m_urls.Load(DatafilePath().c_str());
-    qCDebug(lcClient, "datafile %s: %zu entries loaded in %lld ms", m_strDatafile.c_str(),
-            m_urls.GetCount(), static_cast<long long>(load.elapsed()));
+    qCDebug(lcClient, "datafile %s: %zu entries loaded in %lld ms, %s%s", m_strDatafile.c_str(),
+            m_urls.GetCount(), static_cast<long long>(load.elapsed()),
+            m_urls.IsTrusted() ? "signed by " : "unsigned", m_urls.GetPublisher().c_str());
 
     std::int32_t nKind = 0;
     std::string strPath;
