@@ -285,7 +285,8 @@ TEST_F(ClientBus, AStrangersObjectsAndSilentWindowsAreBoundedAndCodesStillArrive
     EXPECT_EQ(AnsweredOf(calls, errors), kBound);
     EXPECT_EQ(errors.join(QLatin1Char(' ')).toStdString(), kLimitsExceeded.toStdString());
 
-    // Windows that never answer a code message, registered on one of the stranger's objects.
+    // Windows that never answer a code message, registered on the stranger's first object (the
+    // client's is the first of all).
     CMuteWindow mute;
     for (int i = 0; i < kBound; ++i)
         m_stranger.registerObject(QStringLiteral("/QX7R/Window/%1").arg(1000 + i), &mute,
@@ -342,8 +343,7 @@ TEST_F(ClientBus, ANewOwnerOfTheEngineNameIsRegisteredWithOnlyWhenItIsTheEngine)
     inject << 1u << 0u << QByteArray("9123454", 8);
     const QDBusMessage reply = m_stranger.call(inject, QDBus::Block, 10000);
     EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.AccessDenied");
-    QThread::msleep(1000);
-    WaitUntil([] { return false; }, 200);
+    WaitUntil([&] { return !Opened().isEmpty(); }, 1500);
     EXPECT_TRUE(Opened().isEmpty());
     EXPECT_EQ(factory.m_nCreations, 0);
 
