@@ -63,6 +63,7 @@ public:
 
     bool Start(std::string& strError);
     const QString& BusAddress() const { return m_strBusAddress; }
+    void StopBus() { m_bus.Stop(); }
     QProcessEnvironment Environment() const;
     // The environment of a program with windows on the X server strDisplay, on this bed's bus,
     // outside any desktop environment.

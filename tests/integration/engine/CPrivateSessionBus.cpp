@@ -6,6 +6,11 @@ CPrivateSessionBus::CPrivateSessionBus() = default;
 
 CPrivateSessionBus::~CPrivateSessionBus()
 {
+    Stop();
+}
+
+void CPrivateSessionBus::Stop()
+{
     if (m_daemon.state() != QProcess::NotRunning)
     {
         m_daemon.terminate();

@@ -16,6 +16,8 @@ public:
     // Starts the daemon and waits for its address; false and a reason on failure.
     // extra: variables for the daemon and the services it starts.
     bool Start(QString& strError, const QProcessEnvironment& extra = QProcessEnvironment());
+    // Ends the daemon (every connection to it sees the bus go).
+    void Stop();
     const QString& Address() const { return m_strAddress; }
     QString DataHome() const { return m_dataHome.path(); }
     // The environment for a program on this bus.

@@ -458,6 +458,20 @@ TEST_F(EngineProcess, ClientLeavingTheBusEndsTheEngine)
     EXPECT_TRUE(m_bed.WaitForEngineEnd(nPid));
 }
 
+TEST_F(EngineProcess, AnEngineWhoseBusIsGoneEnds)
+{
+    CClient client(m_bed.BusAddress(), QStringLiteral("stranded"), 6);
+    ASSERT_TRUE(client.Create());
+    m_nEnginePid = m_bed.EnginePid(client.m_bus);
+    ASSERT_NE(m_nEnginePid, 0u);
+    EXPECT_EQ(client.Method("InitEngine", {QVariant(false), QVariant(true), QVariant(false)}),
+              QVariant(true));
+
+    // No client can reach it any more, nor it a client: it must not stay behind.
+    m_bed.StopBus();
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid));
+}
+
 TEST_F(EngineProcess, ZephraListenPrintsCodesAndStartsProgramsWithoutAShell)
 {
     QTemporaryDir work;
