@@ -4,6 +4,7 @@
 #include "DatafileInstall.h"
 #include "FileIo.h"
 #include "ProgramDirectory.h"
+#include "Text.h"
 #include "messages/MessageService.h"
 
 #include <sys/stat.h>
@@ -12,20 +13,6 @@ using namespace zephra::platform;
 
 namespace
 {
-
-std::string Format(const char* pszFormat, const std::string& strFirst,
-                   const std::string& strSecond = std::string())
-{
-    std::string strText = pszFormat;
-    for (const std::string* pValue : {&strFirst, &strSecond})
-    {
-        const std::size_t nAt = strText.find("%s");
-        if (nAt == std::string::npos)
-            break;
-        strText.replace(nAt, 2, *pValue);
-    }
-    return strText;
-}
 
 bool IsLater(const struct timespec& a, const struct timespec& b)
 {
@@ -57,14 +44,14 @@ bool CUpdaterApp::InitInstance(const std::string& strSourceArg)
     struct stat source;
     if (::stat(strSource.c_str(), &source) != 0)
     {
-        AfxMessageBox(Format(kFormatCouldNotBeOpened, strSourceArg), MB_OK);
+        AfxMessageBox(FormatText(kFormatCouldNotBeOpened, {strSourceArg}), MB_OK);
         return false;
     }
     // A missing datafile is never created here.
     struct stat datafile;
     if (::stat(m_strDatafile.c_str(), &datafile) != 0)
     {
-        AfxMessageBox(Format(kFormatCouldNotBeOpened, m_strDatafile), MB_OK);
+        AfxMessageBox(FormatText(kFormatCouldNotBeOpened, {m_strDatafile}), MB_OK);
         return false;
     }
     // The current datafile itself: nothing to do.
@@ -84,14 +71,14 @@ bool CUpdaterApp::InitInstance(const std::string& strSourceArg)
     const SDatafileSignatureCheck signature = CheckDatafileSignature(strSource, bytes);
     if (signature.eResult == SDatafileSignatureCheck::EResult::kFailed)
     {
-        AfxMessageBox(Format(kFormatBadSignature, strSourceArg, signature.strReason),
+        AfxMessageBox(FormatText(kFormatBadSignature, {strSourceArg, signature.strReason}),
                       MB_OK | MB_ICONWARNING);
         return false;
     }
     const SDatafileCheck check = CheckDatafileBytes(bytes);
     if (!check.bLoads)
     {
-        AfxMessageBox(Format(kFormatNotADatafile, strSourceArg, check.strReason), MB_OK);
+        AfxMessageBox(FormatText(kFormatNotADatafile, {strSourceArg, check.strReason}), MB_OK);
         return false;
     }
     const bool bSigned = signature.eResult == SDatafileSignatureCheck::EResult::kValid;

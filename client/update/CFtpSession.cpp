@@ -5,6 +5,7 @@
 #include "FtpListing.h"
 #include "FtpServerAddress.h"
 #include "ProgramDirectory.h"
+#include "Text.h"
 #include "messages/MessageService.h"
 
 #include <QDateTime>
@@ -25,15 +26,6 @@ namespace
 
 constexpr const char* kCommandTable[] = {"USER ", "PASS ", "PASV", "LIST ", "CWD ",
                                          "TYPE ", "RETR ", "QUIT", "SITE "};
-
-std::string Format(const char* pFormat, const std::string& strArg)
-{
-    std::string s(pFormat);
-    const std::size_t n = s.find("%s");
-    if (n != std::string::npos)
-        s.replace(n, 2, strArg);
-    return s;
-}
 
 } // namespace
 
@@ -166,7 +158,7 @@ bool CFtpSession::Start(const CFtpSessionParams& params)
     if (!bConnected)
     {
         if (!m_bAbort)
-            Report(kReportText, Format("Unable to connect to server (%s)", strTarget));
+            Report(kReportText, FormatText("Unable to connect to server (%s)", {strTarget}));
         return false;
     }
 
@@ -298,7 +290,7 @@ void CFtpSession::HandleReply(const CFtpReply& reply)
                 SignatureRefused(reply.strText);
             return;
         }
-        Report(kReportText, Format("Server reported: %s", reply.strText));
+        Report(kReportText, FormatText("Server reported: %s", {reply.strText}));
         // The transfer it refused carries nothing to process.
         DiscardData();
         ToQuit();
@@ -647,9 +639,9 @@ void CFtpSession::SignatureRefused(const std::string& strReply)
     qCInfo(lcFtp) << "signature refused:" << QString::fromStdString(strReply);
     m_download.clear();
     m_bHoldingDownload = false;
-    Report(kReportText, Format("The datafile's signature could not be fetched (Server reported: "
-                               "%s). The new datafile was not installed.",
-                               strReply));
+    Report(kReportText, FormatText("The datafile's signature could not be fetched (Server "
+                                   "reported: %s). The new datafile was not installed.",
+                                   {strReply}));
     ToQuit();
     SendNextCommand();
 }

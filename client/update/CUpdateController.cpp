@@ -8,6 +8,7 @@
 #include "DatafileInstall.h"
 #include "FileIo.h"
 #include "ProgramDirectory.h"
+#include "Text.h"
 #include "UpdateTexts.h"
 #include "messages/MessageService.h"
 
@@ -191,8 +192,7 @@ CUpdateController::EInstall CUpdateController::InstallDatafile()
     if (signature.eResult == SDatafileSignatureCheck::EResult::kFailed)
     {
         m_eLastInstall = EInstall::kBadSignature;
-        std::string strText = kTextUpdateBadSignature;
-        strText.replace(strText.find("%s"), 2, signature.strReason);
+        const std::string strText = FormatText(kTextUpdateBadSignature, {signature.strReason});
         SetStatus(strText);
         AfxMessageBox(strText, MB_OK | MB_ICONWARNING);
         return m_eLastInstall;

@@ -45,6 +45,23 @@ std::string Trim(const std::string& strText)
     return strText.substr(nFirst, nLast - nFirst + 1);
 }
 
+std::string FormatText(const std::string& strFormat, std::initializer_list<std::string> values)
+{
+    std::string strText;
+    std::size_t nFrom = 0;
+    for (const std::string& strValue : values)
+    {
+        const std::size_t nAt = strFormat.find("%s", nFrom);
+        if (nAt == std::string::npos)
+            break;
+        strText.append(strFormat, nFrom, nAt - nFrom);
+        strText += strValue;
+        nFrom = nAt + 2;
+    }
+    strText.append(strFormat, nFrom, std::string::npos);
+    return strText;
+}
+
 std::optional<std::string> FindIniValue(const std::string& strText, const std::string& strSection,
                                         const std::string& strKey, const SIniStyle& style)
 {

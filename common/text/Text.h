@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@ bool EqualNoCase(const std::string& a, const std::string& b);
 std::size_t FindNoCase(const std::string& strText, const std::string& strPart);
 // The text without the blanks, tabs and line ends at its two ends.
 std::string Trim(const std::string& strText);
+
+// The format with each "%s" in turn replaced by the next value, as it stands (a "%s" inside a
+// value is not replaced again); a "%s" without a value stays.
+std::string FormatText(const std::string& strFormat, std::initializer_list<std::string> values);
 
 // How an INI-style text is read: the character that begins a comment line, and whether section
 // and key names are compared without regard to case (Windows profiles) or exactly (desktop

@@ -113,8 +113,12 @@ inline Bytes MakeZeroBomb(std::size_t nMiB)
         body.push_back(static_cast<std::uint8_t>(nAdler >> nShift));
 
     ScrambleBytes(body.data(), body.size(), ScrambleConstants::kDatafileSeed);
-    Bytes file = {0x01, 0x00, 0x02, 0x00};
-    file.insert(file.end(), body.begin(), body.end());
+    // The version word, then the body (built in place: g++ -O3 warns on an insert after a
+    // four-byte initializer list).
+    Bytes file(4 + body.size());
+    file[0] = 0x01;
+    file[2] = 0x02;
+    std::copy(body.begin(), body.end(), file.begin() + 4);
     return file;
 }
 
