@@ -1,7 +1,7 @@
 #include "CAolRoute.h"
 
+#include "BrowserRegistry.h"
 #include "BrowserStrings.h"
-#include "CBrowserList.h"
 #include "CQtTickTimer.h"
 #include "Text.h"
 
@@ -41,16 +41,14 @@ void CAolRoute::Detect()
 {
     IRegistry& registry = m_env.pRegistry ? *m_env.pRegistry : Registry();
     std::string strValue;
-    if (CBrowserList::ReadRegString(registry, HKEY_CLASSES_ROOT, "aol\\shell\\open\\command",
-                                    nullptr, strValue))
+    if (ReadRegString(registry, HKEY_CLASSES_ROOT, "aol\\shell\\open\\command", nullptr, strValue))
     {
-        m_strProgram = CBrowserList::NormalizeExePath(strValue);
+        m_strProgram = NormalizeExePath(strValue);
         m_bInstalled = true;
         return;
     }
-    if (CBrowserList::ReadRegString(registry, HKEY_CURRENT_USER,
-                                    "Software\\America Online\\AOL\\CurrentVersion", "AppPath",
-                                    strValue))
+    if (ReadRegString(registry, HKEY_CURRENT_USER, "Software\\America Online\\AOL\\CurrentVersion",
+                      "AppPath", strValue))
     {
         m_strProgram = strValue + "\\AOL.EXE";
         m_bInstalled = true;

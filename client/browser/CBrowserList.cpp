@@ -1,5 +1,6 @@
 #include "CBrowserList.h"
 
+#include "BrowserRegistry.h"
 #include "BrowserStrings.h"
 #include "Text.h"
 
@@ -73,34 +74,11 @@ bool CBrowserList::FileExists(const std::string& strPath) const
     return std::filesystem::is_regular_file(strPath, ec);
 }
 
-bool CBrowserList::ReadRegString(IRegistry& registry, ERegRoot nRoot, const std::string& strSubKey,
-                                 const char* pszValueName, std::string& strOut)
-{
-    const std::optional<std::string> value = registry.QueryString(nRoot, strSubKey, pszValueName);
-    if (!value || value->size() >= kReplyBufferSize)
-        return false;
-    strOut = *value;
-    return true;
-}
-
 bool CBrowserList::ReadRegString(ERegRoot nRoot, const std::string& strSubKey,
                                  const char* pszValueName, std::string& strOut)
 {
-    return ReadRegString(m_env.pRegistry ? *m_env.pRegistry : Registry(), nRoot, strSubKey,
-                         pszValueName, strOut);
-}
-
-std::string CBrowserList::NormalizeExePath(const std::string& strText)
-{
-    if (strText.empty())
-        return strText;
-    std::string strPath = strText;
-    const size_t nExe = ToLower(strPath).find(".exe");
-    if (nExe != std::string::npos)
-        strPath.resize(nExe + 4);
-    if (!strPath.empty() && strPath[0] == '"')
-        strPath.erase(0, 1);
-    return strPath;
+    return ::ReadRegString(m_env.pRegistry ? *m_env.pRegistry : Registry(), nRoot, strSubKey,
+                           pszValueName, strOut);
 }
 
 std::int32_t CBrowserList::ClassifyPath(const std::string& strPath)

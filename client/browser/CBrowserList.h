@@ -29,13 +29,7 @@ public:
     bool SelectKind(std::int32_t nKind);
     std::string GetDefaultBrowserCommand();
 
-    // A registry command cut to its program: after the first ".exe" (in any case), without
-    // a leading double quote. The case is kept, since Linux paths are case-sensitive.
-    static std::string NormalizeExePath(const std::string& strText);
-    // A string value read as into a 512-byte buffer: a longer value does not fit and fails.
-    static bool ReadRegString(zephra::platform::IRegistry& registry,
-                              zephra::platform::ERegRoot nRoot, const std::string& strSubKey,
-                              const char* pszValueName, std::string& strOut);
+    // ReadRegString (BrowserRegistry.h) on the environment's registry.
     bool ReadRegString(zephra::platform::ERegRoot nRoot, const std::string& strSubKey,
                        const char* pszValueName, std::string& strOut);
 

@@ -1,5 +1,6 @@
 #include "BrowserFixture.h"
 
+#include "BrowserRegistry.h"
 #include "BrowserStrings.h"
 
 using namespace zephra::platform;
@@ -34,7 +35,7 @@ TEST(BrowserPaths, NormalizeCutsAfterTheFirstExeAndDropsALeadingQuote)
     for (const auto& [pszIn, pszOut] : rows)
     {
         SCOPED_TRACE(pszIn);
-        EXPECT_EQ(CBrowserList::NormalizeExePath(pszIn), pszOut);
+        EXPECT_EQ(NormalizeExePath(pszIn), pszOut);
     }
 }
 
@@ -67,19 +68,14 @@ TEST_F(BrowserFixture, ReadRegStringTakesOnlyValuesThatFitTheBuffer)
     m_registry.SetString(HKEY_CLASSES_ROOT, "too long", nullptr, std::string(512, 'a'));
     m_registry.SetString(HKEY_CURRENT_USER, "Software\\X", "Value", "v");
     std::string strOut = "unchanged";
-    EXPECT_TRUE(
-        CBrowserList::ReadRegString(m_registry, HKEY_CLASSES_ROOT, "FITS", nullptr, strOut));
+    EXPECT_TRUE(ReadRegString(m_registry, HKEY_CLASSES_ROOT, "FITS", nullptr, strOut));
     EXPECT_EQ(strOut.size(), 511u);
     strOut = "unchanged";
-    EXPECT_FALSE(
-        CBrowserList::ReadRegString(m_registry, HKEY_CLASSES_ROOT, "too long", nullptr, strOut));
-    EXPECT_FALSE(
-        CBrowserList::ReadRegString(m_registry, HKEY_CURRENT_USER, "Software\\X", nullptr, strOut));
-    EXPECT_FALSE(CBrowserList::ReadRegString(m_registry, HKEY_LOCAL_MACHINE, "Software\\X", "Value",
-                                             strOut));
+    EXPECT_FALSE(ReadRegString(m_registry, HKEY_CLASSES_ROOT, "too long", nullptr, strOut));
+    EXPECT_FALSE(ReadRegString(m_registry, HKEY_CURRENT_USER, "Software\\X", nullptr, strOut));
+    EXPECT_FALSE(ReadRegString(m_registry, HKEY_LOCAL_MACHINE, "Software\\X", "Value", strOut));
     EXPECT_EQ(strOut, "unchanged");
-    EXPECT_TRUE(
-        CBrowserList::ReadRegString(m_registry, HKEY_CURRENT_USER, "software\\x", "VALUE", strOut));
+    EXPECT_TRUE(ReadRegString(m_registry, HKEY_CURRENT_USER, "software\\x", "VALUE", strOut));
     EXPECT_EQ(strOut, "v");
 }
 
