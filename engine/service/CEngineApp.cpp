@@ -40,7 +40,6 @@ CEngineApp::CEngineApp(const SServices& services)
     : m_services(services), m_clients(services.pDelivery),
       m_dispatcher(&m_clients, [this] { Ui().RunTestSignalDialog(); })
 {
-    m_strProgramDirectory = m_services.strProgramDirectory.toStdString();
 }
 
 CEngineApp::~CEngineApp()

@@ -7,6 +7,7 @@
 #include "CEngineSettings.h"
 #include "IEngineHost.h"
 #include "IEngineUi.h"
+#include "IFrameHost.h"
 #include "ITrayStates.h"
 #include "lock/CInstanceLock.h"
 
@@ -29,7 +30,7 @@ class IWizardLibrary;
 // The engine's application object: start-up (resource library, bus service, registration,
 // switches, single instance), settings, the initialisation with its start-up window, the tray
 // states, the client list, and the orderly end.
-class CEngineApp : public IEngineHost, public ITrayStates
+class CEngineApp : public IEngineHost, public IFrameHost, public ITrayStates
 {
 public:
     // The parts of the platform the engine uses, injected so that tests can stand in for them.
@@ -66,27 +67,26 @@ public:
     bool Initialize() override;
     bool IsInitializing() const override { return m_bInitializing; }
     void WhenInitialized(std::function<void(bool)> fnDone) override;
-    void Quit();
+    void Quit() override;
     void SetWizardSeen(int nValue) override;
-    std::string GetProgramDirectory() const { return m_strProgramDirectory; }
     // Where engine.html is: the program directory, else the installed share folder (CEngineFiles).
-    std::string GetHelpDirectory() const;
+    std::string GetHelpDirectory() const override;
 
     // Tray states.
     void SetTrayIdle() override;
     void SetTrayBusy() override;
     void SetTrayLocked() override;
     // Capture was lost (the sound server went away) and is being brought back.
-    void SetTrayNotListening();
+    void SetTrayNotListening() override;
     int GetCurrentTrayIcon() const { return m_nCurrentIcon; }
 
     // Client list.
     bool AddClient(std::uint32_t hWnd, const std::string& strName,
                    const std::string& strPeer) override;
-    int GetClientCount() const { return m_clients.GetClientCount(); }
+    int GetClientCount() const override { return m_clients.GetClientCount(); }
     std::uint32_t GetClientWindow(int nIndex) const { return m_clients.GetClientWindow(nIndex); }
     void SendCodeToClients(const std::string& strText) { m_clients.SendCodeToClients(strText); }
-    void ShowFirstClient();
+    void ShowFirstClient() override;
 
     // IEngineHost (the automation objects).
     bool IsInitialized() const override { return m_bInitialized; }
@@ -101,17 +101,21 @@ public:
     void SetAutoAdjustVolume(bool bOn, short nLowDb, short nHighDb) override;
     void OnObjectReleased(int nRemaining) override;
 
-    // For the frame.
-    IEngineUi& Ui() { return *m_services.pUi; }
-    IWizardLibrary& Wizard() { return *m_services.pWizard; }
-    CAudioInput::SConfig AudioConfig();
-    void SetAutoAdjust(bool bOn) { m_bAutoAdjust = bOn; }
-    bool IsAutoAdjust() const { return m_bAutoAdjust; }
-    std::string LoadString(unsigned nId) const;
-    std::vector<STrayMenuItem> TrayMenuResource() const;
+    // IFrameHost (the frame and its settings sheet).
+    IEngineUi& Ui() override { return *m_services.pUi; }
+    IWizardLibrary& Wizard() override { return *m_services.pWizard; }
+    CAudioInput::SConfig AudioConfig() override;
+    void SetAutoAdjust(bool bOn) override { m_bAutoAdjust = bOn; }
+    bool IsAutoAdjust() const override { return m_bAutoAdjust; }
+    std::string LoadString(unsigned nId) const override;
+    std::vector<STrayMenuItem> TrayMenuResource() const override;
+    const std::function<void()>& MixerRebuilder() const override
+    {
+        return m_services.fnRebuildMixers;
+    }
+    const SEngineSettings& Settings() const override { return m_settings; }
+
     CEngineFrame* GetFrame() const { return m_pFrame.get(); }
-    const std::function<void()>& MixerRebuilder() const { return m_services.fnRebuildMixers; }
-    const SEngineSettings& Settings() const { return m_settings; }
 
 private:
     bool InitializeSteps();
@@ -140,7 +144,6 @@ private:
     int m_nThreshold = 15 * 65536;
     short m_nLowDb = -15, m_nHighDb = -5;
     int m_nAdjustInterval = 7;
-    std::string m_strProgramDirectory;
     bool m_bAutoAdjust = false;
     CClientRegistry m_clients;
     // The connections with registered windows; one that leaves the bus loses its records.

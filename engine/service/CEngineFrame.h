@@ -12,7 +12,7 @@
 #include <vector>
 
 class CAudioInput;
-class CEngineApp;
+class IFrameHost;
 struct STrayMenuItem;
 
 // The engine's hidden frame: it owns capture (the recording device, its 20 buffers and the
@@ -37,7 +37,7 @@ public:
     // pieces; a code's start makes it prompt at once.
     static constexpr int kPatientAfterBuffers = 43;
 
-    explicit CEngineFrame(CEngineApp& app);
+    explicit CEngineFrame(IFrameHost& host);
     ~CEngineFrame() override;
 
     bool InitAudio();
@@ -56,7 +56,7 @@ public:
     std::vector<STrayMenuItem> TrayMenu() const;
 
     CAudioInput* GetAudioInput() const { return m_pAudioInput.get(); }
-    CEngineApp& App() const { return m_app; }
+    IFrameHost& Host() const { return m_host; }
     unsigned GetDeviceId() const { return m_nDeviceId; }
     bool IsShutdownPending() const { return m_nShutdownPending != 0; }
     // The handle that code messages carry as their sender.
@@ -90,7 +90,7 @@ private:
     void OnHelp();
     void OnLockToggle();
 
-    CEngineApp& m_app;
+    IFrameHost& m_host;
     // Capture, in the order of the design: processing chain, device, buffers, state, device id.
     std::unique_ptr<CAudioInput> m_pAudioInput;
     zephra::platform::HWAVEIN m_hWaveIn = 0;

@@ -11,6 +11,7 @@
 #include "EngineControlIds.h"
 #include "EngineStringIds.h"
 #include "EngineStrings.h"
+#include "IFrameHost.h"
 #include "audio/wavein/WaveIn.h"
 #include "messages/MessageService.h"
 
@@ -123,12 +124,12 @@ bool CEngineVolumeLink::IsLockedToCD()
 
 bool CEngineVolumeLink::IsAutoAdjust()
 {
-    return m_frame.App().IsAutoAdjust();
+    return m_frame.Host().IsAutoAdjust();
 }
 
 void CEngineVolumeLink::SetAutoAdjust(bool bOn)
 {
-    m_frame.App().SetAutoAdjust(bOn);
+    m_frame.Host().SetAutoAdjust(bOn);
 }
 
 std::string CEngineVolumeLink::WaveInProductName()

@@ -8,6 +8,7 @@
 #include "CPropFrequency.h"
 #include "EngineStringIds.h"
 #include "EngineStrings.h"
+#include "IFrameHost.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -27,7 +28,7 @@ CSettings::CSettings(const QString& strTitle, CEngineFrame& frame, QWidget* pPar
     m_pPages = new QTabWidget(this);
     m_pVolume = new CPropVolume(m_link, m_pPages);
     m_pFrequency =
-        new CPropFrequency(DisplayBuffers(), frame.App().Settings().nThreshold * 65536, m_pPages);
+        new CPropFrequency(DisplayBuffers(), frame.Host().Settings().nThreshold * 65536, m_pPages);
     m_pPages->addTab(m_pVolume, m_pVolume->windowTitle());
     m_pPages->addTab(m_pFrequency, m_pFrequency->windowTitle());
     pLayout->addWidget(m_pPages);
