@@ -4,9 +4,9 @@
 
 #include "AutomationNames.h"
 #include "CAudioInput.h"
-#include "CEngineApp.h"
 #include "CRecordingLines.h"
 #include "IEngineUi.h"
+#include "IFrameHost.h"
 #include "IWizardLibrary.h"
 #include "audio/AudioError.h"
 #include "audio/mixer/CMixerNotifyEvent.h"
@@ -63,8 +63,8 @@ bool ReportIfListed(MMRESULT nResult, std::initializer_list<MMRESULT> listed)
 
 } // namespace
 
-CEngineFrame::CEngineFrame(CEngineApp& app)
-    : m_app(app), m_pAudioInput(std::make_unique<CAudioInput>(11025, 8, kBufferLength))
+CEngineFrame::CEngineFrame(IFrameHost& host)
+    : m_host(host), m_pAudioInput(std::make_unique<CAudioInput>(11025, 8, kBufferLength))
 {
     for (int i = 0; i < kBufferCount; ++i)
     {
@@ -100,8 +100,8 @@ void CEngineFrame::Close()
 
 bool CEngineFrame::InitAudio()
 {
-    m_app.SetTrayLocked();
-    return m_pAudioInput->Init(this, m_app.AudioConfig());
+    m_host.SetTrayLocked();
+    return m_pAudioInput->Init(this, m_host.AudioConfig());
 }
 
 bool CEngineFrame::StartCapture()
@@ -112,10 +112,11 @@ bool CEngineFrame::StartCapture()
     {
         // Asked to listen while recovering: one try now, as any start, and no more retries.
         CancelRecovery();
-        m_app.SetTrayLocked();
+        m_host.SetTrayLocked();
     }
     WAVEFORMATEX format;
     format.cbSize = 18;
+    const std::uint64_t nHostErrorsBefore = LastHostError(EAudioLayer::WaveIn).nSerial;
     MMRESULT nResult = waveInOpen(&m_hWaveIn, m_nDeviceId, format, this);
     while (nResult == MMSYSERR_ALLOCATED)
     {
@@ -128,9 +129,14 @@ bool CEngineFrame::StartCapture()
     if (ReportIfListed(nResult,
                        {MMSYSERR_BADDEVICEID, MMSYSERR_NODRIVER, MMSYSERR_NOMEM, WAVERR_BADFORMAT}))
         return false;
-    // Any other failure leaves the engine without sound: say so instead of pretending success.
-    AfxMessageBox("The soundcard could not be opened for recording (error " +
-                  std::to_string(nResult) + ").");
+    // Any other failure leaves the engine without sound: say so instead of pretending success,
+    // with the host's reason when this open gave one.
+    std::string strText =
+        "The soundcard could not be opened for recording (error " + std::to_string(nResult);
+    const SHostErrorInfo host = LastHostError(EAudioLayer::WaveIn);
+    if (host.nSerial != nHostErrorsBefore && !host.strErrorText.empty())
+        strText += ": " + host.strErrorText;
+    AfxMessageBox(strText + ").");
     return false;
 }
 
@@ -166,7 +172,7 @@ void CEngineFrame::OnWimOpen()
         qCInfo(lcAudio, "recording again");
     m_bRecovering = false;
     m_nRetryMs = kRetryFirstMs;
-    m_app.SetTrayIdle();
+    m_host.SetTrayIdle();
     m_nListening = 1;
     // Every open starts with the normal pieces.
     m_bPatient = false;
@@ -184,7 +190,7 @@ void CEngineFrame::OnWimLost()
     m_nListening = 0;
     m_bRecovering = true;
     m_nRetryMs = kRetryFirstMs;
-    m_app.SetTrayNotListening();
+    m_host.SetTrayNotListening();
     m_retryTimer.start(m_nRetryMs);
     m_nRetryMs = std::min(2 * m_nRetryMs, kRetryMaxMs);
 }
@@ -200,8 +206,8 @@ void CEngineFrame::RetryCapture()
     {
         // The server is back, with new mixer devices: the model is built again on them (not
         // while the settings sheet shows the present one). MM_WIM_OPEN starts capture.
-        if (!m_app.Ui().IsSettingsOpen())
-            m_pAudioInput->RebuildLines(this, m_app.MixerRebuilder());
+        if (!m_host.Ui().IsSettingsOpen())
+            m_pAudioInput->RebuildLines(this, m_host.MixerRebuilder());
         return;
     }
     m_hWaveIn = 0;
@@ -264,9 +270,9 @@ void CEngineFrame::OnWimClose(HWAVEIN hWaveIn)
         return; // a newer device is open already
     m_nListening = 0;
     if (m_bRecovering)
-        m_app.SetTrayNotListening();
+        m_host.SetTrayNotListening();
     else
-        m_app.SetTrayLocked();
+        m_host.SetTrayLocked();
 }
 
 bool CEngineFrame::StopCapture()
@@ -281,7 +287,7 @@ bool CEngineFrame::StopCapture()
             waveInClose(m_hWaveIn);
             m_hWaveIn = 0;
         }
-        m_app.SetTrayLocked();
+        m_host.SetTrayLocked();
         return true;
     }
     if (!m_nListening)
@@ -343,8 +349,8 @@ void CEngineFrame::OnMixerLineChange()
 
 void CEngineFrame::OnMixerControlChange()
 {
-    if (m_app.Ui().IsSettingsOpen())
-        m_app.Ui().RefreshSettings();
+    if (m_host.Ui().IsSettingsOpen())
+        m_host.Ui().RefreshSettings();
 }
 
 void CEngineFrame::OnCommand(int nCommand)
@@ -377,7 +383,7 @@ void CEngineFrame::OnCommand(int nCommand)
 
 void CEngineFrame::OnWizard()
 {
-    IEngineUi& ui = m_app.Ui();
+    IEngineUi& ui = m_host.Ui();
     if (ui.IsSettingsOpen())
         return;
     if (m_nWizardRunning)
@@ -392,10 +398,10 @@ void CEngineFrame::OnWizard()
         StopCapture();
         bRestart = true;
     }
-    switch (m_app.Wizard().Run())
+    switch (m_host.Wizard().Run())
     {
     case IWizardLibrary::kRan:
-        m_app.SetAutoAdjust(true);
+        m_host.SetAutoAdjust(true);
         break;
     case IWizardLibrary::kNoEntry:
         AfxMessageBox("Fail to execute the Configuration Wizard");
@@ -404,7 +410,7 @@ void CEngineFrame::OnWizard()
         AfxMessageBox("Could not load the Wizard DLL. Please reinstall Zephra.");
         break;
     }
-    m_app.SetWizardSeen(1);
+    m_host.SetWizardSeen(1);
     if (bRestart)
         StartCapture();
     m_nWizardRunning = 0;
@@ -412,7 +418,7 @@ void CEngineFrame::OnWizard()
 
 void CEngineFrame::OnSettings()
 {
-    IEngineUi& ui = m_app.Ui();
+    IEngineUi& ui = m_host.Ui();
     if (m_nWizardRunning)
         return;
     if (ui.IsSettingsOpen())
@@ -420,33 +426,33 @@ void CEngineFrame::OnSettings()
         ui.RaiseSettings();
         return;
     }
-    ui.RunSettings(*this, m_app.LoadString(IDS_SETTINGS_TITLE));
+    ui.RunSettings(*this, m_host.LoadString(IDS_SETTINGS_TITLE));
     if (m_nShutdownPending)
-        m_app.Quit();
+        m_host.Quit();
 }
 
 void CEngineFrame::OnAbout()
 {
-    m_app.Ui().RunAboutBox();
+    m_host.Ui().RunAboutBox();
 }
 
 void CEngineFrame::OnShutdown()
 {
     StopCapture();
-    if (m_app.Ui().IsSettingsOpen())
+    if (m_host.Ui().IsSettingsOpen())
     {
-        m_app.Ui().EndSettings(2);
+        m_host.Ui().EndSettings(2);
         m_nShutdownPending = 1;
         return;
     }
     if (!m_nShutdownPending)
-        m_app.Quit();
+        m_host.Quit();
 }
 
 void CEngineFrame::OnHelp()
 {
     const int nResult =
-        Shell().ShellExecute("open", "engine.html", "", m_app.GetHelpDirectory(), SW_SHOWNORMAL);
+        Shell().ShellExecute("open", "engine.html", "", m_host.GetHelpDirectory(), SW_SHOWNORMAL);
     if (nResult > 32)
         return;
     const char* pszText = nullptr;
@@ -493,7 +499,7 @@ std::vector<STrayMenuItem> CEngineFrame::TrayMenu() const
     if (pLines && pLines->IsLockedToCD())
         return {};
     // Menu 125 without its "Shutdown" item, "Lock" relabelled by the capture state.
-    std::vector<STrayMenuItem> items = m_app.TrayMenuResource();
+    std::vector<STrayMenuItem> items = m_host.TrayMenuResource();
     for (auto it = items.begin(); it != items.end();)
     {
         if (it->nCommand == ID_APP_SHUTDOWN)
@@ -502,7 +508,7 @@ std::vector<STrayMenuItem> CEngineFrame::TrayMenu() const
             continue;
         }
         if (it->nCommand == ID_APP_LOCK)
-            it->strLabel = m_app.LoadString(m_nListening ? IDS_LOCK : IDS_UNLOCK);
+            it->strLabel = m_host.LoadString(m_nListening ? IDS_LOCK : IDS_UNLOCK);
         ++it;
     }
     return items;
@@ -512,7 +518,7 @@ void CEngineFrame::OnTrayNotify(int nIconId, int nMouseMessage)
 {
     if (nIconId != kTrayIconId)
         return;
-    IEngineUi& ui = m_app.Ui();
+    IEngineUi& ui = m_host.Ui();
     const CRecordingLines* pLines = m_pAudioInput->GetRecordingLines();
     const bool bLockedToCd = pLines && pLines->IsLockedToCD();
     switch (nMouseMessage)
@@ -522,8 +528,8 @@ void CEngineFrame::OnTrayNotify(int nIconId, int nMouseMessage)
             ui.RaiseWindowByTitle(kWizardTitle);
         else if (ui.IsSettingsOpen())
             ui.RaiseSettings();
-        else if (m_app.GetClientCount() > 0)
-            m_app.ShowFirstClient();
+        else if (m_host.GetClientCount() > 0)
+            m_host.ShowFirstClient();
         break;
     case WM_LBUTTONDBLCLK:
         if (!bLockedToCd)

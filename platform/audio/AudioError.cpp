@@ -25,7 +25,8 @@ void SetLastHostError(EAudioLayer nLayer, int nErrorCode, const std::string& str
 {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        Slot(nLayer) = SHostErrorInfo{nErrorCode, strErrorText};
+        SHostErrorInfo& slot = Slot(nLayer);
+        slot = SHostErrorInfo{nErrorCode, strErrorText, slot.nSerial + 1};
     }
     if (nLayer == EAudioLayer::WaveIn)
         qCWarning(lcAudio, "%s", strErrorText.c_str());

@@ -5,6 +5,7 @@
 // Recording a failure also says it under the layer's diagnostics category (zephra.audio or
 // zephra.mixer, see diagnostics/Diagnostics.h). Safe to call from any thread.
 
+#include <cstdint>
 #include <string>
 
 namespace zephra::platform
@@ -20,6 +21,9 @@ struct SHostErrorInfo
 {
     int nErrorCode = 0;       // the host's own number (a PulseAudio error, an errno), or 0
     std::string strErrorText; // empty when the layer has not failed
+    // The layer's failures so far: a caller that compares it across a call knows whether the
+    // error is that call's own.
+    std::uint64_t nSerial = 0;
 };
 
 // Records a failure as the layer's last host error and says it under the layer's category.

@@ -1,5 +1,7 @@
 #include "audio/wavein/CScriptedWaveInBackend.h"
 
+#include "audio/AudioError.h"
+
 #include <algorithm>
 
 namespace zephra::platform
@@ -69,10 +71,12 @@ MMRESULT CScriptedWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_nextResults.empty())
     {
-        const MMRESULT nResult = m_nextResults.front();
+        const SOpenResult next = m_nextResults.front();
         m_nextResults.pop_front();
-        if (nResult != MMSYSERR_NOERROR)
-            return nResult;
+        if (!next.strHostError.empty())
+            SetLastHostError(EAudioLayer::WaveIn, 0, next.strHostError);
+        if (next.nResult != MMSYSERR_NOERROR)
+            return next.nResult;
     }
     if (m_deviceNames.empty())
         return nDeviceId == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
@@ -87,10 +91,10 @@ MMRESULT CScriptedWaveInBackend::Open(UINT nDeviceId, const WAVEFORMATEX& format
     return MMSYSERR_NOERROR;
 }
 
-void CScriptedWaveInBackend::SetNextOpenResult(MMRESULT nResult)
+void CScriptedWaveInBackend::SetNextOpenResult(MMRESULT nResult, std::string strHostError)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_nextResults.push_back(nResult);
+    m_nextResults.push_back({nResult, std::move(strHostError)});
 }
 
 void CScriptedWaveInBackend::SetAcceptAnyFormat(bool bAccept)

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zephra::platform
@@ -22,8 +23,9 @@ public:
     MMRESULT Open(UINT nDeviceId, const WAVEFORMATEX& format, IWaveInIngest* pIngest,
                   std::unique_ptr<IWaveInStream>& pStream) override;
 
-    // The next opens answer these results (in order) instead of opening.
-    void SetNextOpenResult(MMRESULT nResult);
+    // The next opens answer these results (in order) instead of opening; a failure with a
+    // host error records it as the layer's last, as a real backend does.
+    void SetNextOpenResult(MMRESULT nResult, std::string strHostError = {});
     // Formats other than 8-bit mono 11025 Hz answer WAVERR_BADFORMAT unless this is set.
     void SetAcceptAnyFormat(bool bAccept);
 
@@ -47,7 +49,12 @@ private:
 
     std::vector<std::string> m_deviceNames;
     mutable std::mutex m_mutex;
-    std::deque<MMRESULT> m_nextResults;
+    struct SOpenResult
+    {
+        MMRESULT nResult;
+        std::string strHostError;
+    };
+    std::deque<SOpenResult> m_nextResults;
     bool m_bAcceptAnyFormat = false;
     std::vector<CStream*> m_streams;
     int m_nOpenCount = 0;

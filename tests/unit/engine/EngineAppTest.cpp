@@ -452,21 +452,26 @@ TEST_F(EngineAppTest, OpenFailuresShowTheirTextsAndReturnFalse)
     const struct
     {
         unsigned nResult;
+        const char* pszHostError;
         const char* pszText;
     } cases[] = {
-        {MMSYSERR_BADDEVICEID, "Specified device identifier is out of range."},
-        {MMSYSERR_NODRIVER, "No device driver is present."},
-        {MMSYSERR_NOMEM, "Unable to allocate or lock memory."},
-        {WAVERR_BADFORMAT, "Bad format."},
-        // Not in the list: a clear error instead of a silent success.
-        {MMSYSERR_ERROR, "The soundcard could not be opened for recording (error 1)."},
-        {MMSYSERR_NOTENABLED, "The soundcard could not be opened for recording (error 3)."},
+        {MMSYSERR_BADDEVICEID, "", "Specified device identifier is out of range."},
+        {MMSYSERR_NODRIVER, "", "No device driver is present."},
+        {MMSYSERR_NOMEM, "", "Unable to allocate or lock memory."},
+        {WAVERR_BADFORMAT, "", "Bad format."},
+        // Not in the list: a clear error instead of a silent success, with the host's reason
+        // when this open gave one (and not an earlier open's).
+        {MMSYSERR_ERROR, "", "The soundcard could not be opened for recording (error 1)."},
+        {MMSYSERR_ERROR, "the sound server refused the stream: Access denied",
+         "The soundcard could not be opened for recording (error 1: the sound server refused "
+         "the stream: Access denied)."},
+        {MMSYSERR_NOTENABLED, "", "The soundcard could not be opened for recording (error 3)."},
     };
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.nResult);
         m_messages.Clear();
-        m_pWaveIn->SetNextOpenResult(row.nResult);
+        m_pWaveIn->SetNextOpenResult(row.nResult, row.pszHostError);
         EXPECT_FALSE(Frame().StartCapture());
         ASSERT_EQ(m_messages.Entries().size(), 1u);
         EXPECT_EQ(m_messages.Entries()[0].strText, row.pszText);
