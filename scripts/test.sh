@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Checks the format of every tracked source file, builds everything and runs every test: the
-# normal build (unit, integration, window and fuzz tests where clang is present), the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of the layers that
-# run threads of their own (wave-in, mixer, PulseAudio; label tsan) under ThreadSanitizer, and a
-# Release build with g++ (build only), as someone building a release makes it. Warnings are
-# errors in every one of these builds. Last, the Debian package of the normal build: made,
+# Checks the format of every tracked source file, builds everything, checks that no production
+# function is over the size and complexity limits but the listed ones (scripts/check-size.py,
+# clang-tidy over the normal build) and runs every test: the normal build (unit, integration,
+# window and fuzz tests where clang is present), the unit tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and the tests of the layers that run threads of their own
+# (wave-in, mixer, PulseAudio; label tsan) under ThreadSanitizer, and a Release build with g++
+# (build only), as someone building a release makes it. Warnings are errors in every one of
+# these builds. Last, the Debian package of the normal build: made,
 # checked with lintian and, on a machine where that is allowed (root with apt-get), installed,
 # run briefly and purged (scripts/check-package.sh).
 set -euo pipefail
@@ -27,6 +29,11 @@ echo "== build ($BUILD)"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DZEPHRA_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
+
+# After the build: clang-tidy reads the generated headers too.
+echo "== size and complexity of the production code (clang-tidy over $BUILD)"
+size_status=0
+python3 scripts/check-size.py "$BUILD" --jobs "$JOBS" || size_status=1
 
 echo "== sanitizer build ($ASAN_BUILD)"
 san_cc=cc san_cxx=c++
@@ -66,6 +73,10 @@ bash scripts/check-package.sh "$BUILD" || status=1
 
 if ((format_status)); then
   echo "== format check failed (see the list above)" >&2
+  status=1
+fi
+if ((size_status)); then
+  echo "== size and complexity gate failed (see the list above; scripts/check-size.py)" >&2
   status=1
 fi
 exit $status
