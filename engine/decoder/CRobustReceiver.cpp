@@ -1,6 +1,7 @@
 #include "CRobustReceiver.h"
 
 #include "CToneDecoder.h"
+#include "thread/Sanitizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,6 +297,7 @@ void CRobustReceiver::BeginCode()
 // The Goertzel detectors of all offsets over two windows at once: built for several
 // instruction sets and chosen at start-up. Each detector's recursion waits on its previous
 // sample, so the two windows' 48 detectors side by side keep the vector units busy.
+// Under ThreadSanitizer the plain code only (the resolver runs before the sanitizer is up).
 #if defined(__x86_64__) && !ZEPHRA_THREAD_SANITIZER
 __attribute__((target_clones("avx2", "default")))
 #endif

@@ -1,4 +1,5 @@
 #include "CSpectrumAnalyzer.h"
+#include "thread/Sanitizer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -93,19 +94,6 @@ void CSpectrumAnalyzer::SelectBins(const int* pnBins, int nCount)
 
 CSpectrumAnalyzer::~CSpectrumAnalyzer() = default;
 
-// The clones' resolver runs while the program is relocated, before ThreadSanitizer's runtime
-// is up: that build takes the plain code.
-#if defined(__SANITIZE_THREAD__)
-#define ZEPHRA_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZEPHRA_THREAD_SANITIZER 1
-#endif
-#endif
-#ifndef ZEPHRA_THREAD_SANITIZER
-#define ZEPHRA_THREAD_SANITIZER 0
-#endif
-
 namespace
 {
 
@@ -143,6 +131,8 @@ inline void Stage(int* re, int* im, const SButterflyBlock* pBlocks, std::size_t 
 
 // The butterflies, from the samples on. Built for several instruction sets and chosen at
 // start-up: their 32-bit multiplications vectorise well only from AVX2 on.
+// The clones' resolver runs while the program is relocated, before ThreadSanitizer's runtime
+// is up: that build takes the plain code.
 #if defined(__x86_64__) && !ZEPHRA_THREAD_SANITIZER
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif

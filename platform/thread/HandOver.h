@@ -6,15 +6,9 @@
 // knows, so that it reports the races around it and not the hand-over itself. No-ops in builds
 // without the sanitizer.
 
-#if defined(__SANITIZE_THREAD__)
-#define ZEPHRA_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZEPHRA_THREAD_SANITIZER 1
-#endif
-#endif
+#include "thread/Sanitizer.h"
 
-#ifdef ZEPHRA_THREAD_SANITIZER
+#if ZEPHRA_THREAD_SANITIZER
 extern "C" void __tsan_acquire(void* pAddress);
 extern "C" void __tsan_release(void* pAddress);
 #endif
@@ -24,14 +18,14 @@ namespace zephra::platform
 
 inline void HandOver([[maybe_unused]] void* pObject)
 {
-#ifdef ZEPHRA_THREAD_SANITIZER
+#if ZEPHRA_THREAD_SANITIZER
     __tsan_release(pObject);
 #endif
 }
 
 inline void TakeOver([[maybe_unused]] void* pObject)
 {
-#ifdef ZEPHRA_THREAD_SANITIZER
+#if ZEPHRA_THREAD_SANITIZER
     __tsan_acquire(pObject);
 #endif
 }
