@@ -5,10 +5,9 @@
 #include "Text.h"
 
 #include "automation/Automation.h"
+#include "diagnostics/Diagnostics.h"
 #include "messages/MessageService.h"
 #include "shell/Shell.h"
-
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,8 +16,6 @@ using namespace zephra::platform;
 
 namespace
 {
-
-Q_LOGGING_CATEGORY(lcBrowser, "zephra.browser", QtInfoMsg)
 
 constexpr const char* kTopicOpenUrl = "WWW_OpenURL";
 constexpr const char* kTopicActivate = "WWW_Activate";

@@ -24,8 +24,6 @@
 
 using namespace zephra::platform;
 
-Q_LOGGING_CATEGORY(lcClient, "zephra.client", QtInfoMsg)
-
 namespace
 {
 

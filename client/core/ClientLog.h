@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLoggingCategory>
+#include "diagnostics/Diagnostics.h"
 
-// The client's diagnostics: what it did and why something failed. Debug messages are off
-// unless QT_LOGGING_RULES switches them on ("zephra.client.debug=true").
-Q_DECLARE_LOGGING_CATEGORY(lcClient)
+// The client's diagnostics (zephra.client): what it did and why something failed.
+using zephra::platform::lcClient;

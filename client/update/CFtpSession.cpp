@@ -6,12 +6,12 @@
 #include "FtpServerAddress.h"
 #include "ProgramDirectory.h"
 #include "Text.h"
+#include "diagnostics/Diagnostics.h"
 #include "messages/MessageService.h"
 
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcFtp, "zephra.ftp", QtInfoMsg)
+using zephra::platform::lcFtp;
 
 namespace
 {

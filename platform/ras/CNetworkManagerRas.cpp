@@ -1,19 +1,18 @@
 #include "CNetworkManagerRas.h"
 
+#include "diagnostics/Diagnostics.h"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QLoggingCategory>
 #include <QProcess>
 
 Q_DECLARE_METATYPE(zephra::platform::NmSettings)
 using NmStringMap = QMap<QString, QString>;
 Q_DECLARE_METATYPE(NmStringMap)
-
-Q_LOGGING_CATEGORY(lcRas, "zephra.ras")
 
 namespace zephra::platform
 {

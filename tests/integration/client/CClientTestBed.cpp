@@ -51,7 +51,7 @@ QProcessEnvironment CClientTestBed::Environment() const
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bed.BusAddress());
     env.insert(QStringLiteral("ZEPHRA_HOME"), m_strHome);
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zephra.*.debug=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zephra.*=true"));
     return env;
 }
 
