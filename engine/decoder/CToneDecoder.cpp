@@ -30,9 +30,10 @@ std::uint32_t CToneDecoder::MonotonicMilliseconds()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-CToneDecoder::CToneDecoder(int nBufferLength, int nSampleRate, int nBitsPerSample, int nThreshold,
-                           MillisecondClock clock)
-    : m_nBufferLength(nBufferLength), m_nSampleRate(nSampleRate), m_nBitsPerSample(nBitsPerSample),
+// The tone bins are fixed for 11025 Hz, so the sample rate takes no part in decoding.
+CToneDecoder::CToneDecoder(int nBufferLength, [[maybe_unused]] int nSampleRate, int nBitsPerSample,
+                           int nThreshold, MillisecondClock clock)
+    : m_nBufferLength(nBufferLength), m_nBitsPerSample(nBitsPerSample),
       m_pAnalyzer(std::make_unique<CSpectrumAnalyzer>(kBufferLength, 8, kFirstBin, kLastBin)),
       m_clock(clock ? std::move(clock) : MillisecondClock(&CToneDecoder::MonotonicMilliseconds)),
       m_dwLastBufferTime(m_clock()), m_nThreshold(nThreshold)
@@ -114,7 +115,7 @@ bool CToneDecoder::HearsCode() const
 {
     if (m_pRobust || m_bInCode)
         return true;
-    for (int i = 0; i < m_nRingLength; ++i)
+    for (int i = 0; i < kRingLength; ++i)
         if (m_abRing[i])
             return true;
     return false;
@@ -177,12 +178,12 @@ int CToneDecoder::WatchForStart(const std::uint8_t* pBytes)
     AnalyseWindow(pBytes);
     const bool present =
         m_anSpectrum[kStartLowBin] >= m_nThreshold && m_anSpectrum[kStartHighBin] >= m_nThreshold;
-    if (m_nRingPos >= m_nRingLength)
+    if (m_nRingPos >= kRingLength)
         m_nRingPos = 0;
     m_abRing[m_nRingPos++] = present ? 1 : 0;
 
     int ones = 0;
-    for (int i = 0; i < m_nRingLength; ++i)
+    for (int i = 0; i < kRingLength; ++i)
         ones += m_abRing[i];
     if (ones <= 2)
         return kNothing;

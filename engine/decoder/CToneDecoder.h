@@ -107,10 +107,8 @@ private:
     void ResetWindow();
 
     int m_nBufferLength;
-    int m_nSampleRate;
     int m_nBitsPerSample;
     std::unique_ptr<CSpectrumAnalyzer> m_pAnalyzer;
-    int m_nRingLength = kRingLength;
     int m_nRingPos = 0;
     std::uint8_t m_abRing[kRingLength] = {};
     MillisecondClock m_clock;
