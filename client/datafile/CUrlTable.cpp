@@ -306,9 +306,21 @@ const CUrlEntry* CUrlTable::LookupByScan(const char* pszCode, std::int32_t nValu
     return nullptr;
 }
 
-// Every value range [low, high] is a stretch of the int32 line (-1 at either end: open). The
-// first matching entry, as a function of the value, is constant between the ends of the
-// ranges; a sweep over those ends with a heap of the open ranges gives it, stretch by stretch.
+// One gender group's value ranges, its entries' indexes, and the sweep's working lists, kept
+// from key to key so that building the index allocates once.
+struct CUrlTable::SIndexScratch
+{
+    struct SRange
+    {
+        std::int64_t nFrom, nTo; // inclusive
+        std::uint32_t nIndex;
+    };
+    std::vector<std::uint32_t> order; // one key's entries by gender, then file order
+    std::vector<SRange> ranges;
+    std::vector<std::int64_t> ends;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> open; // (end, index), a heap on index
+};
+
 void CUrlTable::BuildIndex() const
 {
     m_index.clear();
@@ -328,88 +340,99 @@ void CUrlTable::BuildIndex() const
         last[it->second] = nIndex;
     }
     m_index.reserve(firstOfKey.size());
-    std::vector<std::uint32_t> order; // one key's entries by gender, then file order
-    struct SRange
-    {
-        std::int64_t nFrom, nTo; // inclusive
-        std::uint32_t nIndex;
-    };
-    std::vector<SRange> ranges;
-    std::vector<std::int64_t> ends;
-    std::vector<std::pair<std::int64_t, std::uint32_t>> open; // (end, index), a heap on index
-    const auto byIndex = [](const auto& a, const auto& b) { return a.second > b.second; };
+    SIndexScratch scratch;
     for (const auto& [key, nFirstOfKey] : firstOfKey)
     {
-        order.clear();
+        scratch.order.clear();
         for (std::uint32_t n = nFirstOfKey; n != kNone; n = next[n])
-            order.push_back(n);
-        if (order.size() > 1)
-            std::stable_sort(order.begin(), order.end(),
-                             [this](std::uint32_t a, std::uint32_t b)
-                             { return m_entries[a]->m_nGender < m_entries[b]->m_nGender; });
-        SKeyGroups& keyGroups =
-            m_index.emplace(key, SKeyGroups{static_cast<std::uint32_t>(m_groups.size()), 0})
-                .first->second;
-        for (std::size_t nGroup = 0; nGroup < order.size();)
-        {
-            const CUrlEntry& head = *m_entries[order[nGroup]];
-            std::size_t nGroupEnd = nGroup;
-            ranges.clear();
-            for (; nGroupEnd < order.size(); ++nGroupEnd)
-            {
-                const CUrlEntry& entry = *m_entries[order[nGroupEnd]];
-                if (entry.m_nGender != head.m_nGender)
-                    break;
-                const std::int64_t nFrom = entry.m_nLow == kNoBound ? INT32_MIN : entry.m_nLow;
-                const std::int64_t nTo = entry.m_nHigh == kNoBound ? INT32_MAX : entry.m_nHigh;
-                if (nFrom <= nTo)
-                    ranges.push_back({nFrom, nTo, order[nGroupEnd]});
-            }
-            const auto nStepsBegin = static_cast<std::uint32_t>(m_steps.size());
-            if (ranges.size() == 1 && ranges[0].nFrom == INT32_MIN && ranges[0].nTo == INT32_MAX)
-                m_steps.push_back({INT32_MIN, ranges[0].nIndex}); // the usual entry: no bounds
-            else
-            {
-                ends.clear();
-                ends.push_back(INT32_MIN);
-                for (const SRange& range : ranges)
-                {
-                    ends.push_back(range.nFrom);
-                    ends.push_back(range.nTo + 1);
-                }
-                std::sort(ends.begin(), ends.end());
-                ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-                std::sort(ranges.begin(), ranges.end(),
-                          [](const SRange& a, const SRange& b) { return a.nFrom < b.nFrom; });
-                open.clear();
-                std::size_t nNext = 0;
-                for (const std::int64_t nAt : ends)
-                {
-                    if (nAt > INT32_MAX)
-                        break;
-                    for (; nNext < ranges.size() && ranges[nNext].nFrom <= nAt; ++nNext)
-                    {
-                        open.emplace_back(ranges[nNext].nTo, ranges[nNext].nIndex);
-                        std::push_heap(open.begin(), open.end(), byIndex);
-                    }
-                    // Ranges that ended before this stretch leave the heap when they reach its top.
-                    while (!open.empty() && open.front().first < nAt)
-                    {
-                        std::pop_heap(open.begin(), open.end(), byIndex);
-                        open.pop_back();
-                    }
-                    const std::uint32_t nFirst = open.empty() ? kNone : open.front().second;
-                    if (m_steps.size() == nStepsBegin || m_steps.back().nFirst != nFirst)
-                        m_steps.push_back({nAt, nFirst});
-                }
-            }
-            ++keyGroups.nCount;
-            m_groups.push_back({head.m_nGender, nStepsBegin,
-                                static_cast<std::uint32_t>(m_steps.size()) - nStepsBegin});
-            nGroup = nGroupEnd;
-        }
+            scratch.order.push_back(n);
+        IndexKey(key, scratch);
     }
     m_bIndexStale = false;
+}
+
+// One key's entries (scratch.order, in file order) sorted by gender, stably: each run of one
+// gender is a group, with the steps of its value line.
+void CUrlTable::IndexKey(std::string_view key, SIndexScratch& scratch) const
+{
+    std::vector<std::uint32_t>& order = scratch.order;
+    if (order.size() > 1)
+        std::stable_sort(order.begin(), order.end(),
+                         [this](std::uint32_t a, std::uint32_t b)
+                         { return m_entries[a]->m_nGender < m_entries[b]->m_nGender; });
+    SKeyGroups& keyGroups =
+        m_index.emplace(key, SKeyGroups{static_cast<std::uint32_t>(m_groups.size()), 0})
+            .first->second;
+    for (std::size_t nGroup = 0; nGroup < order.size();)
+    {
+        const std::int32_t nGender = m_entries[order[nGroup]]->m_nGender;
+        std::size_t nGroupEnd = nGroup;
+        scratch.ranges.clear();
+        for (; nGroupEnd < order.size() && m_entries[order[nGroupEnd]]->m_nGender == nGender;
+             ++nGroupEnd)
+        {
+            const CUrlEntry& entry = *m_entries[order[nGroupEnd]];
+            const std::int64_t nFrom = entry.m_nLow == kNoBound ? INT32_MIN : entry.m_nLow;
+            const std::int64_t nTo = entry.m_nHigh == kNoBound ? INT32_MAX : entry.m_nHigh;
+            if (nFrom <= nTo)
+                scratch.ranges.push_back({nFrom, nTo, order[nGroupEnd]});
+        }
+        const auto nStepsBegin = static_cast<std::uint32_t>(m_steps.size());
+        AppendSteps(scratch);
+        ++keyGroups.nCount;
+        m_groups.push_back(
+            {nGender, nStepsBegin, static_cast<std::uint32_t>(m_steps.size()) - nStepsBegin});
+        nGroup = nGroupEnd;
+    }
+}
+
+// Every value range [low, high] is a stretch of the int32 line (-1 at either end: open). The
+// first matching entry, as a function of the value, is constant between the ends of the
+// ranges; a sweep over those ends with a heap of the open ranges gives it, stretch by stretch.
+void CUrlTable::AppendSteps(SIndexScratch& scratch) const
+{
+    auto& ranges = scratch.ranges;
+    if (ranges.size() == 1 && ranges[0].nFrom == INT32_MIN && ranges[0].nTo == INT32_MAX)
+    {
+        m_steps.push_back({INT32_MIN, ranges[0].nIndex}); // the usual entry: no bounds
+        return;
+    }
+    auto& ends = scratch.ends;
+    ends.clear();
+    ends.push_back(INT32_MIN);
+    for (const auto& range : ranges)
+    {
+        ends.push_back(range.nFrom);
+        ends.push_back(range.nTo + 1);
+    }
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    std::sort(ranges.begin(), ranges.end(),
+              [](const auto& a, const auto& b) { return a.nFrom < b.nFrom; });
+    auto& open = scratch.open;
+    open.clear();
+    const auto byIndex = [](const auto& a, const auto& b) { return a.second > b.second; };
+    const std::size_t nStepsBegin = m_steps.size();
+    std::size_t nNext = 0;
+    for (const std::int64_t nAt : ends)
+    {
+        if (nAt > INT32_MAX)
+            break;
+        for (; nNext < ranges.size() && ranges[nNext].nFrom <= nAt; ++nNext)
+        {
+            open.emplace_back(ranges[nNext].nTo, ranges[nNext].nIndex);
+            std::push_heap(open.begin(), open.end(), byIndex);
+        }
+        // Ranges that ended before this stretch leave the heap when they reach its top.
+        while (!open.empty() && open.front().first < nAt)
+        {
+            std::pop_heap(open.begin(), open.end(), byIndex);
+            open.pop_back();
+        }
+        const std::uint32_t nFirst = open.empty() ? kNone : open.front().second;
+        if (m_steps.size() == nStepsBegin || m_steps.back().nFirst != nFirst)
+            m_steps.push_back({nAt, nFirst});
+    }
 }
 
 std::uint32_t CUrlTable::FirstAt(const SGenderGroup& group, std::int32_t nValue) const

@@ -92,7 +92,10 @@ private:
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
+    struct SIndexScratch;
     void BuildIndex() const;
+    void IndexKey(std::string_view key, SIndexScratch& scratch) const;
+    void AppendSteps(SIndexScratch& scratch) const;
     std::uint32_t FirstAt(const SGenderGroup& group, std::int32_t nValue) const;
 
     std::vector<std::unique_ptr<CUrlEntry>> m_entries;
