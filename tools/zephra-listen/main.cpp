@@ -52,14 +52,17 @@ int UsageError(const std::string& strMessage)
     return ::UsageError("zephra-listen", strMessage, kUsage);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+struct SListenOptions
 {
-    CEngineListener::SOptions options;
-    long nCount = -1;
+    CEngineListener::SOptions engine;
+    long nCount = -1; // codes until the end; -1: no end
     QString strProgram;
     QStringList programArgs;
+};
+
+// -1 when the options are read, else the exit code (a usage error, --help).
+int ReadArguments(int argc, char** argv, SListenOptions& options)
+{
     CToolOptions args(argc, argv);
     while (args.Next())
     {
@@ -73,37 +76,75 @@ int main(int argc, char** argv)
         };
         long long nValue = 0;
         if (args.IsFlag("-h", "--help"))
-        {
             return PrintUsage(kUsage);
-        }
         if (args.Is("--count"))
         {
             if (!value("--count") || !ParseWholeNumber(strValue, 1, LLONG_MAX, nValue))
                 return UsageError("--count needs a number of at least 1");
-            nCount = static_cast<long>(nValue);
+            options.nCount = static_cast<long>(nValue);
         }
         else if (args.Is("--window"))
         {
             if (!value("--window") || !ParseWholeNumber(strValue, 1, 0x7FFFFFFF, nValue))
                 return UsageError("--window needs a number from 1 to 2147483647");
-            options.hWindow = static_cast<quint32>(nValue);
+            options.engine.hWindow = static_cast<quint32>(nValue);
         }
         else if (args.IsFlag("--lock"))
-            options.bStartLocked = true;
+            options.engine.bStartLocked = true;
         else if (args.IsFlag("--splash"))
-            options.bShowSplash = true;
+            options.engine.bShowSplash = true;
         else if (args.IsFlag("--exec"))
         {
             const std::vector<std::string> rest = args.TakeRest();
             if (rest.empty())
                 return UsageError("--exec needs a program");
-            strProgram = QString::fromLocal8Bit(rest.front().c_str());
+            options.strProgram = QString::fromLocal8Bit(rest.front().c_str());
             for (std::size_t i = 1; i < rest.size(); ++i)
-                programArgs << QString::fromLocal8Bit(rest[i].c_str());
+                options.programArgs << QString::fromLocal8Bit(rest[i].c_str());
         }
         else
             return UsageError("unknown option " + args.Arg());
     }
+    return -1;
+}
+
+// Prints the code and starts the --exec program with it as its last argument.
+void OnCode(const SListenOptions& options, const QByteArray& code)
+{
+    std::fwrite(code.constData(), 1, static_cast<std::size_t>(code.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (options.strProgram.isEmpty())
+        return;
+    QStringList argv = options.programArgs;
+    argv << QString::fromLocal8Bit(code);
+    if (!QProcess::startDetached(options.strProgram, argv))
+        std::fprintf(stderr, "zephra-listen: cannot start %s\n", qPrintable(options.strProgram));
+}
+
+// Ctrl+C and termination release the engine object before the end.
+void ReleaseOnSignals(QCoreApplication& app, CEngineListener& listener)
+{
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_anSignalPipe) != 0)
+        return;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    auto* pNotifier = new QSocketNotifier(g_anSignalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(pNotifier, &QSocketNotifier::activated, &app,
+                     [&listener]
+                     {
+                         listener.Release();
+                         QCoreApplication::exit(0);
+                     });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SListenOptions options;
+    if (const int nExit = ReadArguments(argc, argv, options); nExit >= 0)
+        return nExit;
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -115,22 +156,11 @@ int main(int argc, char** argv)
 
     long nReceived = 0;
     CEngineListener* pListener = nullptr;
-    CEngineListener listener(bus, options,
+    CEngineListener listener(bus, options.engine,
                              [&](const QByteArray& code)
                              {
-                                 std::fwrite(code.constData(), 1,
-                                             static_cast<std::size_t>(code.size()), stdout);
-                                 std::fputc('\n', stdout);
-                                 std::fflush(stdout);
-                                 if (!strProgram.isEmpty())
-                                 {
-                                     QStringList args = programArgs;
-                                     args << QString::fromLocal8Bit(code);
-                                     if (!QProcess::startDetached(strProgram, args))
-                                         std::fprintf(stderr, "zephra-listen: cannot start %s\n",
-                                                      qPrintable(strProgram));
-                                 }
-                                 if (nCount > 0 && ++nReceived >= nCount)
+                                 OnCode(options, code);
+                                 if (options.nCount > 0 && ++nReceived >= options.nCount)
                                  {
                                      pListener->Release();
                                      QCoreApplication::exit(0);
@@ -143,20 +173,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zephra-listen: the engine has ended\n");
             QCoreApplication::exit(0);
         });
-
-    // Ctrl+C and termination release the engine object before the end.
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_anSignalPipe) == 0)
-    {
-        std::signal(SIGINT, OnSignal);
-        std::signal(SIGTERM, OnSignal);
-        auto* pNotifier = new QSocketNotifier(g_anSignalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(pNotifier, &QSocketNotifier::activated, &app,
-                         [&]
-                         {
-                             listener.Release();
-                             QCoreApplication::exit(0);
-                         });
-    }
+    ReleaseOnSignals(app, listener);
 
     int nExit = 0;
     listener.Start(
