@@ -317,32 +317,39 @@ void FalseCodes(double dHours, double dGainDb)
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+struct SArguments
 {
     int nCodes = 200;
     double dFalseHours = 0;
     std::string strOnly;
     double dOnlyRatio = 1000; // one tone-to-background ratio only (quick trials)
+};
+
+// The background (--background): raw 32-bit float mono at 11025 Hz.
+void ReadBackground(const char* pszPath)
+{
+    std::ifstream in(pszPath, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const auto nBytes = static_cast<std::size_t>(in.tellg());
+    in.seekg(0);
+    g_background.resize(nBytes / sizeof(float));
+    in.read(reinterpret_cast<char*>(g_background.data()),
+            static_cast<std::streamsize>(g_background.size() * sizeof(float)));
+}
+
+// False (with the usage on stderr) on an argument it does not know.
+bool ReadArguments(int argc, char** argv, SArguments& args)
+{
     for (int i = 1; i < argc; ++i)
     {
         if (!std::strcmp(argv[i], "--codes") && i + 1 < argc)
-            nCodes = std::max(1, std::atoi(argv[++i]));
+            args.nCodes = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--background") && i + 1 < argc)
-        {
-            std::ifstream in(argv[++i], std::ios::binary);
-            in.seekg(0, std::ios::end);
-            const auto nBytes = static_cast<std::size_t>(in.tellg());
-            in.seekg(0);
-            g_background.resize(nBytes / sizeof(float));
-            in.read(reinterpret_cast<char*>(g_background.data()),
-                    static_cast<std::streamsize>(g_background.size() * sizeof(float)));
-        }
+            ReadBackground(argv[++i]);
         else if (!std::strcmp(argv[i], "--false-hours") && i + 1 < argc)
-            dFalseHours = std::atof(argv[++i]);
+            args.dFalseHours = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--ratio") && i + 1 < argc)
-            dOnlyRatio = std::atof(argv[++i]);
+            args.dOnlyRatio = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--misses"))
             g_bMisses = true;
         else if (!std::strcmp(argv[i], "--local"))
@@ -350,7 +357,7 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--spread"))
             g_bSpread = true;
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
-            strOnly = argv[++i];
+            args.strOnly = argv[++i];
         else
         {
             std::fprintf(
@@ -359,196 +366,232 @@ int main(int argc, char** argv)
                 "[--only "
                 "noise|clip|speed|level|background|codec|false|speed-background|timing|recording] "
                 "[--false-hours H] [--ratio DB] [--local] [--spread] [--misses]\n");
-            return 2;
+            return false;
         }
     }
-    std::printf("# condition\tsent\tstandard right\tstandard wrong\trobust right\trobust wrong\n");
-    auto want = [&](const char* psz) { return strOnly.empty() || strOnly == psz; };
-    std::uint64_t nSeed = 1;
-    if (want("noise"))
+    return true;
+}
+
+// The rows of the whole run share one sequence of seeds (nSeed); the rows that only run alone,
+// and the lowest levels, have seeds of their own, so adding them changes no other row's codes.
+
+void NoiseRows(int nCodes, std::uint64_t& nSeed)
+{
+    Run({"clean"}, nCodes, nSeed++);
+    for (double snr : {21.0, 12.0, 6.0, 3.0, 0.0, -3.0, -6.0})
     {
-        Run({"clean"}, nCodes, nSeed++);
-        for (double snr : {21.0, 12.0, 6.0, 3.0, 0.0, -3.0, -6.0})
+        SCondition c{"white noise SNR " + std::to_string(static_cast<int>(snr)) + " dB"};
+        c.dNoiseSnrDb = snr;
+        Run(c, nCodes, nSeed++);
+    }
+}
+
+void ClipRows(int nCodes, std::uint64_t& nSeed)
+{
+    for (double peak : {0.0, 1.0, 3.0, 6.0})
+    {
+        SCondition c{"hard-clipped, peak +" + std::to_string(static_cast<int>(peak)) + " dBFS"};
+        c.dPeakDb = peak;
+        c.bFit = false;
+        Run(c, nCodes, nSeed++);
+    }
+}
+
+void SpeedRows(int nCodes, std::uint64_t& nSeed)
+{
+    for (double pct : {-3.0, -2.0, -1.5, -1.0, 1.0, 1.5, 2.0, 3.0})
+    {
+        char sz[64];
+        std::snprintf(sz, sizeof sz, "speed %+.1f %%", pct);
+        SCondition c{sz};
+        c.dSpeed = 1 + pct / 100;
+        Run(c, nCodes, nSeed++);
+    }
+}
+
+void LevelRows(int nCodes, std::uint64_t& nSeed)
+{
+    for (double level : {-30.0, -40.0})
+    {
+        SCondition c{"level " + std::to_string(static_cast<int>(level)) + " dBFS"};
+        c.dPeakDb = level;
+        Run(c, nCodes, nSeed++);
+    }
+    // Lower still: the tones a step or less of the 8-bit sound each.
+    std::uint64_t nLowSeed = 9001;
+    for (double level : {-42.0, -44.0, -46.0})
+    {
+        SCondition c{"level " + std::to_string(static_cast<int>(level)) + " dBFS"};
+        c.dPeakDb = level;
+        Run(c, nCodes, nLowSeed++);
+    }
+}
+
+void BackgroundRows(int nCodes, double dOnlyRatio, std::uint64_t& nSeed)
+{
+    for (double ratio : {6.0, 0.0, -3.0, -6.0, -10.0})
+    {
+        SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB" +
+                     (g_bLocal ? " under each code" : "") +
+                     (g_bSpread ? ", each code over its own stretch" : "")};
+        c.dBackgroundDb = ratio;
+        if (dOnlyRatio < 1000 && ratio != dOnlyRatio)
         {
-            SCondition c{"white noise SNR " + std::to_string(static_cast<int>(snr)) + " dB"};
-            c.dNoiseSnrDb = snr;
-            Run(c, nCodes, nSeed++);
+            ++nSeed; // the same codes for each ratio as in the whole run
+            continue;
         }
+        Run(c, nCodes, nSeed++);
     }
-    if (want("clip"))
+}
+
+// A broadcast's way through lossy codecs (ffmpeg) and a telephone line's band (sox), each at
+// the tones' -6 dB peak, also with the background under the codes when one is given.
+void CodecRows(int nCodes, std::uint64_t& nSeed)
+{
+    struct SChannel
     {
-        for (double peak : {0.0, 1.0, 3.0, 6.0})
-        {
-            SCondition c{"hard-clipped, peak +" + std::to_string(static_cast<int>(peak)) + " dBFS"};
-            c.dPeakDb = peak;
-            c.bFit = false;
-            Run(c, nCodes, nSeed++);
-        }
-    }
-    if (want("speed"))
+        const char* pszName;
+        std::string strCommand;
+    } const channels[] = {
+        {"MP3 64 kbit/s", CodecRoundTrip("-ar 44100 -c:a libmp3lame -b:a 64k", "c.mp3")},
+        {"Opus 32 kbit/s", CodecRoundTrip("-ar 48000 -c:a libopus -b:a 32k", "c.opus")},
+        {"AAC 64 kbit/s", CodecRoundTrip("-ar 44100 -c:a aac -b:a 64k", "c.m4a")},
+        {"telephone band 300-3400 Hz",
+         "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -3 sinc 300-3400"},
+        // A microphone by the loudspeaker: the room's reverberation over the direct sound, and
+        // one strong late reflection alone.
+        {"room reverberation", Sox("gain -6 " + kRoom)},
+        {"one echo 120 ms later at -6 dB",
+         "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -6 echo 1 1 120 0.5"},
+        // A small loudspeaker's or an equaliser's response across the tones: a resonance and a
+        // dip, and a tilt.
+        {"a loudspeaker's response, +8 dB at 900 Hz, -8 dB at 1600 Hz",
+         Sox("gain -10 " + kLoudspeaker)},
+        {"a tilt, -12 dB at 800 Hz, +6 dB at 1500 Hz",
+         "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -8 equalizer 800 3q -12 equalizer "
+         "1500 3q +6"},
+    };
+    for (const SChannel& channel : channels)
     {
-        for (double pct : {-3.0, -2.0, -1.5, -1.0, 1.0, 1.5, 2.0, 3.0})
+        SCondition c{channel.pszName};
+        c.strChannel = channel.strCommand;
+        Run(c, nCodes, nSeed++);
+        if (!g_background.empty())
         {
-            char sz[64];
-            std::snprintf(sz, sizeof sz, "speed %+.1f %%", pct);
-            SCondition c{sz};
-            c.dSpeed = 1 + pct / 100;
-            Run(c, nCodes, nSeed++);
-        }
-    }
-    if (want("level"))
-    {
-        for (double level : {-30.0, -40.0})
-        {
-            SCondition c{"level " + std::to_string(static_cast<int>(level)) + " dBFS"};
-            c.dPeakDb = level;
-            Run(c, nCodes, nSeed++);
-        }
-        // Lower still, with seeds of their own (the later rows keep their codes): the tones a
-        // step or less of the 8-bit sound each.
-        std::uint64_t nLowSeed = 9001;
-        for (double level : {-42.0, -44.0, -46.0})
-        {
-            SCondition c{"level " + std::to_string(static_cast<int>(level)) + " dBFS"};
-            c.dPeakDb = level;
-            Run(c, nCodes, nLowSeed++);
-        }
-    }
-    if (want("background") && !g_background.empty())
-    {
-        for (double ratio : {6.0, 0.0, -3.0, -6.0, -10.0})
-        {
-            SCondition c{"tone-to-background " + std::to_string(static_cast<int>(ratio)) + " dB" +
-                         (g_bLocal ? " under each code" : "") +
-                         (g_bSpread ? ", each code over its own stretch" : "")};
-            c.dBackgroundDb = ratio;
-            if (dOnlyRatio < 1000 && ratio != dOnlyRatio)
-            {
-                ++nSeed; // the same codes for each ratio as in the whole run
-                continue;
-            }
-            Run(c, nCodes, nSeed++);
-        }
-    }
-    if (want("codec"))
-    {
-        // A broadcast's way through lossy codecs (ffmpeg) and a telephone line's band (sox), each
-        // at the tones' -6 dB peak, also with the background under the codes when one is given.
-        struct SChannel
-        {
-            const char* pszName;
-            std::string strCommand;
-        } const channels[] = {
-            {"MP3 64 kbit/s", CodecRoundTrip("-ar 44100 -c:a libmp3lame -b:a 64k", "c.mp3")},
-            {"Opus 32 kbit/s", CodecRoundTrip("-ar 48000 -c:a libopus -b:a 32k", "c.opus")},
-            {"AAC 64 kbit/s", CodecRoundTrip("-ar 44100 -c:a aac -b:a 64k", "c.m4a")},
-            {"telephone band 300-3400 Hz",
-             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -3 sinc 300-3400"},
-            // A microphone by the loudspeaker: the room's reverberation over the direct sound,
-            // and one strong late reflection alone.
-            {"room reverberation", Sox("gain -6 " + kRoom)},
-            {"one echo 120 ms later at -6 dB",
-             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -6 echo 1 1 120 0.5"},
-            // A small loudspeaker's or an equaliser's response across the tones: a resonance and
-            // a dip, and a tilt.
-            {"a loudspeaker's response, +8 dB at 900 Hz, -8 dB at 1600 Hz",
-             Sox("gain -10 " + kLoudspeaker)},
-            {"a tilt, -12 dB at 800 Hz, +6 dB at 1500 Hz",
-             "sox -t f32 -r 11025 -c 1 $IN -t f32 $OUT gain -8 equalizer 800 3q -12 equalizer "
-             "1500 3q +6"},
-        };
-        for (const SChannel& channel : channels)
-        {
-            SCondition c{channel.pszName};
-            c.strChannel = channel.strCommand;
-            Run(c, nCodes, nSeed++);
-            if (!g_background.empty())
-            {
-                c.strName += ", tone-to-background 0 dB";
-                c.dBackgroundDb = 0;
-                Run(c, nCodes, nSeed++);
-            }
-        }
-    }
-    if (want("false") && dFalseHours > 0)
-    {
-        for (double gain : {-50.0, -40.0, -30.0, -20.0, -10.0, -3.0})
-            FalseCodes(dFalseHours, gain);
-    }
-    if (strOnly == "recording")
-    {
-        // A recording of a small loudspeaker in a room (its response and the room's
-        // reverberation, as in the codec rows), at several speeds and with white noise (seeds of
-        // their own).
-        std::uint64_t nRecordingSeed = 8001;
-        for (double pct : {0.0, 1.0, -2.0, 3.0})
-            for (double snr : {1000.0, 6.0, 0.0})
-            {
-                char sz[96];
-                std::snprintf(sz, sizeof sz, "loudspeaker in a room, speed %+.0f %%", pct);
-                SCondition c{sz};
-                if (snr < 1000)
-                    c.strName +=
-                        ", white noise SNR " + std::to_string(static_cast<int>(snr)) + " dB";
-                c.dSpeed = 1 + pct / 100;
-                c.dNoiseSnrDb = snr;
-                c.strChannel = Sox("gain -10 " + kLoudspeaker + " " + kRoom);
-                Run(c, nCodes, nRecordingSeed++);
-            }
-    }
-    if (strOnly == "timing")
-    {
-        // Other generators' timings (seeds of their own): symbol lengths, gaps between the
-        // symbols, no bridges, longer start pairs; each clean, under white noise at 0 dB SNR and,
-        // when one is given, with the background at 0 dB.
-        struct STiming
-        {
-            const char* pszName;
-            double dSymbol, dGap, dBridge, dStart, dEnd;
-        } const timings[] = {
-            {"symbols 45 ms, no bridges", 0.045, 0, 0, 0.1, 0.05},
-            {"symbols 60 ms", 0.06, 0, 0.012, 0.16, 0.08},
-            {"symbols 80 ms", 0.08, 0, 0.012, 0.16, 0.08},
-            {"symbols 100 ms + 30 ms gaps, no bridges, start pair 200 ms", 0.1, 0.03, 0, 0.2, 0.1},
-            {"symbols 150 ms, no bridges, start pair 300 ms", 0.15, 0, 0, 0.3, 0.15},
-            {"symbols 70 ms, start pair 250 ms", 0.07, 0, 0.012, 0.25, 0.08},
-        };
-        nSeed = 2000;
-        for (const STiming& t : timings)
-        {
-            SCondition c{t.pszName};
-            c.timing.dSymbol = t.dSymbol;
-            c.timing.dGap = t.dGap;
-            c.timing.dBridge = t.dBridge;
-            c.timing.dStart = t.dStart;
-            c.timing.dEnd = t.dEnd;
-            Run(c, nCodes, nSeed++);
-            SCondition noisy = c;
-            noisy.strName += ", white noise SNR 0 dB";
-            noisy.dNoiseSnrDb = 0;
-            Run(noisy, nCodes, nSeed++);
-            if (!g_background.empty())
-            {
-                c.strName += ", tone-to-background 0 dB";
-                c.dBackgroundDb = 0;
-                Run(c, nCodes, nSeed++);
-            }
-        }
-    }
-    if (strOnly == "speed-background" && !g_background.empty())
-    {
-        // Speed change with the background under the codes at 0 dB (seeds of their own, so the
-        // rows above keep their codes).
-        nSeed = 1000;
-        for (double pct : {-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0})
-        {
-            char sz[96];
-            std::snprintf(sz, sizeof sz, "speed %+.1f %%, tone-to-background 0 dB", pct);
-            SCondition c{sz};
-            c.dSpeed = 1 + pct / 100;
+            c.strName += ", tone-to-background 0 dB";
             c.dBackgroundDb = 0;
             Run(c, nCodes, nSeed++);
         }
     }
+}
+
+// A recording of a small loudspeaker in a room (its response and the room's reverberation, as
+// in the codec rows), at several speeds and with white noise.
+void RecordingRows(int nCodes)
+{
+    std::uint64_t nSeed = 8001;
+    for (double pct : {0.0, 1.0, -2.0, 3.0})
+        for (double snr : {1000.0, 6.0, 0.0})
+        {
+            char sz[96];
+            std::snprintf(sz, sizeof sz, "loudspeaker in a room, speed %+.0f %%", pct);
+            SCondition c{sz};
+            if (snr < 1000)
+                c.strName += ", white noise SNR " + std::to_string(static_cast<int>(snr)) + " dB";
+            c.dSpeed = 1 + pct / 100;
+            c.dNoiseSnrDb = snr;
+            c.strChannel = Sox("gain -10 " + kLoudspeaker + " " + kRoom);
+            Run(c, nCodes, nSeed++);
+        }
+}
+
+// Other generators' timings: symbol lengths, gaps between the symbols, no bridges, longer start
+// pairs; each clean, under white noise at 0 dB SNR and, when one is given, with the background
+// at 0 dB.
+void TimingRows(int nCodes)
+{
+    struct STiming
+    {
+        const char* pszName;
+        double dSymbol, dGap, dBridge, dStart, dEnd;
+    } const timings[] = {
+        {"symbols 45 ms, no bridges", 0.045, 0, 0, 0.1, 0.05},
+        {"symbols 60 ms", 0.06, 0, 0.012, 0.16, 0.08},
+        {"symbols 80 ms", 0.08, 0, 0.012, 0.16, 0.08},
+        {"symbols 100 ms + 30 ms gaps, no bridges, start pair 200 ms", 0.1, 0.03, 0, 0.2, 0.1},
+        {"symbols 150 ms, no bridges, start pair 300 ms", 0.15, 0, 0, 0.3, 0.15},
+        {"symbols 70 ms, start pair 250 ms", 0.07, 0, 0.012, 0.25, 0.08},
+    };
+    std::uint64_t nSeed = 2000;
+    for (const STiming& t : timings)
+    {
+        SCondition c{t.pszName};
+        c.timing.dSymbol = t.dSymbol;
+        c.timing.dGap = t.dGap;
+        c.timing.dBridge = t.dBridge;
+        c.timing.dStart = t.dStart;
+        c.timing.dEnd = t.dEnd;
+        Run(c, nCodes, nSeed++);
+        SCondition noisy = c;
+        noisy.strName += ", white noise SNR 0 dB";
+        noisy.dNoiseSnrDb = 0;
+        Run(noisy, nCodes, nSeed++);
+        if (!g_background.empty())
+        {
+            c.strName += ", tone-to-background 0 dB";
+            c.dBackgroundDb = 0;
+            Run(c, nCodes, nSeed++);
+        }
+    }
+}
+
+// Speed change with the background under the codes at 0 dB.
+void SpeedBackgroundRows(int nCodes)
+{
+    std::uint64_t nSeed = 1000;
+    for (double pct : {-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0})
+    {
+        char sz[96];
+        std::snprintf(sz, sizeof sz, "speed %+.1f %%, tone-to-background 0 dB", pct);
+        SCondition c{sz};
+        c.dSpeed = 1 + pct / 100;
+        c.dBackgroundDb = 0;
+        Run(c, nCodes, nSeed++);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SArguments args;
+    if (!ReadArguments(argc, argv, args))
+        return 2;
+    std::printf("# condition\tsent\tstandard right\tstandard wrong\trobust right\trobust wrong\n");
+    const std::string& strOnly = args.strOnly;
+    auto want = [&](const char* psz) { return strOnly.empty() || strOnly == psz; };
+    const bool bBackground = !g_background.empty();
+    std::uint64_t nSeed = 1;
+    if (want("noise"))
+        NoiseRows(args.nCodes, nSeed);
+    if (want("clip"))
+        ClipRows(args.nCodes, nSeed);
+    if (want("speed"))
+        SpeedRows(args.nCodes, nSeed);
+    if (want("level"))
+        LevelRows(args.nCodes, nSeed);
+    if (want("background") && bBackground)
+        BackgroundRows(args.nCodes, args.dOnlyRatio, nSeed);
+    if (want("codec"))
+        CodecRows(args.nCodes, nSeed);
+    if (want("false") && args.dFalseHours > 0)
+        for (double gain : {-50.0, -40.0, -30.0, -20.0, -10.0, -3.0})
+            FalseCodes(args.dFalseHours, gain);
+    if (strOnly == "recording")
+        RecordingRows(args.nCodes);
+    if (strOnly == "timing")
+        TimingRows(args.nCodes);
+    if (strOnly == "speed-background" && bBackground)
+        SpeedBackgroundRows(args.nCodes);
     return 0;
 }
