@@ -1,5 +1,5 @@
 # Warnings and sanitizers for every target of the project.
-add_compile_options(-Wall -Wextra -Wundef)
+add_compile_options(-Wall -Wextra -Wundef -Wshadow)
 if(ZEPHRA_WERROR)
   add_compile_options(-Werror)
 endif()

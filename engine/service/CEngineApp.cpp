@@ -383,10 +383,10 @@ bool CEngineApp::AddClient(std::uint32_t hWnd, const std::string& strName,
         m_pPeerWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
         QObject::connect(m_pPeerWatcher.get(), &QDBusServiceWatcher::serviceUnregistered,
                          m_pPeerWatcher.get(),
-                         [this](const QString& strName)
+                         [this](const QString& strGone)
                          {
-                             m_pPeerWatcher->removeWatchedService(strName);
-                             m_clients.RemovePeer(strName.toStdString());
+                             m_pPeerWatcher->removeWatchedService(strGone);
+                             m_clients.RemovePeer(strGone.toStdString());
                          });
     }
     if (m_pPeerWatcher->watchedServices().contains(strService))

@@ -80,14 +80,14 @@ void CEngineListener::Start(std::function<void(bool, const QString&)> fnDone)
                 auto* pRegister = new QDBusPendingCallWatcher(
                     m_connection.asyncCall(registration, INT_MAX), this);
                 connect(pRegister, &QDBusPendingCallWatcher::finished, this,
-                        [this, fnDone](QDBusPendingCallWatcher* pCall)
+                        [this, fnDone](QDBusPendingCallWatcher* pRegisterCall)
                         {
-                            pCall->deleteLater();
-                            const QDBusPendingReply<bool> reply = *pCall;
-                            if (reply.isError())
+                            pRegisterCall->deleteLater();
+                            const QDBusPendingReply<bool> registered = *pRegisterCall;
+                            if (registered.isError())
                                 fnDone(false, QStringLiteral("registration failed: ") +
-                                                  reply.error().message());
-                            else if (!reply.value())
+                                                  registered.error().message());
+                            else if (!registered.value())
                                 fnDone(false, QStringLiteral("the engine could not initialise"));
                             else
                                 fnDone(true, m_strObjectPath);
