@@ -30,6 +30,8 @@ PACKAGES=(
   python3-pyftpdlib
   # input for windows of other processes under Xvfb (the settings sheet test)
   xdotool
+  # the skinned windows read as a screen reader does: the accessibility bus and its Python client
+  at-spi2-core python3-pyatspi
   # a NetworkManager stand-in on a private system bus (dial-up tests)
   python3-dbusmock
   # the desktop's proxy setting (gsettings, the GNOME proxy schema)
