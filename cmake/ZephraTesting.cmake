@@ -20,14 +20,20 @@ function(zephra_unit_test name)
   gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# zephra_integration_test(NAME SOURCES ... LIBS ... [ENV K=V ...] [TSAN] [PIPEWIRE])
+# zephra_integration_test(NAME SOURCES ... LIBS ... [ENV K=V ...] [TSAN] [PIPEWIRE] [SERIAL])
 # A GoogleTest executable that starts real parts (daemons, our programs); label "integration".
 # PIPEWIRE: its tests record through the private sound server of tests/fixtures/pulse and run a
 # second time on PipeWire (ZEPHRA_TEST_SOUND_SERVER=pipewire), each name with the suffix
 # "_pipewire" and the one label "integration-pipewire" ("ctest -L integration" and
 # "ctest -L pipewire" both select them; the ThreadSanitizer run, "-L tsan", does not).
+# SERIAL: the tests measure sound in real time against a sound server and run alone (RUN_SERIAL),
+# not beside a full machine's worth of other tests.
 function(zephra_integration_test name)
-  cmake_parse_arguments(ARG "TSAN;PIPEWIRE" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;PIPEWIRE;SERIAL" "" "SOURCES;LIBS;ENV" ${ARGN})
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   set(labels integration)
@@ -35,11 +41,12 @@ function(zephra_integration_test name)
     set(labels ${labels}-tsan)
     set_property(GLOBAL APPEND PROPERTY ZEPHRA_TSAN_TARGETS ${name})
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${ARG_ENV}"
-                       DISCOVERY_TIMEOUT 60)
+  # RUN_SERIAL before ENVIRONMENT: an empty ENVIRONMENT value is dropped from the list.
+  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial}
+                       ENVIRONMENT "${ARG_ENV}" DISCOVERY_TIMEOUT 60)
   if(ARG_PIPEWIRE)
     gtest_discover_tests(${name} TEST_SUFFIX _pipewire
-                         PROPERTIES LABELS integration-pipewire
+                         PROPERTIES LABELS integration-pipewire RUN_SERIAL ${serial}
                          ENVIRONMENT "${ARG_ENV};ZEPHRA_TEST_SOUND_SERVER=pipewire"
                          DISCOVERY_TIMEOUT 60)
   endif()

@@ -150,7 +150,9 @@ public:
         QDBusMessage call =
             QDBusMessage::createMethodCall(strService, strPath, strInterface, strMethod);
         call.setArguments(args);
-        return m_stranger.call(call, QDBus::Block, 20000);
+        // Generous: a call of 70 MiB is copied through the bus daemon and read whole before it is
+        // refused, which takes a loaded machine well over the bus's usual time-out.
+        return m_stranger.call(call, QDBus::Block, 120000);
     }
 
     QString StrangerObject()

@@ -65,25 +65,33 @@ public:
         m_daemon.Stop();
     }
 
-    void Feed(const std::vector<std::string>& soundLines, double dSeconds)
+    // Feeds the lines until the test ends or feeds again: a scan that starts late, or a source
+    // switch that takes its time on a loaded machine, still finds sound where sound is.
+    void Feed(const std::vector<std::string>& soundLines)
     {
         StopFeeding();
+        m_bStopFeeding = false;
         for (const zephra::test::SPulseTestLine& line : m_daemon.Lines())
         {
             const bool bSound =
                 std::find(soundLines.begin(), soundLines.end(), line.strName) != soundLines.end();
-            const std::size_t nBytes = static_cast<std::size_t>(dSeconds * 11025);
+            constexpr std::size_t kSecond = 11025;
             // The writer is opened here, on this thread; the feeders only write.
             m_daemon.WriteToLine(line.strName, std::vector<std::uint8_t>(256, 128));
             m_feeders.emplace_back(
                 [this, strName = line.strName,
-                 bytes = bSound ? Sound(nBytes) : std::vector<std::uint8_t>(nBytes, 128)]
-                { m_daemon.WriteToLine(strName, bytes, true); });
+                 bytes = bSound ? Sound(kSecond) : std::vector<std::uint8_t>(kSecond, 128)]
+                {
+                    while (!m_bStopFeeding && m_daemon.WriteToLine(strName, bytes, true))
+                    {
+                    }
+                });
         }
     }
 
     void StopFeeding()
     {
+        m_bStopFeeding = true;
         for (std::thread& feeder : m_feeders)
             feeder.join();
         m_feeders.clear();
@@ -113,6 +121,7 @@ private:
     std::unique_ptr<CMixerSystem> m_pMixers;
     std::unique_ptr<CScopedMixerSystem> m_pMixerScope;
     std::vector<std::thread> m_feeders;
+    std::atomic<bool> m_bStopFeeding{false};
 };
 
 // Television by cable, SCART, to the scan.
@@ -150,7 +159,7 @@ TEST_F(WizardPulse, AllLinesSilentLeadToTheNoLinePage)
 {
     CLineScanRunner runner;
     SWizardToScan wizard(runner);
-    m_bed.Feed({}, 8);
+    m_bed.Feed({});
     ASSERT_EQ(std::string(wizard.sheet.GetActivePage()->ClassName()), "CCfgPreScanTVCable");
     wizard.sheet.PressNext();
     EXPECT_EQ(std::string(wizard.sheet.GetActivePage()->ClassName()), "CScanFailCauseDlg");
@@ -169,7 +178,7 @@ TEST_F(WizardPulse, SoundInOneLineIsShownAndNextMakesItTheDefaultSource)
     ASSERT_EQ(m_bed.Volume("line_in"), 20000);
     CLineScanRunner runner;
     SWizardToScan wizard(runner);
-    m_bed.Feed({"line_in"}, 8);
+    m_bed.Feed({"line_in"});
     int nHighest = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout,
@@ -193,7 +202,7 @@ TEST_F(WizardPulse, SoundInTwoLinesListsBothInScanOrder)
 {
     CLineScanRunner runner;
     SWizardToScan wizard(runner);
-    m_bed.Feed({"cd", "line_in"}, 8);
+    m_bed.Feed({"cd", "line_in"});
     wizard.sheet.PressNext();
     auto* pPage = dynamic_cast<CScanFailMulti*>(wizard.sheet.GetActivePage());
     ASSERT_NE(pPage, nullptr) << wizard.sheet.GetActivePage()->ClassName();
