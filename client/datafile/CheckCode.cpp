@@ -21,3 +21,17 @@ bool CheckCode(const char* pszCode)
     }
     return nSum % 10 == static_cast<unsigned>(pszCode[nLength - 1] - '0');
 }
+
+std::string BroadcastCode(const std::string& strKey, char chLead)
+{
+    if (chLead != '9' && chLead != '8')
+        return {};
+    unsigned nSum = static_cast<unsigned>(chLead - '0');
+    for (const char ch : strKey)
+    {
+        if (ch < '0' || ch > '9')
+            return {};
+        nSum += static_cast<unsigned>(ch - '0');
+    }
+    return chLead + strKey + static_cast<char>('0' + nSum % 10);
+}

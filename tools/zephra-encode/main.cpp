@@ -1,6 +1,7 @@
 // zephra-encode: writes broadcast codes as tone symbols into a WAV file.
 #include "CSignalEncoder.h"
 #include "CToneDecoder.h"
+#include "CheckCode.h"
 #include "ToolOptions.h"
 
 #include <cmath>
@@ -15,12 +16,17 @@ namespace
 
 const char kUsage[] =
     "usage: zephra-encode [options] -o OUT.wav CODE [CODE ...]\n"
+    "       zephra-encode [options] -o OUT.wav --key KEY [KEY ...]\n"
     "Writes each CODE (digits 0-9) as a broadcast signal: the start pair, the code's symbols\n"
     "(a repeated digit is sent with the repeat marker A between), the end pair. Several codes\n"
-    "follow each other with a pause.\n"
+    "follow each other with a pause. The client accepts a code that begins with 9 or 8 and\n"
+    "ends with its check digit, and looks up the key between them in its datafile: the\n"
+    "datafile's key 4001 is broadcast as 940014.\n"
     "\n"
     "options:\n"
     "  -o, --output FILE   the WAV file to write (required)\n"
+    "      --key           each argument is a datafile key (digits), sent as its broadcast\n"
+    "                      code: 9, the key, the check digit\n"
     "      --raw           each CODE is a raw symbol sequence of 0-9 and A, sent as it is\n"
     "      --rate HZ       sample rate, 8000..192000 (default 11025)\n"
     "      --bits N        8 or 16 bits per sample (default 8)\n"
@@ -60,7 +66,7 @@ struct SRequest
            dEnd = timing.dEnd * 1000, dPause = timing.dPause * 1000, dLead = timing.dLead * 1000,
            dTrail = timing.dTrail * 1000;
     double dRate = 11025, dBits = 8, dChannels = 1, dLevel = -6, dNoise = 0, dSeed = 1;
-    bool bNoise = false, bRaw = false;
+    bool bNoise = false, bRaw = false, bKey = false;
     std::string strOutput;
     std::vector<std::string> codes;
 };
@@ -89,9 +95,9 @@ int ReadArguments(int argc, char** argv, SRequest& r)
         {
             return PrintUsage(kUsage);
         }
-        if (args.IsFlag("--raw"))
+        if (args.IsFlag("--raw") || args.IsFlag("--key"))
         {
-            r.bRaw = true;
+            (args.Name() == "--raw" ? r.bRaw : r.bKey) = true;
             continue;
         }
         const std::string& arg = args.Name();
@@ -138,10 +144,61 @@ int ReadArguments(int argc, char** argv, SRequest& r)
     if (r.strOutput.empty())
         return UsageError("no output file (-o OUT.wav)");
     if (r.codes.empty())
-        return UsageError("no code given");
+        return UsageError(r.bKey ? "no key given" : "no code given");
+    if (r.bKey && r.bRaw)
+        return UsageError("--key and --raw exclude each other");
     if (r.dBits != 8 && r.dBits != 16)
         return UsageError("invalid value for --bits: expected 8 or 16");
     return -1;
+}
+
+// The symbols of each code or key of the request; false after the reason went to standard error.
+bool ToSymbols(const SRequest& r, const zephra::CSignalEncoder& encoder,
+               std::vector<std::string>& symbolTexts)
+{
+    for (const std::string& strArg : r.codes)
+    {
+        std::string strCode = strArg;
+        if (r.bKey)
+        {
+            strCode = BroadcastCode(strArg);
+            if (strCode.empty())
+            {
+                std::fprintf(stderr,
+                             "zephra-encode: key \"%s\" cannot be broadcast: a key holds "
+                             "digits 0-9 only\n",
+                             strArg.c_str());
+                return false;
+            }
+        }
+        std::string strSymbols, strError;
+        if (!zephra::CSignalEncoder::CodeToSymbols(strCode, r.bRaw, strSymbols, strError))
+        {
+            std::fprintf(stderr, "zephra-encode: %s\n", strError.c_str());
+            return false;
+        }
+        // The decoder gives up on a code after 5000 analysis windows.
+        if (encoder.CollectedWindows(strSymbols.size()) > CToneDecoder::kMaxSymbolText)
+        {
+            std::fprintf(stderr,
+                         "zephra-encode: code \"%s\" is too long: at %g ms per symbol the "
+                         "decoder abandons it before its end\n",
+                         strCode.c_str(), r.dSymbol);
+            return false;
+        }
+        if (!r.bRaw && !CheckCode(strCode.c_str()))
+        {
+            // Sent as asked (a test may want a refused code), but say why no client opens it.
+            std::fprintf(stderr,
+                         "zephra-encode: warning: \"%s\" is no code a client accepts (a code "
+                         "begins with 9 or 8 and ends with its check digit); for the datafile "
+                         "key %s send --key %s (code %s)\n",
+                         strCode.c_str(), strCode.c_str(), strCode.c_str(),
+                         BroadcastCode(strCode).c_str());
+        }
+        symbolTexts.push_back(strSymbols);
+    }
+    return true;
 }
 
 } // namespace
@@ -162,25 +219,8 @@ int main(int argc, char** argv)
     const zephra::CSignalEncoder encoder(timing, nRate, std::pow(10.0, r.dLevel / 20));
 
     std::vector<std::string> symbolTexts;
-    for (const std::string& strCode : r.codes)
-    {
-        std::string strSymbols, strError;
-        if (!zephra::CSignalEncoder::CodeToSymbols(strCode, r.bRaw, strSymbols, strError))
-        {
-            std::fprintf(stderr, "zephra-encode: %s\n", strError.c_str());
-            return 2;
-        }
-        // The decoder gives up on a code after 5000 analysis windows.
-        if (encoder.CollectedWindows(strSymbols.size()) > CToneDecoder::kMaxSymbolText)
-        {
-            std::fprintf(stderr,
-                         "zephra-encode: code \"%s\" is too long: at %g ms per symbol the "
-                         "decoder abandons it before its end\n",
-                         strCode.c_str(), r.dSymbol);
-            return 2;
-        }
-        symbolTexts.push_back(strSymbols);
-    }
+    if (!ToSymbols(r, encoder, symbolTexts))
+        return 2;
 
     // The sound is rendered in memory as floating point; the cap keeps that near a gigabyte.
     constexpr double kMaxFrames = double(1 << 28);

@@ -1,5 +1,7 @@
 #include "CTableText.h"
 
+#include "CheckCode.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -54,6 +56,12 @@ bool ParseNumber(const std::string& strField, long nMin, long nMax, std::int32_t
     return true;
 }
 
+std::string BroadcastText(const std::string& strKey)
+{
+    const std::string strCode = BroadcastCode(strKey);
+    return strCode.empty() ? "-" : strCode;
+}
+
 } // namespace
 
 const char* const CTableText::kColumns[10] = {"code", "target", "title",  "extra", "kind",
@@ -92,8 +100,16 @@ bool CTableText::Parse(const std::string& strText, std::vector<CUrlEntry>& entri
     std::array<std::size_t, kColumnCount> place;
     place.fill(std::string::npos);
     const std::vector<std::string> header = Split(lines[0], '\t');
+    bool bBroadcast = false;
     for (std::size_t i = 0; i < header.size(); ++i)
     {
+        if (strcasecmp(header[i].c_str(), kBroadcastColumn) == 0)
+        {
+            if (bBroadcast)
+                return fail(1, "column \"" + header[i] + "\" given twice");
+            bBroadcast = true;
+            continue;
+        }
         int nColumn = -1;
         for (int c = 0; c < kColumnCount; ++c)
             if (strcasecmp(header[i].c_str(), kColumns[c]) == 0)
@@ -174,7 +190,7 @@ std::string CTableText::Format(const std::vector<CUrlEntry>& entries, bool& bAlt
     std::string strOut;
     for (int c = 0; c < kColumnCount; ++c)
         strOut += std::string(c ? "\t" : "") + kColumns[c];
-    strOut += '\n';
+    strOut += std::string("\t") + kBroadcastColumn + '\n';
     auto text = [&](const std::string& strText)
     {
         std::string strClean = strText;
@@ -194,7 +210,7 @@ std::string CTableText::Format(const std::vector<CUrlEntry>& entries, bool& bAlt
                   (pszKind ? std::string(pszKind) : std::to_string(entry.m_nKind)) + '\t' +
                   std::to_string(entry.m_nLow) + '\t' + std::to_string(entry.m_nHigh) + '\t' +
                   std::to_string(entry.m_nGender) + '\t' + (entry.m_bFlag ? "1" : "0") + '\t' +
-                  std::to_string(entry.m_nValue) + '\n';
+                  std::to_string(entry.m_nValue) + '\t' + BroadcastText(entry.m_strCode) + '\n';
     }
     return strOut;
 }

@@ -1,5 +1,7 @@
 #include "COfflineDecoder.h"
 #include "CSignalEncoder.h"
+#include "CUrlTable.h"
+#include "CheckCode.h"
 #include "ChildProcess.h"
 #include "WaveFile.h"
 
@@ -504,6 +506,44 @@ TEST_F(RoundTrip, TraceHasOneLineForEveryBufferAndTheSameCodes)
     EXPECT_EQ(CodeLines(plain.strOut).size(), 2u);
 }
 
+// A datafile key is broadcast as the code the client accepts and resolves to that key; a key
+// sent as it stands is decoded too, but refused, and the encoder says what to send instead.
+TEST_F(RoundTrip, KeysAreSentAsTheCodesTheClientResolves)
+{
+    CUrlTable table;
+    const char* const keys[] = {"4001", "12345", "", "9000"};
+    for (const char* pszKey : keys)
+        table.AddEntry(pszKey, (std::string("Key ") + pszKey).c_str(), "t", 0, "", -1, -1, 2, false,
+                       0);
+
+    const std::vector<std::string> args = {"--key", "4001", "12345", "", "9000"};
+    const auto decoded = Through(args);
+    const char* const expected[] = {"940014", "9123454", "99", "990008"};
+    ASSERT_EQ(decoded.size(), std::size(expected));
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+    {
+        SCOPED_TRACE(keys[i]);
+        EXPECT_EQ(decoded[i].strCode, expected[i]);
+        EXPECT_TRUE(CheckCode(decoded[i].strCode.c_str()));
+        const CUrlEntry* pEntry = table.Lookup(decoded[i].strCode.c_str(), -1, 2);
+        ASSERT_NE(pEntry, nullptr);
+        EXPECT_EQ(pEntry->m_strCode, keys[i]);
+    }
+
+    const SRun plain = Encode({"-o", Path("k.wav"), "4001"});
+    EXPECT_EQ(plain.nExit, 0) << plain.strErr;
+    EXPECT_NE(plain.strErr.find("\"4001\" is no code a client accepts"), std::string::npos)
+        << plain.strErr;
+    EXPECT_NE(plain.strErr.find("send --key 4001 (code 940014)"), std::string::npos)
+        << plain.strErr;
+    const auto heard = CodeLines(Decode({Path("k.wav")}).strOut);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].strCode, "4001");
+    EXPECT_FALSE(CheckCode(heard[0].strCode.c_str()));
+    // A code the client accepts is sent without a word.
+    EXPECT_EQ(Encode({"-o", Path("k.wav"), "940014"}).strErr, "");
+}
+
 TEST_F(RoundTrip, ThresholdDecidesWhatIsHeard)
 {
     ASSERT_EQ(Encode({"-o", Path("t.wav"), "2468"}).nExit, 0);
@@ -585,6 +625,9 @@ TEST_F(RoundTrip, BadInputIsRefusedWithAReason)
         {{"-o", strOut, "12x4"}, 2, "invalid character \"x\" at position 3"},
         {{"-o", strOut, "A5"}, 2, "invalid character \"A\""},
         {{"-o", strOut, "--raw", "A5E"}, 2, "invalid character \"E\""},
+        {{"-o", strOut, "--key", "40a1"}, 2, "key \"40a1\" cannot be broadcast"},
+        {{"-o", strOut, "--key", "--raw", "1"}, 2, "--key and --raw exclude each other"},
+        {{"-o", strOut, "--key"}, 2, "no key given"},
         {{"-o", strOut, ""}, 2, "empty code"},
         {{"-o", strOut}, 2, "no code given"},
         {{"123"}, 2, "no output file"},

@@ -48,6 +48,41 @@ TEST(CheckCode, ValidityTable)
     EXPECT_FALSE(CheckCode((std::string(79, '9') + "4").c_str()));
 }
 
+// A key's broadcast code passes the check and looks up that key's entry, with either lead.
+TEST(BroadcastCode, KeyToCodeRoundTrip)
+{
+    struct SCase
+    {
+        std::string strKey;
+        char chLead;
+        const char* pszCode; // empty: the key cannot be broadcast
+    };
+    const SCase cases[] = {
+        {"4001", '9', "940014"},   {"4001", '8', "840013"}, {"12345", '9', "9123454"},
+        {"", '9', "99"},           {"", '8', "88"},         {"0", '9', "909"},
+        {"99999", '9', "9999994"}, // 54: the sum wraps past several tens
+        {"0901", '8', "809018"},   // leading zeros are part of the key
+        {"12a", '9', ""},          {"12 3", '9', ""},       {"-1", '9', ""},
+        {"4001", '7', ""},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.strKey + " with " + c.chLead);
+        const std::string strCode = BroadcastCode(c.strKey, c.chLead);
+        EXPECT_EQ(c.pszCode, strCode);
+        if (strCode.empty())
+            continue;
+        EXPECT_TRUE(CheckCode(strCode.c_str()));
+        CUrlTable table;
+        table.AddEntry("decoy", "Decoy", "t", 0, "", -1, -1, 2, false, 0);
+        table.AddEntry(c.strKey.c_str(), "Key", "t", 0, "", -1, -1, 2, false, 0);
+        const CUrlEntry* pEntry = table.Lookup(strCode.c_str(), -1, 2);
+        ASSERT_NE(nullptr, pEntry);
+        EXPECT_EQ("Key", pEntry->m_strTitle);
+    }
+    EXPECT_EQ("940014", BroadcastCode("4001"));
+}
+
 class LookupTest : public ::testing::Test
 {
 protected:

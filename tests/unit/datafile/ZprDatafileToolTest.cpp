@@ -33,20 +33,42 @@ protected:
     CTempDir m_dir;
 };
 
-const std::string kHeader = "code\ttarget\ttitle\textra\tkind\tlow\thigh\tgender\tflag\tvalue\n";
+const std::string kColumns = "code\ttarget\ttitle\textra\tkind\tlow\thigh\tgender\tflag\tvalue";
+const std::string kHeader = kColumns + "\n";
+// dump adds each key's broadcast code; build takes that column and ignores it.
+const std::string kDumpHeader = kColumns + "\tbroadcast\n";
+
+// The fields of one line of a table.
+std::vector<std::string> Fields(const std::string& strLine)
+{
+    std::vector<std::string> fields(1);
+    for (const char ch : strLine)
+    {
+        if (ch == '\t')
+            fields.emplace_back();
+        else
+            fields.back() += ch;
+    }
+    return fields;
+}
 
 TEST_F(ZprDatafileTool, BuildThenDumpGivesTheTableBack)
 {
+    // The dump's own form, broadcast codes included: build reads it back unchanged.
     const std::string strTable =
-        kHeader +
-        "12345\thttp://www.example.com/w\tFor women\t\turl\t-1\t-1\t1\t0\t0\n"
-        "12345\thttp://www.example.com/\tExample home page\t\turl\t-1\t-1\t2\t0\t0\n"
-        "\t\t\t\turl\t-1\t-1\t2\t0\t0\n"
-        "3001\t\\media\\trailer.mpg\tTrailer\tInsert the CD-ROM.\tcdfile\t0\t100\t0\t1\t-7\n"
-        "3002\t\\setup\tSetup\t\tcdautorun\t-2147483648\t2147483647\t2\t0\t2147483647\n"
-        "4001\t/opt/viewer /show Intro\tR\xE9sum\xE9 caf\xC3\xA9\t\tprogram\t-1\t-1\t2\t0\t0\n"
-        "4002\tx\tcarriage\rreturn inside\t\\\tunresolved\t-1\t-1\t2\t0\t0\n"
-        "5001\taol://1234:5678\tMembers\thttp://www.example.com/m\taolurl\t-1\t-1\t2\t1\t0\n";
+        kDumpHeader +
+        "12345\thttp://www.example.com/w\tFor women\t\turl\t-1\t-1\t1\t0\t0\t9123454\n"
+        "12345\thttp://www.example.com/\tExample home page\t\turl\t-1\t-1\t2\t0\t0\t9123454\n"
+        "\t\t\t\turl\t-1\t-1\t2\t0\t0\t99\n"
+        "3001\t\\media\\trailer.mpg\tTrailer\tInsert the "
+        "CD-ROM.\tcdfile\t0\t100\t0\t1\t-7\t930013\n"
+        "3002\t\\setup\tSetup\t\tcdautorun\t-2147483648\t2147483647\t2\t0\t2147483647\t930024\n"
+        "4001\t/opt/viewer /show Intro\tR\xE9sum\xE9 "
+        "caf\xC3\xA9\t\tprogram\t-1\t-1\t2\t0\t0\t940014\n"
+        "4002\tx\tcarriage\rreturn inside\t\\\tunresolved\t-1\t-1\t2\t0\t0\t940025\n"
+        "5001\taol://1234:5678\tMembers\thttp://www.example.com/"
+        "m\taolurl\t-1\t-1\t2\t1\t0\t950015\n"
+        "tv-1\thttp://www.example.com/tv\tNo broadcast\t\turl\t-1\t-1\t2\t0\t0\t-\n";
     const std::string strOut = m_dir.File("URLDAT10.ZPR");
     SRun build = Run({"build", m_dir.Write("table.tsv", strTable), strOut});
     ASSERT_EQ(0, build.nExit) << build.strErr;
@@ -65,11 +87,35 @@ TEST_F(ZprDatafileTool, BuildThenDumpGivesTheTableBack)
     CUrlTable table;
     table.Load(strOut.c_str());
     EXPECT_TRUE(messages.Entries().empty());
-    ASSERT_EQ(8u, table.GetCount());
+    ASSERT_EQ(9u, table.GetCount());
     EXPECT_EQ("For women", table.Lookup("9123454", -1, 1)->m_strTitle);
     EXPECT_EQ("Example home page", table.Lookup("9123454", -1, 0)->m_strTitle);
     EXPECT_EQ(-7, table.GetAt(3)->m_nValue);
     EXPECT_TRUE(table.GetAt(3)->m_bFlag);
+
+    // Each broadcast code the dump shows is one the client accepts and resolves to its line's
+    // entry, looked up with a value and gender that entry admits.
+    std::size_t nStart = dump.strOut.find('\n') + 1;
+    for (std::size_t i = 0; i < table.GetCount(); ++i)
+    {
+        const std::size_t nEnd = dump.strOut.find('\n', nStart);
+        ASSERT_NE(std::string::npos, nEnd);
+        const std::vector<std::string> fields = Fields(dump.strOut.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+        ASSERT_EQ(11u, fields.size());
+        SCOPED_TRACE(fields[0]);
+        if (fields[10] == "-")
+        {
+            EXPECT_EQ("tv-1", fields[0]);
+            continue;
+        }
+        EXPECT_TRUE(CheckCode(fields[10].c_str()));
+        const CUrlEntry& line = *table.GetAt(i);
+        const CUrlEntry* pEntry = table.Lookup(fields[10].c_str(), line.m_nLow, line.m_nGender);
+        ASSERT_NE(nullptr, pEntry);
+        EXPECT_EQ(line.m_strCode, pEntry->m_strCode);
+        EXPECT_EQ(line.m_strTitle, pEntry->m_strTitle);
+    }
 }
 
 TEST_F(ZprDatafileTool, BuildAcceptsKindNumbersColumnsInAnyOrderAndCrLf)
@@ -85,8 +131,9 @@ TEST_F(ZprDatafileTool, BuildAcceptsKindNumbersColumnsInAnyOrderAndCrLf)
     EXPECT_EQ(std::string("\x00\x00\x02\x00", 4), ReadFile(strOut).substr(0, 4));
     SRun dump = Run({"dump", strOut});
     EXPECT_EQ(0, dump.nExit);
-    EXPECT_EQ(kHeader + "12345\thttp://h.example/\tHome\t\turl\t-1\t-1\t2\t0\t0\n"
-                        "5001\taol://1\tAOL\thttp://a.example/\taolurl\t-1\t-1\t2\t0\t0\n",
+    EXPECT_EQ(kDumpHeader +
+                  "12345\thttp://h.example/\tHome\t\turl\t-1\t-1\t2\t0\t0\t9123454\n"
+                  "5001\taol://1\tAOL\thttp://a.example/\taolurl\t-1\t-1\t2\t0\t0\t950015\n",
               dump.strOut);
 }
 
@@ -102,9 +149,9 @@ TEST_F(ZprDatafileTool, DumpFailsWhenItsOutputCannotBeRebuilt)
     };
     const SCase cases[] = {
         {"kind unknown to the client", CImage().Int(1).Int(1).Entry("1", "t", "x", "", 6),
-         "1\tt\tx\t\t6\t-1\t-1\t2\t0\t0\n", "kind outside 0 to 5"},
+         "1\tt\tx\t\t6\t-1\t-1\t2\t0\t0\t910\n", "kind outside 0 to 5"},
         {"tab in a title", CImage().Int(1).Int(1).Entry("1", "t", "a\tb", "", 0),
-         "1\tt\ta b\t\turl\t-1\t-1\t2\t0\t0\n", "tabs or line breaks"},
+         "1\tt\ta b\t\turl\t-1\t-1\t2\t0\t0\t910\n", "tabs or line breaks"},
     };
     for (const SCase& c : cases)
     {
@@ -112,7 +159,7 @@ TEST_F(ZprDatafileTool, DumpFailsWhenItsOutputCannotBeRebuilt)
         const Bytes file = MakeDatafile(c.image.Get());
         SRun dump = Run({"dump", m_dir.Write("f.zpr", file)});
         EXPECT_EQ(1, dump.nExit);
-        EXPECT_EQ(kHeader + c.pszRow, dump.strOut);
+        EXPECT_EQ(kDumpHeader + c.pszRow, dump.strOut);
         EXPECT_NE(std::string::npos, dump.strErr.find(c.pszWarning)) << dump.strErr;
     }
 }
@@ -130,8 +177,9 @@ TEST_F(ZprDatafileTool, BadTablesAreRefusedWithTheLineAndNothingIsWritten)
         {"empty file", "", "line 1: missing header line"},
         {"missing column in header", "code\ttarget\ttitle\textra\tkind\tlow\thigh\tgender\tflag\n",
          "line 1: missing column \"value\""},
-        {"unknown column", "code\ttarget\ttitle\textra\tkind\tlow\thigh\tgender\tflag\tvalue\tx\n",
-         "line 1: unknown column \"x\""},
+        {"unknown column", kColumns + "\tx\n", "line 1: unknown column \"x\""},
+        {"broadcast column twice", kColumns + "\tbroadcast\tBroadcast\n",
+         "line 1: column \"Broadcast\" given twice"},
         {"missing column in a row", kHeader + strRow + "2\tt\tT\turl\t-1\t-1\t2\t0\t0\n",
          "line 3: expected 10 columns, found 9"},
         {"extra column in a row", kHeader + "2\tt\tT\t\turl\t-1\t-1\t2\t0\t0\t\n",
