@@ -7,12 +7,21 @@
 #include "Text.h"
 #include "messages/MessageService.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace zephra::platform;
 
 namespace
 {
+
+// Empty when it cannot be read (a removed folder): the name then stays relative.
+std::string CurrentDirectory()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::current_path(error);
+    return error ? std::string() : path.string();
+}
 
 bool IsLater(const struct timespec& a, const struct timespec& b)
 {
@@ -30,16 +39,23 @@ CUpdaterApp::CUpdaterApp(SServices services) : m_services(std::move(services))
     m_strDatafile = JoinPath(strDirectory, kDatafileName);
 }
 
+std::string CUpdaterApp::ResolveSource(const std::string& strSource,
+                                       const std::string& strWorkingDirectory)
+{
+    if (strSource.empty() || strSource.front() == '/')
+        return strSource;
+    return JoinPath(strWorkingDirectory, strSource);
+}
+
 bool CUpdaterApp::InitInstance(const std::string& strSourceArg)
 {
     if (strSourceArg.empty())
         return false;
 
-    // A relative source names a file in the program directory; the checks and the copy all use
-    // that one file.
-    const std::string strSource = strSourceArg.front() == '/'
-                                      ? strSourceArg
-                                      : JoinPath(m_services.strProgramDirectory, strSourceArg);
+    // The checks and the copy all use this one file; the boxes name the source as given.
+    const std::string strSource = ResolveSource(strSourceArg, m_services.strWorkingDirectory.empty()
+                                                                  ? CurrentDirectory()
+                                                                  : m_services.strWorkingDirectory);
 
     struct stat source;
     if (::stat(strSource.c_str(), &source) != 0)

@@ -15,6 +15,9 @@ public:
     {
         // The client's program directory; empty: the client's own rule (ProgramDirectoryPath()).
         std::string strProgramDirectory;
+        // The caller's working folder, against which a relative source is taken; empty: the
+        // process's current directory.
+        std::string strWorkingDirectory;
         // Finds the running client's main window and sends it "ZPRV 1.0", waiting until it has
         // handled it. False when no client runs.
         std::function<bool()> fnNotifyClient;
@@ -41,6 +44,13 @@ public:
     bool InitInstance(const std::string& strSource);
 
     const std::string& DatafilePath() const { return m_strDatafile; }
+
+    // The file that the source names: one beginning with "/" as it stands, any other in the
+    // working folder (as a shell or a file manager that passes a bare name means it), never in
+    // the program directory. Nothing is trimmed, unquoted or expanded. Without a working folder
+    // the name stays relative, which the system resolves against the current directory.
+    static std::string ResolveSource(const std::string& strSource,
+                                     const std::string& strWorkingDirectory);
 
 private:
     SServices m_services;

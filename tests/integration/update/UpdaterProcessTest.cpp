@@ -108,17 +108,27 @@ TEST_F(UpdaterProcess, AnOlderDownloadIsInstalledOnlyOnNo)
     EXPECT_EQ(ReadFile(m_backup), m_current);
 }
 
-TEST_F(UpdaterProcess, ARelativeSourceIsTakenFromTheProgramDirectory)
+// As a file manager or a shell starts it: a bare name in the folder the caller is in, with
+// blanks and letters beyond ASCII; also the datafile's own name.
+TEST_F(UpdaterProcess, ARelativeSourceIsTakenFromTheCallersFolder)
 {
-    WriteFile(m_home.Path() / "download.zpr", m_new);
-    EXPECT_EQ(Run({QStringLiteral("download.zpr")}), kUpdated);
-    EXPECT_EQ(ReadFile(m_datafile), m_new);
+    const char* const names[] = {"URLDAT10.ZPR", "Zephra update.zpr",
+                                 "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m caf\xC3\xA9.ZPR"};
+    for (const char* pszName : names)
+    {
+        SCOPED_TRACE(pszName);
+        const Bytes download = Datafile((std::string("Download ") + pszName).c_str());
+        WriteFile(m_datafile, m_current, -3600);
+        WriteFile(m_downloads.Path() / pszName, download);
+        EXPECT_EQ(Run({QString::fromUtf8(pszName)}), kUpdated);
+        EXPECT_EQ(ReadFile(m_datafile), download);
+        EXPECT_EQ(ReadFile(m_backup), m_current);
+    }
 
-    // A name that only the working folder has is not found there.
-    WriteFile(m_downloads.Path() / "only-here.zpr", Datafile("Here"));
-    EXPECT_EQ(Run({QStringLiteral("only-here.zpr")}),
-              "Zephra datafile: only-here.zpr could not be opened.\n");
-    EXPECT_EQ(ReadFile(m_datafile), m_new);
+    // A name that only the program directory has is not found there.
+    WriteFile(m_home.Path() / "download.zpr", Datafile("Home"));
+    EXPECT_EQ(Run({QStringLiteral("download.zpr")}),
+              "Zephra datafile: download.zpr could not be opened.\n");
 }
 
 TEST_F(UpdaterProcess, AFailedCopyKeepsTheDatafileInPlace)

@@ -24,7 +24,8 @@ protected:
 
     // Runs the updater on the source; the boxes it showed.
     std::vector<CRecordingMessageService::SEntry> Run(const std::string& strSource,
-                                                      std::vector<int> answers = {})
+                                                      std::vector<int> answers = {},
+                                                      const std::string& strWorkingDirectory = {})
     {
         CRecordingMessageService recorder;
         for (int nAnswer : answers)
@@ -32,6 +33,7 @@ protected:
         CScopedMessageService scoped(&recorder);
         CUpdaterApp::SServices services;
         services.strProgramDirectory = m_dir.Path().string();
+        services.strWorkingDirectory = strWorkingDirectory;
         services.fnNotifyClient = [this]
         {
             // The client reloads while the updater waits: the new file is already in place.
@@ -84,12 +86,19 @@ TEST_F(UpdaterApp, ANewerFileIsInstalledWithABackupAndTheClientReloads)
 
 TEST_F(UpdaterApp, NothingHappensForNoSourceOrTheDatafileItself)
 {
-    for (const std::string& strSource :
-         {std::string(), m_datafile.string(), std::string("URLDAT10.ZPR"),
-          (m_dir.Path() / "." / "URLDAT10.ZPR").string()})
+    // The datafile by its relative name, from the program directory and from below it.
+    const auto below = m_dir.Path() / "below";
+    std::filesystem::create_directory(below);
+    for (const auto& [strSource, strWorkingDirectory] :
+         std::vector<std::pair<std::string, std::string>>{
+             {"", ""},
+             {m_datafile.string(), ""},
+             {(m_dir.Path() / "." / "URLDAT10.ZPR").string(), ""},
+             {"URLDAT10.ZPR", m_dir.Path().string()},
+             {"../URLDAT10.ZPR", below.string()}})
     {
         SCOPED_TRACE(strSource);
-        EXPECT_TRUE(Run(strSource).empty());
+        EXPECT_TRUE(Run(strSource, {}, strWorkingDirectory).empty());
         EXPECT_EQ(ReadFile(m_datafile), m_current);
         EXPECT_FALSE(std::filesystem::exists(m_backup));
     }
@@ -155,18 +164,72 @@ TEST_F(UpdaterApp, AFileThatIsNotNewerNeedsAnExplicitNo)
     }
 }
 
-TEST_F(UpdaterApp, ARelativeSourceIsTheProgramDirectorysFile)
+TEST(UpdaterSource, ARelativeNameIsTakenInTheWorkingFolder)
 {
-    WriteFile(m_dir.Path() / "download.zpr", m_new);
-    // A file of the same name where the updater happens to run is not the one meant.
+    struct SCase
+    {
+        const char* pszSource;
+        const char* pszWorkingDirectory;
+        const char* pszResolved;
+    };
+    const SCase cases[] = {
+        {"URLDAT10.ZPR", "/home/zo\xC3\xAB/Downloads", "/home/zo\xC3\xAB/Downloads/URLDAT10.ZPR"},
+        {"Zephra update.zpr", "/tmp/d", "/tmp/d/Zephra update.zpr"},
+        {"\xC3\x85ngstr\xC3\xB6m caf\xC3\xA9.ZPR", "/tmp/d",
+         "/tmp/d/\xC3\x85ngstr\xC3\xB6m caf\xC3\xA9.ZPR"},
+        {"sub/new.zpr", "/tmp/d/", "/tmp/d/sub/new.zpr"},
+        {"../new.zpr", "/tmp/d", "/tmp/d/../new.zpr"},
+        {"./--help", "/tmp/d", "/tmp/d/./--help"},
+        // Nothing is trimmed, unquoted or expanded: these are names in the folder too.
+        {" new.zpr ", "/tmp/d", "/tmp/d/ new.zpr "},
+        {"\"new.zpr\"", "/tmp/d", "/tmp/d/\"new.zpr\""},
+        {"~/new.zpr", "/tmp/d", "/tmp/d/~/new.zpr"},
+        {"file:///tmp/new.zpr", "/tmp/d", "/tmp/d/file:///tmp/new.zpr"},
+        // An absolute name stands; without a working folder a name stays as given.
+        {"/srv/new.zpr", "/tmp/d", "/srv/new.zpr"},
+        {"new.zpr", "", "new.zpr"},
+        {"", "/tmp/d", ""},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszSource);
+        EXPECT_EQ(CUpdaterApp::ResolveSource(c.pszSource, c.pszWorkingDirectory), c.pszResolved);
+    }
+}
+
+// The name a file manager or a shell passes, in the folder it was opened from: also the
+// datafile's own name, which the program directory holds too.
+TEST_F(UpdaterApp, ARelativeSourceIsTheCallersFile)
+{
+    for (const char* pszName : {"URLDAT10.ZPR", "Zephra update.zpr", "\xC3\x85 caf\xC3\xA9.ZPR"})
+    {
+        SCOPED_TRACE(pszName);
+        const Bytes download = Datafile((std::string("Download ") + pszName).c_str());
+        WriteFile(m_datafile, m_current, -3600);
+        WriteFile(m_downloads.Path() / pszName, download);
+        EXPECT_EQ(Texts(Run(pszName, {}, m_downloads.Path().string())),
+                  (std::vector<std::string>{"The Zephra datafile was successfully updated."}));
+        EXPECT_EQ(ReadFile(m_datafile), download);
+        EXPECT_EQ(ReadFile(m_backup), m_current);
+    }
+
+    // The process's own current directory when no folder is given.
+    const Bytes here = Datafile("Here");
+    WriteFile(m_datafile, m_current, -3600);
+    WriteFile(m_downloads.Path() / "here.zpr", here);
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(m_downloads.Path());
-    WriteFile(m_downloads.Path() / "download.zpr", Datafile("Elsewhere"), -86400);
-    const auto boxes = Run("download.zpr");
+    const auto boxes = Run("here.zpr");
     std::filesystem::current_path(cwd);
     EXPECT_EQ(Texts(boxes),
               (std::vector<std::string>{"The Zephra datafile was successfully updated."}));
-    EXPECT_EQ(ReadFile(m_datafile), m_new);
+    EXPECT_EQ(ReadFile(m_datafile), here);
+
+    // A name that only the program directory has is not found, and is named as given.
+    WriteFile(m_dir.Path() / "download.zpr", m_new);
+    EXPECT_EQ(Texts(Run("download.zpr", {}, m_downloads.Path().string())),
+              (std::vector<std::string>{"download.zpr could not be opened."}));
+    EXPECT_EQ(ReadFile(m_datafile), here);
 }
 
 TEST_F(UpdaterApp, FailuresKeepTheCurrentDatafile)
