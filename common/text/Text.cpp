@@ -45,6 +45,51 @@ std::string Trim(const std::string& strText)
     return strText.substr(nFirst, nLast - nFirst + 1);
 }
 
+bool IsUtf8(const std::string& strText)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(strText.data());
+    const std::size_t n = strText.size();
+    for (std::size_t i = 0; i < n;)
+    {
+        const unsigned c = p[i];
+        std::size_t nLength = 0;
+        unsigned nMin = 0, nMax = 0xBF; // the bounds of the second byte
+        if (c < 0x80)
+            nLength = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            nLength = 2, nMin = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            nLength = 3, nMin = c == 0xE0 ? 0xA0 : 0x80, nMax = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4)
+            nLength = 4, nMin = c == 0xF0 ? 0x90 : 0x80, nMax = c == 0xF4 ? 0x8F : 0xBF;
+        else
+            return false;
+        if (nLength > n - i)
+            return false;
+        for (std::size_t k = 1; k < nLength; ++k)
+        {
+            const unsigned b = p[i + k];
+            if (k == 1 ? (b < nMin || b > nMax) : (b & 0xC0) != 0x80)
+                return false;
+        }
+        i += nLength;
+    }
+    return true;
+}
+
+std::size_t Utf8CutLength(const std::string& strText, std::size_t nMaxBytes)
+{
+    if (strText.size() <= nMaxBytes)
+        return strText.size();
+    std::size_t n = nMaxBytes;
+    if (!IsUtf8(strText))
+        return n;
+    // The first byte left out is a continuation byte: its character starts further back.
+    while (n > 0 && (static_cast<unsigned char>(strText[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
 std::string FormatText(const std::string& strFormat, std::initializer_list<std::string> values)
 {
     std::string strText;

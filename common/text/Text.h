@@ -17,6 +17,14 @@ std::size_t FindNoCase(const std::string& strText, const std::string& strPart);
 // The text without the blanks, tabs and line ends at its two ends.
 std::string Trim(const std::string& strText);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points above
+// U+10FFFF).
+bool IsUtf8(const std::string& strText);
+// How many leading bytes of strText fit into nMaxBytes without cutting a character: a text that
+// is UTF-8 is cut before the first character that does not fit whole; any other text (shown as
+// Windows-1252, one byte a character) at nMaxBytes.
+std::size_t Utf8CutLength(const std::string& strText, std::size_t nMaxBytes);
+
 // The format with each "%s" in turn replaced by the next value, as it stands (a "%s" inside a
 // value is not replaced again); a "%s" without a value stays.
 std::string FormatText(const std::string& strFormat, std::initializer_list<std::string> values);

@@ -1,8 +1,11 @@
 #include "audio/AudioError.h"
 
+#include "Text.h"
+#include "audio/MmResults.h"
 #include "diagnostics/Diagnostics.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace zephra::platform
@@ -47,6 +50,15 @@ std::string AudioBackendChoice(EAudioLayer nLayer, const std::string& strSetting
     if (pszEnv && *pszEnv)
         return pszEnv;
     return strSetting.empty() ? std::string("pulse") : strSetting;
+}
+
+void CopyName(char* pDest, std::size_t nSize, const std::string& strText)
+{
+    if (nSize == 0)
+        return;
+    const std::size_t nCount = Utf8CutLength(strText, nSize - 1);
+    std::memcpy(pDest, strText.data(), nCount);
+    std::memset(pDest + nCount, 0, nSize - nCount);
 }
 
 } // namespace zephra::platform

@@ -38,14 +38,8 @@ enum : MMRESULT
     MMSYSERR_INVALPARAM = 11,
 };
 
-// Copies a text into a fixed record field, cut to fit and always terminated.
-inline void CopyName(char* pDest, std::size_t nSize, const std::string& strText)
-{
-    if (nSize == 0)
-        return;
-    const std::size_t nCount = std::min(nSize - 1, strText.size());
-    std::memcpy(pDest, strText.data(), nCount);
-    std::memset(pDest + nCount, 0, nSize - nCount);
-}
+// Copies a text into a fixed record field, cut to fit on a character boundary (a UTF-8 name
+// never ends in part of a letter) and always terminated.
+void CopyName(char* pDest, std::size_t nSize, const std::string& strText);
 
 } // namespace zephra::platform

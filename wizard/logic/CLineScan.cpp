@@ -100,8 +100,9 @@ void CLineScan::StartLine(int i)
     m_nSavedVolume = -1;
     CWizMixerLine* pLine = m_pMixer->GetLine(i);
     if (pLine && pLine->GetVolume(m_nSavedVolume) &&
-        static_cast<unsigned>(m_nSavedVolume) < static_cast<unsigned>(kRaisedVolume))
-        pLine->SetVolume(kRaisedVolume);
+        static_cast<unsigned>(m_nSavedVolume) < static_cast<unsigned>(kRaisedVolume) &&
+        pLine->GetChannelVolumes(m_savedChannels) && !m_savedChannels.empty())
+        pLine->SetVolume(kRaisedVolume); // the loudest channel; the balance stays
     char szStatus[256];
     std::snprintf(szStatus, sizeof(szStatus), "Scanning audioline: %s",
                   pLine ? pLine->Name().c_str() : "");
@@ -111,10 +112,12 @@ void CLineScan::StartLine(int i)
 
 void CLineScan::RestoreVolume(int nLine)
 {
-    if (m_nSavedVolume == -1 || !m_pMixer)
+    std::vector<LONG> channels;
+    channels.swap(m_savedChannels);
+    if (m_nSavedVolume == -1 || !m_pMixer || channels.empty())
         return;
     if (CWizMixerLine* pLine = m_pMixer->GetLine(nLine))
-        pLine->SetVolume(static_cast<DWORD>(m_nSavedVolume));
+        pLine->SetChannelVolumes(channels);
 }
 
 void CLineScan::customEvent(QEvent* pEvent)

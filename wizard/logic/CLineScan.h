@@ -69,6 +69,9 @@ private:
     ILineScanView& m_view;
     std::vector<int> m_foundLines;
     int m_nSavedVolume = -1;
+    // The raised line's channels as they were, written back exactly; empty when the scan did
+    // not raise the line under test (it is then left as it is).
+    std::vector<zephra::platform::LONG> m_savedChannels;
     std::uint32_t m_dwSum = 0;
     int m_nLineIndex = 0;
     int m_nLineCount = -1;

@@ -1,5 +1,6 @@
 #include "CWizMixerLine.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace zephra::platform;
@@ -117,4 +118,44 @@ bool CWizMixerLine::SetVolume(DWORD dwVolume) const
         return true;
     std::vector<LONG> values{static_cast<LONG>(dwVolume)};
     return WriteDetails(*pVolume, values);
+}
+
+namespace
+{
+DWORD ChannelsOf(const MIXERCONTROL& control, const MIXERLINE& line)
+{
+    return (control.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) != 0
+               ? 1
+               : std::max<DWORD>(1, line.cChannels);
+}
+} // namespace
+
+bool CWizMixerLine::GetChannelVolumes(std::vector<LONG>& volumes) const
+{
+    volumes.clear();
+    const MIXERCONTROL* pVolume = FindControl(MIXERCONTROL_CONTROLTYPE_VOLUME);
+    if (!pVolume)
+        return true;
+    volumes.assign(ChannelsOf(*pVolume, m_line), 0);
+    MIXERCONTROLDETAILS details = ValueDetails(*pVolume, volumes);
+    details.cChannels = static_cast<DWORD>(volumes.size());
+    details.cMultipleItems = 0;
+    if (mixerGetControlDetailsA(m_hObject, &details,
+                                m_fdwObject | MIXER_GETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR)
+        return true;
+    volumes.clear();
+    return false;
+}
+
+bool CWizMixerLine::SetChannelVolumes(const std::vector<LONG>& volumes) const
+{
+    const MIXERCONTROL* pVolume = FindControl(MIXERCONTROL_CONTROLTYPE_VOLUME);
+    if (!pVolume || volumes.empty())
+        return true;
+    std::vector<LONG> values = volumes;
+    MIXERCONTROLDETAILS details = ValueDetails(*pVolume, values);
+    details.cChannels = static_cast<DWORD>(values.size());
+    details.cMultipleItems = 0;
+    return mixerSetControlDetails(m_hObject, &details,
+                                  m_fdwObject | MIXER_SETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
 }

@@ -31,8 +31,14 @@ public:
 
     // The volume fader, 0..65535. Without one: true, and nVolume is left as it is.
     bool GetVolume(int& nVolume) const;
-    // False for a value above 65535; without a volume fader: true, nothing written.
+    // False for a value above 65535; without a volume fader: true, nothing written. On a fader
+    // with a value per channel, GetVolume gives the loudest channel and SetVolume sets that one
+    // to the value and the others in proportion (the balance stays).
     bool SetVolume(DWORD dwVolume) const;
+    // Every channel of the volume fader, as it is (one value for a uniform fader), and back
+    // exactly. Without a fader: true, and nothing read or written (volumes left empty).
+    bool GetChannelVolumes(std::vector<zephra::platform::LONG>& volumes) const;
+    bool SetChannelVolumes(const std::vector<zephra::platform::LONG>& volumes) const;
 
     // Reads or writes a control's values as one channel of its items (at least one entry).
     bool ReadDetails(const zephra::platform::MIXERCONTROL& control,

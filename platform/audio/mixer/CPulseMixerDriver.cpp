@@ -167,7 +167,9 @@ CPulseMixerDriver::SSource CPulseMixerDriver::FromInfo(const pa_source_info& inf
     source.strDescription =
         info.description && *info.description ? info.description : source.strName;
     source.nChannels = std::max<std::uint8_t>(1, info.channel_map.channels);
-    source.dwVolume = FromPulseVolume(pa_cvolume_avg(&info.volume));
+    for (std::uint8_t c = 0; c < source.nChannels; ++c)
+        source.volumes.push_back(
+            FromPulseVolume(c < info.volume.channels ? info.volume.values[c] : 0));
     source.bMute = info.mute != 0;
 
     SSourceFacts facts;
@@ -296,7 +298,7 @@ SMixerTopology CPulseMixerDriver::Topology()
         SMixerControlDesc volume;
         volume.mxc.dwControlID = VolumeIdOf(source.nIndex);
         volume.mxc.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
-        volume.mxc.fdwControl = MIXERCONTROL_CONTROLF_UNIFORM;
+        volume.mxc.fdwControl = 0; // a value per channel
         volume.mxc.Bounds.u.dwMinimum = 0;
         volume.mxc.Bounds.u.dwMaximum = 65535;
         volume.mxc.Metrics.cSteps = 65536;
@@ -384,7 +386,10 @@ MMRESULT CPulseMixerDriver::GetValues(DWORD dwControlID, std::vector<LONG>& valu
     SSource live;
     if (!QuerySource(cached.nIndex, live))
         return MMSYSERR_ERROR;
-    values.assign(1, bVolume ? static_cast<LONG>(live.dwVolume) : (live.bMute ? 1 : 0));
+    if (bVolume)
+        values.assign(live.volumes.begin(), live.volumes.end());
+    else
+        values.assign(1, live.bMute ? 1 : 0);
     return MMSYSERR_NOERROR;
 }
 
@@ -423,8 +428,13 @@ MMRESULT CPulseMixerDriver::SetValues(DWORD dwControlID, const std::vector<LONG>
     bool bDone = false;
     if (bVolume)
     {
+        // One value per channel; a single one (a caller that knows no channels) for all.
         pa_cvolume volume;
-        pa_cvolume_set(&volume, cached.nChannels, ToPulseVolume(static_cast<DWORD>(values[0])));
+        pa_cvolume_init(&volume);
+        volume.channels = cached.nChannels;
+        for (std::uint8_t c = 0; c < cached.nChannels; ++c)
+            volume.values[c] = ToPulseVolume(static_cast<DWORD>(
+                std::max<LONG>(0, values[values.size() == cached.nChannels ? c : 0])));
         bDone = m_connection.RunSuccess(
             [&](pa_context* c, pa_context_success_cb_t cb, void* p)
             { return pa_context_set_source_volume_by_index(c, cached.nIndex, &volume, cb, p); });
@@ -554,7 +564,7 @@ void CPulseMixerDriver::OnSourceInfo(pa_context*, const pa_source_info* pInfo, i
         }
         else if (!it->bRemoved)
         {
-            if (it->dwVolume != source.dwVolume)
+            if (it->volumes != source.volumes)
                 changes.emplace_back(MM_MIXM_CONTROL_CHANGE, VolumeIdOf(source.nIndex));
             if (it->bMute != source.bMute)
                 changes.emplace_back(MM_MIXM_CONTROL_CHANGE, MuteIdOf(source.nIndex));

@@ -14,11 +14,11 @@ namespace zephra::platform
 // The PulseAudio server as one mixer device: a wave-in destination whose sources are the server's
 // capture sources (monitors included), in the order of their server index; a multiple-select
 // selector on the destination whose items are those sources and whose writing makes the first
-// flagged one the default source; a volume (0..65535 onto 0..PA_VOLUME_NORM) and a mute control
-// on every source. Lines are only ever added at the end: a source that goes away stays as a
-// disconnected line, so that line, item and control numbers never move. Sources that come and go,
-// and changes made by other clients, are reported as line and control changes (docs/audio-mixer.md
-// lists which).
+// flagged one the default source; a volume (0..65535 onto 0..PA_VOLUME_NORM, one value per
+// channel, so that a stereo source keeps its balance) and a mute control on every source. Lines are
+// only ever added at the end: a source that goes away stays as a disconnected line, so that line,
+// item and control numbers never move. Sources that come and go, and changes made by other clients,
+// are reported as line and control changes (docs/audio-mixer.md lists which).
 class CPulseMixerDriver : public IMixerDriver
 {
 public:
@@ -64,7 +64,7 @@ private:
         std::string strDescription;
         DWORD dwComponentType = 0;
         std::uint8_t nChannels = 1;
-        DWORD dwVolume = 0;
+        std::vector<DWORD> volumes; // one per channel, on the mixer's scale
         bool bMute = false;
         // Gone from the server: kept as a disconnected line so that no item moves.
         bool bRemoved = false;

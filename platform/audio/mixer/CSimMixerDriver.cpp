@@ -257,6 +257,19 @@ private:
                 mxc.cMultipleItems = static_cast<DWORD>(control.items.size());
                 mxc.fdwControl |= MIXERCONTROL_CONTROLF_MULTIPLE;
             }
+            else if (obj.value("value").isArray())
+            {
+                // A value per channel: the control is not uniform.
+                for (const QJsonValue& channel : obj.value("value").toArray())
+                    state.values.push_back(static_cast<LONG>(channel.toDouble(0)));
+                if (state.values.size() != line.mxl.cChannels)
+                {
+                    Fail("a control of \"" + std::string(line.mxl.szName) +
+                         "\" has not one value per channel");
+                    return false;
+                }
+                mxc.fdwControl = 0;
+            }
             else
                 state.values.push_back(static_cast<LONG>(obj.value("value").toDouble(0)));
             m_pDriver->m_state[mxc.dwControlID] = std::move(state);

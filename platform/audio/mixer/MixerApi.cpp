@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -257,6 +258,11 @@ bool HasItems(const MIXERCONTROL& mxc)
     return (mxc.fdwControl & MIXERCONTROL_CONTROLF_MULTIPLE) != 0;
 }
 
+bool IsUniform(const MIXERCONTROL& mxc)
+{
+    return (mxc.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) != 0 || HasItems(mxc);
+}
+
 // Checks a details record against its control; the number of entries per channel on success.
 MMRESULT CheckDetails(const MIXERCONTROLDETAILS& mxcd, const MIXERCONTROL& mxc, DWORD cbEntry,
                       DWORD& nItems)
@@ -489,6 +495,8 @@ struct SDetailsTarget
     IMixerDriver* pDriver = nullptr;
     SMixerTopology topology;
     const SMixerControlDesc* pControl = nullptr; // within topology
+    // The channels the control has values for: its line's, for a control that is not uniform.
+    DWORD nChannels = 1;
 };
 
 // Checks a details call in the order the mixer functions answer: the device, the record, the
@@ -505,8 +513,73 @@ MMRESULT FindDetailsTarget(HMIXEROBJ hmxobj, const MIXERCONTROLDETAILS* pmxcd, D
     if (nQueryResult != MMSYSERR_NOERROR)
         return nQueryResult;
     target.topology = NormalizedTopology(*target.pDriver);
-    target.pControl = FindControl(target.topology, pmxcd->dwControlID);
-    return target.pControl ? MMSYSERR_NOERROR : MIXERR_INVALCONTROL;
+    const SMixerLineDesc* pLine = nullptr;
+    target.pControl = FindControl(target.topology, pmxcd->dwControlID, &pLine);
+    if (!target.pControl)
+        return MIXERR_INVALCONTROL;
+    if (!IsUniform(target.pControl->mxc) && pLine)
+        target.nChannels = std::max<DWORD>(1, pLine->mxl.cChannels);
+    return MMSYSERR_NOERROR;
+}
+
+// A value that stands for all channels of a control that is not uniform: the loudest one.
+LONG LoudestChannel(const std::vector<LONG>& channels)
+{
+    return channels.empty() ? 0 : *std::max_element(channels.begin(), channels.end());
+}
+
+// Sets the loudest channel to lValue and the others in proportion, so that their balance stays.
+std::vector<LONG> ScaledChannels(std::vector<LONG> channels, LONG lValue)
+{
+    const LONG lLoudest = LoudestChannel(channels);
+    for (LONG& lChannel : channels)
+        lChannel =
+            lLoudest <= 0
+                ? lValue
+                : static_cast<LONG>((static_cast<std::int64_t>(lChannel) * lValue + lLoudest / 2) /
+                                    lLoudest);
+    return channels;
+}
+
+// Reads a control that is not uniform: cChannels 1 gives the loudest channel, the line's count
+// each channel.
+MMRESULT GetChannelValues(const SDetailsTarget& target, const MIXERCONTROLDETAILS& mxcd)
+{
+    if (mxcd.cChannels != 1 && mxcd.cChannels != target.nChannels)
+        return MMSYSERR_INVALPARAM;
+    std::vector<LONG> channels;
+    const MMRESULT nResult = target.pDriver->GetValues(mxcd.dwControlID, channels);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    channels.resize(target.nChannels, 0);
+    if (mxcd.cChannels == 1)
+        channels.assign(1, LoudestChannel(channels));
+    auto* pOut = static_cast<unsigned char*>(mxcd.paDetails);
+    for (DWORD c = 0; c < mxcd.cChannels; ++c)
+        std::memcpy(pOut + c * mxcd.cbDetails, &channels[c], sizeof(LONG));
+    return MMSYSERR_NOERROR;
+}
+
+// Writes a control that is not uniform: each channel as given, or with cChannels 1 all of them
+// scaled together.
+MMRESULT SetChannelValues(const SDetailsTarget& target, const MIXERCONTROLDETAILS& mxcd)
+{
+    if (mxcd.cChannels != 1 && mxcd.cChannels != target.nChannels)
+        return MMSYSERR_INVALPARAM;
+    const auto* pIn = static_cast<const unsigned char*>(mxcd.paDetails);
+    std::vector<LONG> channels(mxcd.cChannels, 0);
+    for (DWORD c = 0; c < mxcd.cChannels; ++c)
+        std::memcpy(&channels[c], pIn + c * mxcd.cbDetails, sizeof(LONG));
+    if (mxcd.cChannels == 1 && target.nChannels > 1)
+    {
+        std::vector<LONG> current;
+        const MMRESULT nResult = target.pDriver->GetValues(mxcd.dwControlID, current);
+        if (nResult != MMSYSERR_NOERROR)
+            return nResult;
+        current.resize(target.nChannels, 0);
+        channels = ScaledChannels(std::move(current), channels[0]);
+    }
+    return target.pDriver->SetValues(mxcd.dwControlID, channels);
 }
 
 } // namespace
@@ -528,12 +601,14 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, D
         nResult = CheckDetails(*pmxcd, pControl->mxc, sizeof(LONG), nItems);
         if (nResult != MMSYSERR_NOERROR)
             return nResult;
+        if (!IsUniform(pControl->mxc))
+            return GetChannelValues(target, *pmxcd);
         std::vector<LONG> values;
         nResult = pDriver->GetValues(pmxcd->dwControlID, values);
         if (nResult != MMSYSERR_NOERROR)
             return nResult;
         values.resize(nItems, 0);
-        // Every channel reads alike: the backends' controls are uniform.
+        // Every channel of a uniform control reads alike.
         for (DWORD c = 0; c < pmxcd->cChannels; ++c)
             for (DWORD i = 0; i < nItems; ++i)
                 std::memcpy(pOut + (c * nItems + i) * pmxcd->cbDetails, &values[i], sizeof(LONG));
@@ -571,7 +646,9 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, MIXERCONTROLDETAILS* pmxcd, DW
     nResult = CheckDetails(*pmxcd, pControl->mxc, sizeof(LONG), nItems);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
-    // The first channel's values stand for all: the backends' controls are uniform.
+    if (!IsUniform(pControl->mxc))
+        return SetChannelValues(target, *pmxcd);
+    // The first channel's values stand for all of a uniform control.
     const auto* pIn = static_cast<const unsigned char*>(pmxcd->paDetails);
     // Items the caller does not know of are written as 0.
     std::vector<LONG> values(std::max<DWORD>(nItems, pControl->mxc.cMultipleItems), 0);

@@ -54,7 +54,9 @@ public:
     // stay the same for as long as the line exists.
     virtual SMixerTopology Topology() = 0;
 
-    // The values of a control: one per item for a list control, else one (all channels alike).
+    // The values of a control: one per item for a list control; one per channel of its line for
+    // a control without MIXERCONTROL_CONTROLF_UNIFORM (a stereo volume keeps its balance); else
+    // one (all channels alike).
     virtual MMRESULT GetValues(DWORD dwControlID, std::vector<LONG>& values) = 0;
     // Writes the values; values holds as many entries as GetValues gives.
     virtual MMRESULT SetValues(DWORD dwControlID, const std::vector<LONG>& values) = 0;

@@ -243,6 +243,46 @@ TEST(MixerApi, WritesValuesAndPostsChangesToTheOwnerUntilClosed)
     EXPECT_TRUE(owner.notices.empty());
 }
 
+// A stereo fader with a value per channel: details with the line's two channels read and write
+// each exactly; one channel stands for the loudest; any other count is refused.
+TEST(MixerApi, AFaderWithAValuePerChannelIsReadAndWrittenPerChannel)
+{
+    CSimMixer sim = CSimMixer::FromText(
+        R"({"devices":[{"destinations":[{"name":"Recording","sources":[
+            {"name":"Line In","channels":2,"controls":[{"type":"volume","value":[20000,26000]}]}]}]}]})");
+    const DWORD dwVolume = sim.ControlId("Line In", MIXERCONTROL_CONTROLTYPE_VOLUME);
+    std::array<LONG, 3> values{};
+    MIXERCONTROLDETAILS details{};
+    details.cbStruct = sizeof details;
+    details.dwControlID = dwVolume;
+    details.cbDetails = sizeof(LONG);
+    details.paDetails = values.data();
+    auto get = [&](DWORD cChannels)
+    {
+        values.fill(-1);
+        details.cChannels = cChannels;
+        return mixerGetControlDetailsA(0, &details, MIXER_GETCONTROLDETAILSF_VALUE);
+    };
+    auto set = [&](DWORD cChannels, std::array<LONG, 3> given)
+    {
+        values = given;
+        details.cChannels = cChannels;
+        return mixerSetControlDetails(0, &details, MIXER_SETCONTROLDETAILSF_VALUE);
+    };
+
+    ASSERT_EQ(get(2), MMSYSERR_NOERROR);
+    EXPECT_EQ(values, (std::array<LONG, 3>{20000, 26000, -1}));
+    ASSERT_EQ(get(1), MMSYSERR_NOERROR);
+    EXPECT_EQ(values[0], 26000);
+    EXPECT_EQ(values[1], -1);
+    EXPECT_EQ(get(3), MMSYSERR_INVALPARAM);
+
+    ASSERT_EQ(set(2, {41000, 7, 0}), MMSYSERR_NOERROR);
+    EXPECT_EQ(sim.Values(dwVolume), (std::vector<LONG>{41000, 7}));
+    EXPECT_EQ(set(3, {1, 2, 3}), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(sim.Values(dwVolume), (std::vector<LONG>{41000, 7}));
+}
+
 TEST(SimMixerDescription, RefusesBrokenDescriptions)
 {
     struct SCase
@@ -263,6 +303,9 @@ TEST(SimMixerDescription, RefusesBrokenDescriptions)
         {"selector item without a source",
          R"({"devices":[{"destinations":[{"name":"R","controls":[{"type":"mux","items":["X"]}]}]}]})",
          "names no source"},
+        {"channel values that are not one per channel",
+         R"({"devices":[{"destinations":[{"name":"R","channels":2,"controls":[{"type":"volume","value":[1,2,3]}]}]}]})",
+         "one value per channel"},
     };
     for (const SCase& c : cases)
     {

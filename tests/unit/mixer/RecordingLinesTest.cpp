@@ -181,6 +181,46 @@ TEST(RecordingLines, VolumeOfASlot)
     EXPECT_EQ(sim.Values(dwAuxVolume), std::vector<LONG>{3333});
 }
 
+// One volume for a stereo line: the loudest channel is the volume, and setting it scales both
+// channels together, so that the line keeps its balance.
+TEST(RecordingLines, OneVolumeKeepsAStereoLinesBalance)
+{
+    struct SCase
+    {
+        const char* pszName;
+        std::vector<LONG> before;
+        unsigned int nRead;
+        unsigned int nSet;
+        std::vector<LONG> after;
+    };
+    const SCase cases[] = {
+        {"raised", {20000, 26000}, 26000, 30000, {23077, 30000}},
+        {"lowered", {20000, 26000}, 26000, 13000, {10000, 13000}},
+        {"the louder on the left", {50000, 40000}, 50000, 25000, {25000, 20000}},
+        {"set to what it is", {40000, 50000}, 50000, 50000, {40000, 50000}},
+        {"one channel silent", {65535, 0}, 65535, 100, {100, 0}},
+        {"both at 0 take the value", {0, 0}, 0, 5000, {5000, 5000}},
+        {"to 0", {20000, 26000}, 26000, 0, {0, 0}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CSimMixer sim = CSimMixer::FromText(
+            R"({"devices":[{"destinations":[{"name":"Recording","controls":[
+                {"type":"mux","items":["Line In"],"selected":["Line In"]}],"sources":[
+                {"name":"Line In","componentType":"line","channels":2,
+                 "controls":[{"type":"volume","value":[0,0]}]}]}]}]})");
+        const DWORD dwVolume = sim.ControlId("Line In", MIXERCONTROL_CONTROLTYPE_VOLUME);
+        sim.Set(dwVolume, c.before);
+        CRecordingLines lines(nullptr);
+        ASSERT_TRUE(lines.Open());
+        EXPECT_EQ(lines.GetVolume(0), c.nRead);
+        lines.SetVolume(0, c.nSet);
+        EXPECT_EQ(sim.Values(dwVolume), c.after);
+        EXPECT_EQ(lines.GetVolume(0), c.nSet);
+    }
+}
+
 TEST(RecordingLines, WarnIfLimitedNamesWhatTheCardLacks)
 {
     struct SCase
