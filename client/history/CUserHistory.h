@@ -22,10 +22,12 @@ public:
 
     // False when the file cannot be opened (the user simply has no history) or the name cannot
     // be a file name. A file with another magic loads nothing. A damaged or truncated file
-    // keeps the items read whole before the damage. Expired items are dropped.
+    // keeps every item that can be read (ReadHistoryImage). Expired items are dropped.
     bool LoadHistory(std::int32_t nHistoryDays, std::int64_t nNow);
-    // Replaces the file atomically with the list; false when it cannot be written.
-    bool SaveHistory() const;
+    // Replaces the file atomically with the list; false when it cannot be written. Before a
+    // damaged file is first replaced, it is kept beside it (DamagedCopyName) and the user is
+    // told once; when it cannot be kept, it is not replaced either.
+    bool SaveHistory();
 
     std::string FilePath() const;
     const std::string& Directory() const { return m_strDirectory; }
@@ -34,11 +36,44 @@ public:
     CHistoryItemArray m_items;
 
 private:
+    bool KeepDamagedFile();
+
     std::string m_strDirectory;
+    std::string m_strDamagedFile; // the damaged file as it was loaded, until it is kept
+    std::size_t m_nRecovered = 0; // the items kept from it
 };
 
-// The file image of a list, and its reading: false when the magic differs (nothing is read) or
-// the data ends early (the items read whole so far are kept).
+// What reading an image found: whether it is a history at all (the magic, or its text after a
+// changed first byte), whether anything in it was damaged (a changed first byte, a count that
+// differs from the items, bytes that are no item, a file that ends early), and how many items
+// were read whole (expired ones too).
+struct SHistoryImageRead
+{
+    bool bIsHistory = false;
+    bool bDamaged = false;
+    std::size_t nItemsRead = 0;
+};
+
+// The name of the copy of a damaged history file, beside it: "NAME.HST.damaged-YYYYMMDD-HHMMSS"
+// (local time; "-2", "-3", ... added for a further try), the name cut on a character boundary
+// where the whole would not fit in a file name.
+std::string DamagedCopyName(const std::string& strFileName, std::int64_t nNow, int nTry = 1);
+
+// "NAME.HST was damaged. ...": what the user is told when the copy was kept.
+inline constexpr const char* kFormatHistoryDamaged =
+    "Your history file %s was damaged. The %s items that could still be read are kept in your "
+    "history; the damaged file was saved as \"%s\".";
+
+// The file image of a list, and its reading. Items are read up to the end of the image, each
+// checked by the rules its writer keeps (texts in the writer's length form and within the
+// image, a printable key, no NUL in a text, an opened mark of 0 or 1). After an item that fails
+// them, reading resumes at the first later byte from which two whole items, each also of a
+// known kind, follow one another (or whole items run exactly to the end); no item is made of
+// the bytes between. LoadHistoryImage is false
+// when the image is no history.
 void StoreHistory(const CHistoryItemArray& items, std::vector<std::uint8_t>& bytes);
+SHistoryImageRead ReadHistoryImage(const std::uint8_t* pBytes, std::size_t nLength,
+                                   CHistoryItemArray& items, std::int32_t nHistoryDays,
+                                   std::int64_t nNow);
 bool LoadHistoryImage(const std::uint8_t* pBytes, std::size_t nLength, CHistoryItemArray& items,
                       std::int32_t nHistoryDays, std::int64_t nNow);
