@@ -19,6 +19,7 @@ extern "C" __attribute__((visibility("default"))) int RunConfigurationWizard()
     CLineScanDlgRunner scan;
     CWizSheet sheet(scan);
     CWizardSheetDlg window(sheet);
+    scan.SetParentWindow(&window);
     sheet.SetWindow(&window);
     CCfgWizStep1 step1; // deletes every page made during the run
     sheet.AddPage(&step1);

@@ -10,6 +10,7 @@ CLineScanDlg::CLineScanDlg(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("154"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     setFixedSize(338, 75); // 225 x 46 dialog units
     QFont dialogFont = font();
     dialogFont.setPointSize(8);
@@ -82,6 +83,6 @@ void CLineScanDlg::CloseScan()
 
 std::vector<int> CLineScanDlgRunner::RunLineScan()
 {
-    CLineScanDlg dlg;
+    CLineScanDlg dlg(m_pParent);
     return dlg.Run();
 }

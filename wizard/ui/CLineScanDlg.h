@@ -9,10 +9,14 @@ class QLabel;
 class QProgressBar;
 
 // The scan's window (dialog 154): a status text and a progress bar, no caption and no buttons.
-// It closes itself when the scan has closed the recording device.
+// It closes itself when the scan has closed the recording device. With a parent (the wizard's
+// sheet) it is a dialog transient for it, so the desktop gives it no taskbar entry of its own;
+// its title names it where the desktop lists windows.
 class CLineScanDlg : public QDialog, private ILineScanView
 {
 public:
+    static constexpr char kTitle[] = "Zephra Configuration Wizard - Scanning";
+
     explicit CLineScanDlg(QWidget* pParent = nullptr);
     ~CLineScanDlg() override;
 
@@ -39,5 +43,10 @@ private:
 class CLineScanDlgRunner : public IScanRunner
 {
 public:
+    // The scan windows' parent: the wizard's sheet.
+    void SetParentWindow(QWidget* pParent) { m_pParent = pParent; }
     std::vector<int> RunLineScan() override;
+
+private:
+    QWidget* m_pParent = nullptr;
 };

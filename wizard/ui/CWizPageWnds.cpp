@@ -381,12 +381,20 @@ public:
         m_pManual->setAccessibleName(QString::fromLatin1(kManual));
         pRow->addWidget(m_pManual, 0, Qt::AlignVCenter);
         pRow->addWidget(new CBoxText(QString::fromLatin1(kManual), m_pManual, this), 1);
+        Content()->addLayout(pRow);
+        // The list has a line of its own below the box's text, as wide as the page: line names
+        // such as "Monitor of Null Output" are read in full, and one longer than that is cut
+        // and shown whole in its tooltip.
         m_pList = new QComboBox(this);
         m_pList->setObjectName(QStringLiteral("1030"));
-        m_pList->setFixedWidth(130);
+        m_pList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        m_pList->setMinimumContentsLength(8);
+        m_pList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_pList->setEnabled(false);
-        pRow->addWidget(m_pList, 0, Qt::AlignVCenter);
-        Content()->addLayout(pRow);
+        auto* pListRow = new QHBoxLayout;
+        pListRow->addSpacing(m_pManual->sizeHint().width() + 6);
+        pListRow->addWidget(m_pList, 1);
+        Content()->addLayout(pListRow);
         Content()->addStretch(1);
         connect(m_pManual, &QCheckBox::clicked, this,
                 [this](bool bChecked)
@@ -395,6 +403,7 @@ public:
                     m_pList->setEnabled(bChecked);
                 });
         connect(m_pList, &QComboBox::activated, this, [this](int i) { m_cause.SetSelected(i); });
+        connect(m_pList, &QComboBox::currentTextChanged, m_pList, &QWidget::setToolTip);
     }
     void Sync() override
     {
@@ -402,8 +411,13 @@ public:
         const QSignalBlocker blocker(m_pList);
         m_pList->clear();
         for (const std::string& strName : m_cause.Entries())
-            m_pList->addItem(QString::fromStdString(strName));
+        {
+            const QString strItem = QString::fromStdString(strName);
+            m_pList->addItem(strItem);
+            m_pList->setItemData(m_pList->count() - 1, strItem, Qt::ToolTipRole);
+        }
         m_pList->setCurrentIndex(m_cause.Selected());
+        m_pList->setToolTip(m_pList->currentText());
         m_pManual->setChecked(m_cause.Manual());
         m_pList->setEnabled(m_cause.Manual());
     }

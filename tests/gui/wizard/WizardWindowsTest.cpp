@@ -6,6 +6,7 @@
 #include "audio/mixer/CSimMixerDriver.h"
 #include "audio/wavein/CScriptedWaveInBackend.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <deque>
@@ -31,6 +33,16 @@ const char kMixer[] = R"({ "devices": [ { "name": "Wizard Card",
       { "name": "Line In", "componentType": "line", "controls": [ { "type": "volume", "value": 9000 } ] },
       { "name": "Microphone", "componentType": "microphone", "controls": [ { "type": "volume", "value": 40000 } ] },
       { "name": "CD Audio", "componentType": "compactdisc" } ] } ] } ] })";
+
+// A machine whose only recording lines are sound-server monitors.
+const char kMonitorMixer[] = R"({ "devices": [ { "name": "Null Card",
+  "destinations": [ { "name": "Recording Control", "componentType": "wavein",
+    "controls": [ { "type": "mixer",
+                    "items": [ "Monitor of Null Output", "Monitor of Built-in Audio Analog Stereo Headphones" ],
+                    "selected": [ "Monitor of Null Output" ] } ],
+    "sources": [
+      { "name": "Monitor of Null Output", "componentType": "line" },
+      { "name": "Monitor of Built-in Audio Analog Stereo Headphones", "componentType": "line" } ] } ] } ] })";
 
 // The simulated card, installed as the mixer system while it lives.
 class CSimMixer
@@ -302,7 +314,8 @@ private slots:
         }
     }
 
-    // The sheet runs modally to Finish, hidden while the scan's own modal window runs.
+    // The sheet runs modally to Finish, hidden while the scan's own modal window runs, and comes
+    // back where it was put, as large as it was.
     void RunKeepsTheSheetThroughTheScan()
     {
         CSimMixer sim = CSimMixer::FromText(kMixer);
@@ -322,9 +335,16 @@ private slots:
             QTest::mouseClick(window.Button(nId), Qt::LeftButton);
             walked << window.ActivePageWnd()->Page().ClassName();
         };
+        QRect placed;
+        QRect afterScan;
         QTimer::singleShot(0, &window,
                            [&]
                            {
+                               // Moved as a window manager or the user moves it.
+                               window.windowHandle()->setPosition(window.geometry().topLeft() +
+                                                                  QPoint(37, 23));
+                               QCoreApplication::processEvents();
+                               placed = window.geometry();
                                click(kNext);
                                static_cast<CCfgWizStep2Cable*>(sheet.GetActivePage())
                                    ->SetCheck(IDC_HEADPHONE, true);
@@ -335,11 +355,15 @@ private slots:
                                QTimer::singleShot(0, &window,
                                                   [&]
                                                   {
+                                                      afterScan = window.geometry();
                                                       click(kNext);
                                                       click(kFinish);
                                                   });
                            });
+        const QPoint centred = window.geometry().topLeft();
         QCOMPARE(window.Run(), 0x3025);
+        QVERIFY(placed.topLeft() != centred);
+        QCOMPARE(afterScan, placed);
         QCOMPARE(walked, (QStringList{"CCfgWizStep2TV", "CCfgWizStep2BCable", "CCfgPreScanTVCable",
                                       "CCfgScanFinit1", "CCfgFinish", "CCfgFinish"}));
         QVERIFY(scan.bHiddenDuringScan);
@@ -347,13 +371,20 @@ private slots:
         sheet.SetWindow(nullptr);
     }
 
-    // The scan window over the scripted source: status text, progress, Escape ends it early.
+    // The scan window over the scripted source: status text, progress, Escape ends it early. It
+    // is a titled dialog transient for the wizard's sheet, hidden while the scan runs.
     void ScanWindow()
     {
         CSimMixer sim = CSimMixer::FromText(kMixer);
         auto pBackend = std::make_shared<CScriptedWaveInBackend>();
         SetWaveInBackend(pBackend);
-        CLineScanDlg dlg;
+        QDialog sheet;
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        sheet.hide();
+        CLineScanDlgRunner runner;
+        runner.SetParentWindow(&sheet);
+        QWidget* pDlg = nullptr;
         int nDelivered = 0;
         bool bSaved = false;
         QTimer feeder;
@@ -370,16 +401,23 @@ private slots:
                         ++nDelivered;
                     if (nDelivered == 70 && !bSaved)
                     {
-                        auto* pStatus = dlg.findChild<QLabel*>(QStringLiteral("5000"));
+                        pDlg = QApplication::activeModalWidget();
+                        QVERIFY(pDlg && pDlg->objectName() == QStringLiteral("154"));
+                        QCOMPARE(pDlg->parentWidget(), &sheet);
+                        QCOMPARE(pDlg->windowType(), Qt::Dialog);
+                        QCOMPARE(pDlg->windowHandle()->transientParent(), sheet.windowHandle());
+                        QCOMPARE(pDlg->windowTitle(),
+                                 QStringLiteral("Zephra Configuration Wizard - Scanning"));
+                        auto* pStatus = pDlg->findChild<QLabel*>(QStringLiteral("5000"));
                         QCOMPARE(pStatus->text(), QStringLiteral("Scanning audioline: Microphone"));
-                        Save(dlg, QStringLiteral("154-scan"));
+                        Save(*pDlg, QStringLiteral("154-scan"));
                         bSaved = true;
                     }
-                    if (nDelivered == 120)
-                        QTest::keyClick(&dlg, Qt::Key_Escape);
+                    if (nDelivered == 120 && pDlg)
+                        QTest::keyClick(pDlg, Qt::Key_Escape);
                 });
         feeder.start(1);
-        const std::vector<int> found = dlg.Run();
+        const std::vector<int> found = runner.RunLineScan();
         feeder.stop();
         SetWaveInBackend(nullptr);
         QVERIFY(bSaved);
@@ -423,6 +461,44 @@ private slots:
         QCOMPARE(strTitle, QStringLiteral("Zephra Configuration Wizard"));
         QVERIFY(bWand);
         QVERIFY(library.unload());
+    }
+
+    // The no-line page's list shows a line's whole name; a name too long for the page is whole in
+    // the tooltip.
+    void NoLineListShowsTheNames()
+    {
+        CSimMixer sim = CSimMixer::FromText(kMonitorMixer);
+        SWizardWindow w;
+        w.scan.results = {{}};
+        w.Click(kNext);
+        static_cast<CCfgWizStep2Cable*>(w.sheet.GetActivePage())->SetCheck(IDC_HEADPHONE, true);
+        w.Click(kNext);
+        w.Click(kNext);
+        w.Click(kNext); // the scan finds nothing
+        QCOMPARE(w.ActiveClass(), QStringLiteral("CScanFailCauseDlg"));
+        w.ClickControl(1141);
+        auto* pList = w.Control<QComboBox>(1030);
+        QVERIFY(pList && pList->isEnabled());
+        const QString strShort = QStringLiteral("Monitor of Null Output");
+        QCOMPARE(pList->currentText(), strShort);
+        // What the name needs: a list of the same font sized to it.
+        QComboBox fitted;
+        fitted.setFont(pList->font());
+        fitted.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        fitted.addItem(strShort);
+        QVERIFY2(pList->width() >= fitted.sizeHint().width(),
+                 qPrintable(
+                     QStringLiteral("%1 < %2").arg(pList->width()).arg(fitted.sizeHint().width())));
+        QCOMPARE(pList->toolTip(), strShort);
+        pList->setCurrentIndex(1);
+        emit pList->activated(1);
+        QCOMPARE(pList->toolTip(),
+                 QStringLiteral("Monitor of Built-in Audio Analog Stereo Headphones"));
+        QCOMPARE(pList->itemData(1, Qt::ToolTipRole).toString(), pList->itemText(1));
+        // Nothing of the page leaves it.
+        QCOMPARE(pList->parentWidget(), w.window.ActivePageWnd());
+        QVERIFY(w.window.ActivePageWnd()->rect().contains(pList->geometry()));
+        Save(w.window, QStringLiteral("157-no-line-monitors"));
     }
 
 private:
