@@ -188,7 +188,7 @@ bool CUserProfile::ReadUserFile(const std::string& strName, std::vector<std::uin
     if (strName.empty())
         return false;
     const std::string strFile = WithExtension(strName);
-    if (!IsSafeFileStem(strName) || !IsSafeFileStem(strFile))
+    if (!IsSafeFileStem(strName) || !IsSafeFileName(strFile))
         return false;
     if (!ReadWholeFile(JoinPath(m_strDirectory, strFile), buffer, 1024 * 1024))
         return false;
@@ -348,7 +348,7 @@ std::vector<std::uint8_t> CUserProfile::BuildUserFileImage(std::int32_t nBrowser
 bool CUserProfile::WriteUserFile(const std::string& strName)
 {
     const std::string strFile = WithExtension(strName);
-    if (!IsSafeFileStem(strName) || !IsSafeFileStem(strFile))
+    if (!IsUsableFirstName(strName) || !IsSafeFileName(strFile))
         return false;
 
     // No current browser: the next load chooses one automatically.
@@ -378,10 +378,31 @@ void CUserProfile::DeleteUserFiles(const std::string& strName) const
     std::remove(JoinPath(m_strDirectory, strName + kAllowedExtension).c_str());
 }
 
+CUserProfile::EFirstName CUserProfile::CheckFirstName(const std::string& strName)
+{
+    if (strName.empty() || strName == "." || strName == ".." ||
+        strName.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        return EFirstName::kNotAName;
+    if (!IsSafeFileStem(strName))
+        return EFirstName::kTooLong;
+    for (const char* pszExtension : {kUserFileExtension, kHistoryExtension, kAllowedExtension})
+    {
+        if (!IsSafeFileName(strName + pszExtension))
+            return EFirstName::kTooLong;
+    }
+    return EFirstName::kUsable;
+}
+
+bool CUserProfile::IsUsableFirstName(const std::string& strName)
+{
+    return CheckFirstName(strName) == EFirstName::kUsable;
+}
+
 bool CUserProfile::Save()
 {
-    // A first name that is no safe file name never reaches the file system.
-    if (!IsSafeFileStem(m_strFirstName))
+    // A first name that cannot name every file of the user never reaches the file system:
+    // nothing is written for it, not the history, not LastUser.
+    if (!IsUsableFirstName(m_strFirstName))
         return false;
 
     std::string strRenamedFrom;

@@ -51,8 +51,19 @@ public:
     bool ReadUserFile(const std::string& strName, std::vector<std::uint8_t>& buffer) const;
     bool PromptLogin(const std::string& strName, std::vector<std::uint8_t>& buffer,
                      std::size_t& nCursor);
-    // Persists the profile; false (nothing written or deleted) when the first name cannot be a
-    // file name or the user file cannot be written.
+    // Whether a first name can name each of the user's files (".USR", ".HST", ".ALW"): a safe
+    // file-name stem, and each whole file name a safe file name. kNotAName: empty, "." or "..",
+    // or with "/", "\" or NUL; kTooLong: a name, but one of the files' names would not fit.
+    enum class EFirstName
+    {
+        kUsable,
+        kNotAName,
+        kTooLong,
+    };
+    static EFirstName CheckFirstName(const std::string& strName);
+    static bool IsUsableFirstName(const std::string& strName);
+    // Persists the profile; false (nothing written or deleted) when the first name is not
+    // usable or the user file cannot be written.
     bool Save();
     bool WriteUserFile(const std::string& strName);
     CUserHistory* FindUser(const std::string& strName, int* pIndex = nullptr) const;

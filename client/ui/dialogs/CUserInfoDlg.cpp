@@ -153,10 +153,13 @@ void CUserInfoDlg::accept()
         m_pFirstName->setFocus();
         return;
     }
-    // The first name becomes the stem of the user's files.
-    if (!IsSafeFileStem(strFirstName))
+    // The first name becomes the stem of the user's files: each of their whole names must fit.
+    const CUserProfile::EFirstName eName = CUserProfile::CheckFirstName(strFirstName);
+    if (eName != CUserProfile::EFirstName::kUsable)
     {
-        AfxMessageBox(kTextFirstNameNotUsable, MB_OK);
+        AfxMessageBox(eName == CUserProfile::EFirstName::kTooLong ? kTextFirstNameTooLong
+                                                                  : kTextFirstNameNotUsable,
+                      MB_OK);
         m_pFirstName->setFocus();
         return;
     }

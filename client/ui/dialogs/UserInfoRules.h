@@ -13,6 +13,9 @@ inline constexpr const char* kTextEnterFirstName = "Please enter your first name
 inline constexpr const char* kTextFirstNameNotUsable =
     "This first name cannot be used: it names your user file, so it may not contain \"/\" or "
     "\"\\\", be \".\" or \"..\", or be longer than 251 bytes.";
+inline constexpr const char* kTextFirstNameTooLong =
+    "This first name is too long: your user files are named after it, and their names hold at "
+    "most 251 bytes of it (a letter such as \"\xC3\xA9\" takes two, \"\xE2\x82\xAC\" three).";
 inline constexpr const char* kTextEnterBirthDate = "Please enter your date of birth (MM/DD/YYYY).";
 inline constexpr const char* kTextStateGender = "Please state your gender.";
 inline constexpr const char* kTextUserExists = "A user with this first name already exists!";

@@ -6,6 +6,7 @@
 #include "IHistoryHost.h"
 #include "UserInfoRules.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -265,6 +266,12 @@ private slots:
             << "../x" << strGood << true << kTextFirstNameNotUsable << 1011;
         QTest::newRow("first name dot dot")
             << ".." << strGood << true << kTextFirstNameNotUsable << 1011;
+        // 126 letters "é" are 252 bytes: ".USR" would not fit in a file name.
+        QTest::newRow("first name of 252 bytes")
+            << QString(126, QChar(0xE9)) << strGood << true << kTextFirstNameTooLong << 1011;
+        QTest::newRow("first name of 256 bytes with a slash")
+            << QString(255, QLatin1Char('a')) + "/" << strGood << true << kTextFirstNameNotUsable
+            << 1011;
         QTest::newRow("date tomorrow") << "Zoe"
                                        << "+1" << true << kTextEnterBirthDate << 1017;
         QTest::newRow("date empty") << "Zoe"
@@ -300,6 +307,25 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Control(&dialog, focus));
         QCOMPARE(world.profile.m_users.size(), std::size_t(1));
         QCOMPARE(world.profile.m_strFirstName, std::string());
+    }
+
+    // The longest first name whose files all fit: OK takes it and every file is written.
+    void firstNameAtTheLimitIsTaken()
+    {
+        SDialogWorld world;
+        CUserInfoDlg dialog(world.profile, true, &world.clock);
+        QVERIFY(ShowActive(dialog));
+        const QString strName = QString(125, QChar(0xE9)) + QLatin1Char('a');
+        const std::string strBytes = strName.toUtf8().toStdString();
+        QCOMPARE(strBytes.size(), std::size_t(251));
+        FillNewUser(&dialog, strName, QStringLiteral("05/17/1971"));
+        Click(&dialog, 1);
+        QCOMPARE(world.Texts(), std::vector<std::string>());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(world.profile.m_strFirstName, strBytes);
+        for (const char* pszExtension : {".USR", ".HST"})
+            QVERIFY(QFileInfo::exists(world.dir.path() + "/" + strName + pszExtension));
+        QCOMPARE(CUserProfile::ReadLastUser(), strBytes);
     }
 
     void todayIsADateOfBirth()

@@ -551,6 +551,61 @@ TEST_F(UserProfileTest, UnsafeFirstNamesNeverReachTheFileSystem)
     EXPECT_EQ(CUserProfile::ReadLastUser(), "");
 }
 
+// Names around the limit, counted in bytes, with two- and three-byte letters: a name whose
+// every file fits is written whole and reads back; a longer one writes nothing at all.
+TEST_F(UserProfileTest, NamesNearTheLimitWriteEveryFileOrNothing)
+{
+    const auto Name = [](std::size_t nBytes, const std::string& strLetter)
+    {
+        std::string strName;
+        while (strName.size() + strLetter.size() <= nBytes)
+            strName += strLetter;
+        return strName + std::string(nBytes - strName.size(), 'x');
+    };
+    struct SRow
+    {
+        std::size_t nBytes;
+        const char* pszLetter;
+        bool bUsable;
+    };
+    const SRow rows[] = {
+        {247, "\xC3\xA9", true},  {248, "\xC3\xA9", true},      {249, "\xE2\x82\xAC", true},
+        {250, "\xC3\xA9", true},  {251, "\xE2\x82\xAC", true},  {251, "a", true},
+        {252, "\xC3\xA9", false}, {253, "\xE2\x82\xAC", false}, {255, "a", false},
+    };
+    for (const SRow& row : rows)
+    {
+        const std::string strName = Name(row.nBytes, row.pszLetter);
+        ASSERT_EQ(strName.size(), row.nBytes);
+        SCOPED_TRACE(testing::Message() << row.nBytes << " bytes of " << row.pszLetter);
+        for (const auto& entry : fs::directory_iterator(m_strDir))
+            fs::remove_all(entry.path());
+        CUserProfile::WriteLastUser("");
+        m_messages.Clear();
+
+        CUserProfile profile(m_strDir, &m_browsers, &m_login, &m_clock);
+        FillKnownProfile(profile);
+        profile.m_strPassword.clear();
+        profile.m_strFirstName = strName;
+        EXPECT_EQ(CUserProfile::IsUsableFirstName(strName), row.bUsable);
+        EXPECT_EQ(profile.Save(), row.bUsable);
+        EXPECT_EQ(CUserProfile::ReadLastUser(), row.bUsable ? strName : "");
+        EXPECT_TRUE(Texts().empty());
+        if (!row.bUsable)
+        {
+            EXPECT_TRUE(fs::is_empty(m_strDir)) << "nothing written";
+            continue;
+        }
+        EXPECT_TRUE(Exists(strName + ".USR"));
+        EXPECT_TRUE(Exists(strName + ".HST"));
+        CUserProfile again(m_strDir, &m_browsers, &m_login, &m_clock);
+        again.LoadAtStartup();
+        EXPECT_EQ(again.m_strFirstName, strName);
+        EXPECT_EQ(again.m_strFirewallHost, "fw.example");
+        ASSERT_NE(again.m_pCurrentUser, nullptr);
+    }
+}
+
 TEST_F(UserProfileTest, EnumeratesUserFilesAndLoadsTheirHistories)
 {
     WriteScrambled("Bob.USR", UserImage(101, "", "Bob"));
