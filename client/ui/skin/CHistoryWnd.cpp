@@ -1,12 +1,16 @@
 #include "CHistoryWnd.h"
 
 #include "BytesText.h"
+#include "CSkinButtonWnd.h"
 #include "CUserHistory.h"
 #include "ClientStrings.h"
 #include "IMainFrameLogic.h"
 #include "IMainFrameView.h"
+#include "SkinAccessibility.h"
 #include "messages/MessageService.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 
 #include <algorithm>
@@ -37,6 +41,14 @@ CHistoryWnd::CHistoryWnd(QWidget& mainWnd, IMainFrameLogic& logic)
     AddButton(246, 247, ID_MINIMIZE, 419, 5);
     AddButton(244, 245, ID_CLOSE, 430, 5);
     CreateSkinned(&mainWnd, 0, 0, 0, 0, IDB_HISTORY_FACE);
+    InstallSkinAccessibility();
+    // The face's own title; the buttons' labels, and the small ones named by their use.
+    setAccessibleName(QStringLiteral("History"));
+    m_buttonWnds = CSkinButtonWnd::AddForButtons(
+        *this,
+        {QStringLiteral("Delete"), QStringLiteral("Help"), QStringLiteral("Back"),
+         QStringLiteral("Home page"), QStringLiteral("Minimize"), QStringLiteral("Close")},
+        [this](int nCommand) { OnButton(nCommand); });
 
     m_pList = new QListWidget(this);
     m_pList->setObjectName(QString::number(IDC_HISTORY_LIST));
@@ -51,6 +63,10 @@ CHistoryWnd::CHistoryWnd(QWidget& mainWnd, IMainFrameLogic& logic)
         "QListWidget { color: rgb(0, 255, 0); background-color: black;"
         " border: 1px solid rgb(52, 60, 70); }"
         " QListWidget::item:selected { color: black; background-color: rgb(0, 200, 60); }"));
+    m_pList->setAccessibleName(QStringLiteral("History"));
+    m_pList->installEventFilter(this);
+    // Tab: the left column, the list, then the home page and the small buttons.
+    QWidget::setTabOrder(m_buttonWnds[2], m_pList);
     connect(m_pList, &QListWidget::itemDoubleClicked, this, [this] { OnDoubleClick(); });
 }
 
@@ -66,6 +82,10 @@ void CHistoryWnd::Show()
     move(m_mainWnd.pos());
     show();
     m_mainWnd.hide();
+    // The keyboard follows: the window in the main window's place takes it, at the list.
+    raise();
+    activateWindow();
+    m_pList->setFocus(Qt::OtherFocusReason);
 }
 
 void CHistoryWnd::Refresh()
@@ -125,6 +145,54 @@ void CHistoryWnd::OnDoubleClick()
         pItem->Open(m_logic.HistoryHost());
 }
 
+void CHistoryWnd::OnOpenSelected()
+{
+    std::vector<QListWidgetItem*> lines;
+    for (int i = 0; i < m_pList->count() && static_cast<int>(lines.size()) < kMaxSelection; ++i)
+        if (m_pList->item(i)->isSelected())
+            lines.push_back(m_pList->item(i));
+    if (lines.empty() && m_pList->currentItem() != nullptr)
+        lines.push_back(m_pList->currentItem());
+    for (QListWidgetItem* pLine : lines)
+        if (CHistoryItem* pItem = ItemOfLine(pLine))
+            pItem->Open(m_logic.HistoryHost());
+}
+
+bool CHistoryWnd::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pList && pEvent->type() == QEvent::KeyPress)
+    {
+        const auto* pKey = static_cast<const QKeyEvent*>(pEvent);
+        if ((pKey->key() == Qt::Key_Return || pKey->key() == Qt::Key_Enter) &&
+            !pKey->isAutoRepeat())
+        {
+            OnOpenSelected();
+            return true;
+        }
+    }
+    return CGfxFrameWnd::eventFilter(pWatched, pEvent);
+}
+
+void CHistoryWnd::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Escape)
+        return OnBack();
+    CGfxFrameWnd::keyPressEvent(pEvent);
+}
+
+void CHistoryWnd::closeEvent(QCloseEvent* pEvent)
+{
+    // Closed by the desktop (Alt+F4, the task bar) while in front: back to the main window,
+    // as the small close button does, rather than leaving no window at all.
+    if (m_bInFront)
+    {
+        OnBack();
+        pEvent->ignore();
+        return;
+    }
+    CGfxFrameWnd::closeEvent(pEvent);
+}
+
 void CHistoryWnd::OnDelete()
 {
     std::vector<int> rows;
@@ -163,4 +231,6 @@ void CHistoryWnd::OnBack()
     m_mainWnd.show();
     hide();
     m_bInFront = false;
+    m_mainWnd.raise();
+    m_mainWnd.activateWindow();
 }

@@ -3,13 +3,16 @@
 #include "CGfxFrameWnd.h"
 
 class CHistoryItem;
+class CSkinButtonWnd;
 class IMainFrameLogic;
 class QListWidget;
 class QListWidgetItem;
 
 // The user's history in a skinned pop-up owned by the main window, which it stands in for
 // while m_bInFront is set: a list of the titles, and buttons to delete the selected items, to
-// open the help and home pages, and to go back to the main window.
+// open the help and home pages, and to go back to the main window. From the keyboard: Tab
+// through the buttons and the list, Enter in the list opens the selected items, Escape and the
+// window's close go back.
 class CHistoryWnd : public CGfxFrameWnd
 {
     Q_OBJECT
@@ -33,6 +36,7 @@ public:
     void Refresh();
 
     QListWidget* List() const { return m_pList; }
+    const std::vector<CSkinButtonWnd*>& ButtonWnds() const { return m_buttonWnds; }
     // The command of a button (also what a click on it does).
     void OnButton(int nCommand) override;
 
@@ -40,15 +44,21 @@ public:
 
 protected:
     void RepaintSkin() override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     void OnDelete();
     void OnBack();
     void OnDoubleClick();
+    // Enter in the list: each selected line's item, or the caret's when none is selected.
+    void OnOpenSelected();
     // The line's item, when it still belongs to the current user's history.
     CHistoryItem* ItemOfLine(const QListWidgetItem* pLine) const;
 
     QWidget& m_mainWnd;
     IMainFrameLogic& m_logic;
     QListWidget* m_pList;
+    std::vector<CSkinButtonWnd*> m_buttonWnds;
 };

@@ -20,6 +20,21 @@ public:
     // Applies a scroll request; true when the top index changed.
     bool Scroll(int nCode, int nThumb, int nCount);
 
+    // The keyboard's caret over the items: where a key moves it from nCurrent (-1: none yet,
+    // which any move puts on the first visible item), and the top index that shows it.
+    enum class ECaretMove
+    {
+        Up,
+        Down,
+        PageUp,
+        PageDown,
+        Home,
+        End,
+    };
+    int MoveCaret(int nCurrent, ECaretMove eMove, int nCount) const;
+    // Scrolls the least that brings item nIndex into view; true when the top index changed.
+    bool ScrollIntoView(int nIndex, int nCount);
+
 private:
     int m_nTopIndex = 0;
     int m_nVisibleLines = 0;

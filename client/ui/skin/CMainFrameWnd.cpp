@@ -4,7 +4,9 @@
 #include "CDatafileNotice.h"
 #include "CHistoryWnd.h"
 #include "CRecentListWnd.h"
+#include "CSkinButtonWnd.h"
 #include "IMainFrameLogic.h"
+#include "SkinAccessibility.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -27,6 +29,16 @@ CMainFrameWnd::CMainFrameWnd(IMainFrameLogic& logic)
         workArea = pScreen->availableGeometry();
     CreateSkinned(nullptr, -1, -1, workArea.x() + workArea.width(),
                   workArea.y() + workArea.height(), IDB_MAIN_FACE);
+    InstallSkinAccessibility();
+    // The names are the buttons' labels; the pictures without one are named by their use.
+    m_buttonWnds = CSkinButtonWnd::AddForButtons(
+        *this,
+        {QStringLiteral("Settings"), QStringLiteral("History"), QStringLiteral("Help"),
+         QStringLiteral("Close"), QStringLiteral("Home page"), QStringLiteral("Minimize"),
+         QStringLiteral("Close")},
+        [this](int nCommand) { OnButton(nCommand); });
+    m_pStatusText = new CSkinStatusText(this, kStatusRect);
+    SyncStatusText();
     m_pHistoryWnd = std::make_unique<CHistoryWnd>(*this, logic);
 }
 
@@ -44,6 +56,11 @@ void CMainFrameWnd::OnButton(int nCommand)
 void CMainFrameWnd::RepaintSkin()
 {
     update();
+}
+
+void CMainFrameWnd::SyncStatusText()
+{
+    m_pStatusText->SetText(TextFromBytes(m_logic.StatusText()));
 }
 
 void CMainFrameWnd::PaintFace(QPainter& painter)
@@ -92,11 +109,13 @@ void CMainFrameWnd::closeEvent(QCloseEvent* pEvent)
 
 void CMainFrameWnd::Invalidate()
 {
+    SyncStatusText();
     update();
 }
 
 void CMainFrameWnd::UpdateWindow()
 {
+    SyncStatusText();
     repaint();
 }
 
@@ -142,6 +161,8 @@ void CMainFrameWnd::CreateRecentList()
     if (m_pRecentList != nullptr)
         return;
     m_pRecentList = new CRecentListWnd(this, m_logic, m_fontStatus);
+    // In the Tab order after the left column (Close), before the home page.
+    QWidget::setTabOrder(m_buttonWnds[3], m_pRecentList);
     m_pRecentList->show();
     m_pRecentList->ListChanged();
 }

@@ -11,11 +11,15 @@
 class CDatafileNotice;
 class CHistoryWnd;
 class CRecentListWnd;
+class CSkinButtonWnd;
+class CSkinStatusText;
 class IMainFrameLogic;
 
 // The client's main window on screen: face 145 with its seven buttons, the status line and
 // the recent list, the history window that stands in for it, and the datafile notice. Every
 // command goes to the main frame's logic, which drives the window back through IMainFrameView.
+// Tab goes down the left column, through the recent list, to the home page and the small
+// buttons; Space or Enter presses the button with the focus.
 class CMainFrameWnd : public CGfxFrameWnd, public IMainFrameView
 {
     Q_OBJECT
@@ -36,6 +40,9 @@ public:
     CRecentListWnd* RecentListWnd() const { return m_pRecentList; }
     CHistoryWnd* HistoryWnd() const { return m_pHistoryWnd.get(); }
     CDatafileNotice* DatafileNotice() const { return m_pNotice; }
+    // The buttons' keyboard side, in the buttons' (and the Tab) order.
+    const std::vector<CSkinButtonWnd*>& ButtonWnds() const { return m_buttonWnds; }
+    CSkinStatusText* StatusText() const { return m_pStatusText; }
 
     // IMainFrameView
     void Invalidate() override;
@@ -62,7 +69,11 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
 private:
+    void SyncStatusText();
+
     IMainFrameLogic& m_logic;
+    std::vector<CSkinButtonWnd*> m_buttonWnds;
+    CSkinStatusText* m_pStatusText = nullptr;
     QFont m_fontStatus;
     CRecentListWnd* m_pRecentList = nullptr;
     std::unique_ptr<CHistoryWnd> m_pHistoryWnd;

@@ -3,7 +3,9 @@
 #include "BytesText.h"
 #include "CRecentList.h"
 #include "IMainFrameLogic.h"
+#include "SkinAccessibility.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -26,6 +28,10 @@ CRecentListWnd::CRecentListWnd(QWidget* pParent, IMainFrameLogic& logic, const Q
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pScrollBar = new QScrollBar(Qt::Vertical, this);
     m_pScrollBar->setObjectName(QString::number(IDC_RECENT_SCROLL));
+    // The list itself takes the keys that scroll it.
+    m_pScrollBar->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Recent items"));
     m_pScrollBar->setGeometry(kScrollRect.translated(kBorder, kBorder));
     m_pScrollBar->hide();
     connect(m_pScrollBar, &QAbstractSlider::actionTriggered, this, &CRecentListWnd::OnScrollAction);
@@ -52,6 +58,9 @@ void CRecentListWnd::ListChanged()
         MeasureFont();
     m_scroll.Reset();
     const int nCount = ItemCount();
+    // The caret follows the view back to the newest item.
+    m_nCurrent = m_nCurrent >= 0 && nCount > 0 ? 0 : -1;
+    RecentListAccessibleChanged(this);
     if (!m_scroll.BarVisible(nCount))
     {
         m_pScrollBar->hide();
@@ -100,8 +109,7 @@ void CRecentListWnd::OnVScroll(int nCode, int nThumb)
 {
     if (!m_scroll.Scroll(nCode, nThumb, ItemCount()))
         return;
-    const QSignalBlocker blocker(m_pScrollBar);
-    m_pScrollBar->setValue(m_scroll.TopIndex());
+    SyncScrollBar();
     update();
 }
 
@@ -123,6 +131,8 @@ void CRecentListWnd::paintEvent(QPaintEvent*)
     const int nBaseline = metrics.ascent() - (metrics.height() - m_nLineHeight) / 2;
     const CRecentList& list = m_logic.RecentList();
     const int nCount = ItemCount();
+    // The caret's line, while the list has the focus, on a band of the face's dark green.
+    const int nCaret = hasFocus() ? m_nCurrent : -1;
     for (int j = 0; j < m_scroll.VisibleLines(); ++j)
     {
         const int i = m_scroll.TopIndex() + j;
@@ -130,7 +140,7 @@ void CRecentListWnd::paintEvent(QPaintEvent*)
             break;
         const CHistoryItem& item = *list.m_items[static_cast<std::size_t>(i)];
         const QRect line(0, j * m_nLineHeight, kTextRight, m_nLineHeight + 1);
-        painter.fillRect(line, Qt::black);
+        painter.fillRect(line, i == nCaret ? QColor::fromRgb(kCaretColour) : QColor(Qt::black));
         painter.setPen(QColor::fromRgb(item.m_bOpened ? kOpenedColour : kUnopenedColour));
         painter.drawText(line.left(), line.top() + nBaseline, TextFromBytes(item.m_strTitle));
     }
@@ -143,9 +153,82 @@ void CRecentListWnd::mousePressEvent(QMouseEvent* pEvent)
     const int y = pEvent->position().toPoint().y() - contentsRect().top();
     if (y < 0)
         return;
-    const int i = m_scroll.TopIndex() + y / m_nLineHeight;
-    if (i >= ItemCount())
+    OpenItem(m_scroll.TopIndex() + y / m_nLineHeight);
+}
+
+void CRecentListWnd::OpenItem(int i)
+{
+    if (i < 0 || i >= ItemCount())
         return;
     m_logic.RecentList().m_items[static_cast<std::size_t>(i)]->Open(m_logic.HistoryHost());
     update();
+}
+
+QRect CRecentListWnd::LineRect(int i) const
+{
+    const int j = i - m_scroll.TopIndex();
+    if (i < 0 || i >= ItemCount() || j < 0 || j >= m_scroll.VisibleLines())
+        return QRect();
+    const QRect client = contentsRect();
+    return QRect(client.left(), client.top() + j * m_nLineHeight, kTextRight, m_nLineHeight);
+}
+
+QString CRecentListWnd::ItemTitle(int i) const
+{
+    if (i < 0 || i >= ItemCount())
+        return QString();
+    return TextFromBytes(m_logic.RecentList().m_items[static_cast<std::size_t>(i)]->m_strTitle);
+}
+
+void CRecentListWnd::focusInEvent(QFocusEvent* pEvent)
+{
+    if (m_nCurrent < 0 && ItemCount() > 0)
+        SetCurrent(m_scroll.TopIndex() < ItemCount() ? m_scroll.TopIndex() : 0);
+    QWidget::focusInEvent(pEvent);
+}
+
+void CRecentListWnd::keyPressEvent(QKeyEvent* pEvent)
+{
+    using Move = CListScroll::ECaretMove;
+    switch (pEvent->key())
+    {
+    case Qt::Key_Up:
+        return SetCurrent(m_scroll.MoveCaret(m_nCurrent, Move::Up, ItemCount()));
+    case Qt::Key_Down:
+        return SetCurrent(m_scroll.MoveCaret(m_nCurrent, Move::Down, ItemCount()));
+    case Qt::Key_PageUp:
+        return SetCurrent(m_scroll.MoveCaret(m_nCurrent, Move::PageUp, ItemCount()));
+    case Qt::Key_PageDown:
+        return SetCurrent(m_scroll.MoveCaret(m_nCurrent, Move::PageDown, ItemCount()));
+    case Qt::Key_Home:
+        return SetCurrent(m_scroll.MoveCaret(m_nCurrent, Move::Home, ItemCount()));
+    case Qt::Key_End:
+        return SetCurrent(m_scroll.MoveCaret(m_nCurrent, Move::End, ItemCount()));
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!pEvent->isAutoRepeat())
+            OpenItem(m_nCurrent);
+        return;
+    default:
+        QWidget::keyPressEvent(pEvent);
+    }
+}
+
+void CRecentListWnd::SetCurrent(int i)
+{
+    if (i < 0)
+        return;
+    m_nCurrent = i;
+    if (m_scroll.ScrollIntoView(i, ItemCount()))
+        SyncScrollBar();
+    update();
+    if (hasFocus())
+        RecentListAccessibleCaret(this, i);
+}
+
+void CRecentListWnd::SyncScrollBar()
+{
+    const QSignalBlocker blocker(m_pScrollBar);
+    m_pScrollBar->setValue(m_scroll.TopIndex());
 }

@@ -73,3 +73,53 @@ TEST(ListScroll, ResetGoesBackToTheTop)
     scroll.Reset();
     EXPECT_EQ(scroll.TopIndex(), 0);
 }
+
+struct SCaretCase
+{
+    const char* pszName;
+    int nTop;
+    int nCurrent;
+    CListScroll::ECaretMove eMove;
+    int nCaret;   // where the caret goes
+    int nShowTop; // the top index that shows it
+};
+
+class ListScrollCaret : public testing::TestWithParam<SCaretCase>
+{
+};
+
+TEST_P(ListScrollCaret, MovesWithinTheItemsAndScrollsItIntoView)
+{
+    const SCaretCase& c = GetParam();
+    CListScroll scroll = TenItemsFiveLines(c.nTop);
+    const int nCaret = scroll.MoveCaret(c.nCurrent, c.eMove, 10);
+    EXPECT_EQ(nCaret, c.nCaret);
+    EXPECT_EQ(scroll.ScrollIntoView(nCaret, 10), c.nShowTop != c.nTop);
+    EXPECT_EQ(scroll.TopIndex(), c.nShowTop);
+}
+
+using Move = CListScroll::ECaretMove;
+INSTANTIATE_TEST_SUITE_P(
+    TenItemsFiveLines, ListScrollCaret,
+    testing::Values(SCaretCase{"NoneYetTakesTheFirstVisible", 3, -1, Move::Down, 3, 3},
+                    SCaretCase{"DownInView", 0, 2, Move::Down, 3, 0},
+                    SCaretCase{"DownPastTheLastLineScrollsOne", 0, 4, Move::Down, 5, 1},
+                    SCaretCase{"DownAtTheLastItemStays", 5, 9, Move::Down, 9, 5},
+                    SCaretCase{"UpAboveTheTopScrollsOne", 4, 4, Move::Up, 3, 3},
+                    SCaretCase{"UpAtTheFirstItemStays", 0, 0, Move::Up, 0, 0},
+                    SCaretCase{"PageDownClampsAtTheLast", 0, 7, Move::PageDown, 9, 5},
+                    SCaretCase{"PageDown", 0, 1, Move::PageDown, 6, 2},
+                    SCaretCase{"PageUpClampsAtTheFirst", 2, 3, Move::PageUp, 0, 0},
+                    SCaretCase{"End", 0, 1, Move::End, 9, 5},
+                    SCaretCase{"Home", 5, 8, Move::Home, 0, 0},
+                    SCaretCase{"StaleCaretRestarts", 2, 12, Move::Up, 2, 2}),
+    [](const testing::TestParamInfo<SCaretCase>& info) { return info.param.pszName; });
+
+TEST(ListScroll, CaretOverNoItems)
+{
+    CListScroll scroll = TenItemsFiveLines(0);
+    EXPECT_EQ(scroll.MoveCaret(-1, CListScroll::ECaretMove::Down, 0), -1);
+    EXPECT_FALSE(scroll.ScrollIntoView(-1, 0));
+    EXPECT_FALSE(scroll.ScrollIntoView(3, 2));
+    EXPECT_EQ(scroll.TopIndex(), 0);
+}
