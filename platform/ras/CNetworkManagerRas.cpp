@@ -7,6 +7,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QProcess>
 
@@ -98,6 +99,9 @@ public:
         if (!m_bAgent)
             qCInfo(lcRas) << "no secret agent:" << reply.errorMessage();
     }
+
+    // NetworkManager has gone: there is nobody to unregister from.
+    void Forget() { m_bAgent = false; }
 
     ~CSecretAgent() override
     {
@@ -211,7 +215,60 @@ std::unique_ptr<CNetworkManagerRas> CNetworkManagerRas::Open(const QDBusConnecti
     return std::unique_ptr<CNetworkManagerRas>(new CNetworkManagerRas(bus));
 }
 
-CNetworkManagerRas::CNetworkManagerRas(const QDBusConnection& bus) : m_bus(bus) {}
+CNetworkManagerRas::CNetworkManagerRas(const QDBusConnection& bus)
+    : m_bus(bus),
+      m_pServiceWatcher(new QDBusServiceWatcher(QString::fromLatin1(kService), m_bus,
+                                                QDBusServiceWatcher::WatchForOwnerChange, this))
+{
+    connect(m_pServiceWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &CNetworkManagerRas::OnServiceOwnerChanged);
+}
+
+bool CNetworkManagerRas::IsServiceRunning() const
+{
+    const QDBusReply<bool> owned =
+        m_bus.interface()->isServiceRegistered(QString::fromLatin1(kService));
+    return owned.isValid() && owned.value();
+}
+
+unsigned CNetworkManagerRas::ServiceStopped()
+{
+    if (IsServiceRunning())
+        return RAS_SUCCESS;
+    SetHostError(RAS_ERROR_RASMAN_CANNOT_INITIALIZE,
+                 QStringLiteral("%1 is not on the system bus").arg(QLatin1String(kService)));
+    return RAS_ERROR_RASMAN_CANNOT_INITIALIZE;
+}
+
+void CNetworkManagerRas::OnServiceOwnerChanged(const QString&, const QString& strOld,
+                                               const QString& strNew)
+{
+    if (strOld.isEmpty())
+        return;
+    SetHostError(RAS_ERROR_RASMAN_CANNOT_INITIALIZE, strNew.isEmpty()
+                                                         ? QStringLiteral("it left the system bus")
+                                                         : QStringLiteral("it was restarted"));
+    if (m_pAgent)
+        m_pAgent->Forget();
+    // Its connection objects went with it: nothing of them is watched or called any more (a
+    // call could have the bus start it again).
+    std::vector<HRASCONN> dialling;
+    for (auto it = m_connections.begin(); it != m_connections.end();)
+    {
+        if (!it->second.fnNotify)
+        {
+            it = m_connections.erase(it);
+            continue;
+        }
+        dialling.push_back(it->first);
+        if (!it->second.strActivePath.isEmpty())
+            Watch(it->first, false);
+        it->second.strActivePath.clear();
+        ++it;
+    }
+    for (const HRASCONN hConn : dialling)
+        Finish(hConn, RASCS_Disconnected, RAS_ERROR_RASMAN_CANNOT_INITIALIZE);
+}
 
 CNetworkManagerRas::~CNetworkManagerRas()
 {
@@ -348,6 +405,8 @@ const char* CNetworkManagerRas::ErrorText(unsigned nError)
         return "The remote computer did not answer in time.";
     case RAS_ERROR_NO_IP_CONFIGURATION:
         return "The connection got no usable network configuration.";
+    case RAS_ERROR_RASMAN_CANNOT_INITIALIZE:
+        return "The network service stopped.";
     default:
         return nullptr;
     }
@@ -432,6 +491,8 @@ unsigned CNetworkManagerRas::RasDial(const SRasDialParams& params, RasDialFunc f
                                      HRASCONN& hConn)
 {
     hConn = 0;
+    if (const unsigned nStopped = ServiceStopped(); nStopped != RAS_SUCCESS)
+        return nStopped;
     QString strProfile;
     std::string strKind;
     for (const auto& [strPath, settings] : DialUpProfiles())
@@ -487,8 +548,13 @@ void CNetworkManagerRas::OnActivated(HRASCONN hConn, const QDBusMessage& reply)
     }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
     {
-        const unsigned nError = ErrorOfDbusError(reply.errorName());
-        SetHostError(nError, reply.errorMessage());
+        // No answer because NetworkManager left the bus is not a refusal.
+        unsigned nError = ServiceStopped();
+        if (nError == RAS_SUCCESS)
+        {
+            nError = ErrorOfDbusError(reply.errorName());
+            SetHostError(nError, reply.errorMessage());
+        }
         Finish(hConn, RASCS_OpenPort, nError);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QMap>
 #include <QObject>
@@ -59,6 +60,10 @@ public:
 private slots:
     void OnActiveStateChanged(const QDBusMessage& message);
     void OnDeviceStateChanged(const QDBusMessage& message);
+    // NetworkManager's name changed hands: its objects are gone, and every dial in progress
+    // ends with 711.
+    void OnServiceOwnerChanged(const QString& strName, const QString& strOld,
+                               const QString& strNew);
 
 private:
     class CSecretAgent;
@@ -88,12 +93,17 @@ private:
     void Finish(HRASCONN hConn, int nState, unsigned nError);
     void Notify(HRASCONN hConn, int nState, unsigned nError);
     void SetHostError(unsigned nError, const QString& strWords);
+    // Whether NetworkManager owns its name now.
+    bool IsServiceRunning() const;
+    // 711 with the host's words, when NetworkManager is not running; 0 otherwise.
+    unsigned ServiceStopped();
 
     QDBusConnection m_bus;
     std::map<HRASCONN, SConnection> m_connections;
     HRASCONN m_hNext = 1;
     std::map<unsigned, QString> m_hostWords;
     std::unique_ptr<CSecretAgent> m_pAgent;
+    QDBusServiceWatcher* m_pServiceWatcher = nullptr;
 };
 
 } // namespace zephra::platform

@@ -46,6 +46,8 @@ enum : unsigned
     RAS_ERROR_AUTHENTICATION_FAILURE = 691,
     RAS_ERROR_PPP_TIMEOUT = 718,
     RAS_ERROR_NO_IP_CONFIGURATION = 720,
+    // The dial-up service itself is not there (it stopped, or left the bus during a dial).
+    RAS_ERROR_RASMAN_CANNOT_INITIALIZE = 711,
 };
 
 struct SRasConn

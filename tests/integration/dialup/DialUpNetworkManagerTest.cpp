@@ -233,6 +233,64 @@ TEST_F(DialUpOverNetworkManager, ForeignConnectionsCountAndTheExitOfferHangsUpOn
     EXPECT_EQ(m_hRasConn, 0u);
 }
 
+// NetworkManager leaves the bus in the middle of a dial: the dial ends at once with the reason,
+// not as a refusal and not only when the user cancels; a dial after that says the same.
+TEST_F(DialUpOverNetworkManager, ADialEndsWithItsReasonWhenNetworkManagerLeavesTheBus)
+{
+    struct SCase
+    {
+        const char* pszHold;
+        bool bKill;
+        const char* pszStatusMeanwhile;
+    };
+    const SCase cases[] = {
+        {"step", false, "Connecting..."}, // terminated after the activation was answered
+        {"answer", true, "Dialing..."},   // killed before it answered the activation
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszHold);
+        CNetworkManagerStandIn nm;
+        QString strError;
+        ASSERT_TRUE(nm.Start(strError)) << strError.toStdString();
+        CRasApi ras(CNetworkManagerRas::Open(nm.Bus()));
+        const QString strProfile = nm.AddProfile(QStringLiteral("Mobile"), QStringLiteral("gsm"));
+        nm.AddDevice(QStringLiteral("ttyUSB0"));
+        nm.SetHold(strProfile, QString::fromLatin1(c.pszHold));
+        m_profile.m_strDialEntry = "Mobile";
+        m_messages.Clear();
+        m_hRasConn = 0;
+
+        CRecordingDialUpView view;
+        CDialUpLogic logic(m_profile, ras, m_hRasConn, view);
+        logic.Open();
+        logic.Ok();
+        // Long enough for the manager to be in the activation it holds.
+        QDeadlineTimer settle(700);
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            { return settle.hasExpired() && logic.Controls().strStatus == c.pszStatusMeanwhile; }));
+        ASSERT_TRUE(logic.m_bDialling);
+        ASSERT_TRUE(nm.StopManager(c.bKill));
+
+        ASSERT_TRUE(WaitUntil([&] { return !view.m_waits.empty(); }, 10000))
+            << "the dial still waits: " << logic.Controls().strStatus;
+        ASSERT_EQ(m_messages.Entries().size(), 1u);
+        EXPECT_EQ(m_messages.Entries()[0].strText.rfind("The network service stopped.", 0), 0u)
+            << m_messages.Entries()[0].strText;
+        EXPECT_EQ(m_messages.Entries()[0].strCaption, "Error");
+        EXPECT_FALSE(logic.m_bDialling || logic.m_bConnected);
+        EXPECT_EQ(m_hRasConn, 0u);
+        EXPECT_EQ(logic.Controls().strOkText, "Connect");
+
+        // Dialling again while it is away: the same reason, at once.
+        logic.Ok();
+        ASSERT_EQ(m_messages.Entries().size(), 2u);
+        EXPECT_EQ(m_messages.Entries()[1].strText.rfind("The network service stopped.", 0), 0u)
+            << m_messages.Entries()[1].strText;
+    }
+}
+
 TEST_F(DialUpOverNetworkManager, WithoutNetworkManagerDialUpIsNotAvailable)
 {
     StartManager(false);
