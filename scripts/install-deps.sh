@@ -23,6 +23,8 @@ PACKAGES=(
   libpulse-mainloop-glib0 libglib2.0-dev
   # real parts the tests start
   pulseaudio pulseaudio-utils dbus dbus-x11 xvfb xauth python3
+  # a Wayland session for the window tests: a headless weston and Qt's wayland platform
+  weston qt6-wayland
   # the recording tests' second sound server: PipeWire with its session manager and its
   # PulseAudio server, as desktops now run them
   pipewire pipewire-pulse wireplumber

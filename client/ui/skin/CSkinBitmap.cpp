@@ -58,14 +58,13 @@ void CSkinBitmap::Draw(QPainter& painter, int x, int y, int nWidth, int nHeight,
     Q_UNUSED(bUsePalette);
     if (m_image.isNull() || nWidth <= 0 || nHeight <= 0)
         return;
-    if (nWidth == m_image.width() && nHeight == m_image.height())
-    {
-        painter.drawImage(x, y, m_image);
-        return;
-    }
-    // Colour-on-colour stretching: every target pixel takes one source pixel, no blending.
+    // Every device pixel takes one bitmap pixel, no blending: on a screen of device pixel ratio
+    // 2 the bitmap's own size is a stretch too, which the painter's hint must not smooth.
     const bool bSmooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(x, y, nWidth, nHeight), m_image);
+    if (nWidth == m_image.width() && nHeight == m_image.height())
+        painter.drawImage(x, y, m_image);
+    else
+        painter.drawImage(QRect(x, y, nWidth, nHeight), m_image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, bSmooth);
 }

@@ -33,8 +33,9 @@ public:
     const CPackedDib& Dib() const { return m_dib; }
 
     // Draws the bitmap into the rectangle: pixel for pixel when the size is the bitmap's,
-    // otherwise stretched. On a true-colour surface the palette needs no realising, so
-    // bUsePalette changes nothing there.
+    // otherwise stretched; each device pixel takes one bitmap pixel (nearest neighbour, also
+    // on a screen of device pixel ratio 2), whatever the painter's hints. On a true-colour
+    // surface the palette needs no realising, so bUsePalette changes nothing there.
     void Draw(QPainter& painter, int x, int y, int nWidth, int nHeight, bool bUsePalette) const;
 
 private:
