@@ -7,7 +7,7 @@
 #   desktop-test.sh mime SHARE DATAFILE ZPR-DATAFILE TABLE
 #                                              the MIME type: database, globs and magic
 #   desktop-test.sh open SHARE BIN DATAFILE OLD-DATAFILE
-#                                              a downloaded datafile opened as a desktop opens it
+#                                              downloaded datafiles opened as a desktop opens them
 #
 # SHARE and BIN are the installed share/ and bin/ folders below ROOT. Each check works in a
 # temporary folder of its own and prints what it found when it fails.
@@ -181,7 +181,9 @@ cmd_mime() {
 # handler is zprupdate's entry, and opening it runs that entry's Exec line, which installs the
 # download into the client's program directory. Once as a generic desktop (xdg-mime with
 # File::MimeInfo, xdg-open running the Exec line itself) and once as GNOME (gio), each on a
-# private session bus and display.
+# private session bus and display. Each download is opened as a user in a terminal opens it:
+# by a name relative to the folder the opener runs in (the datafile's own name, which the
+# program directory holds too; blanks; letters beyond ASCII; a name through a subfolder).
 cmd_open() {
   local share=$1 bin=$2 datafile=$3 old=$4
   need xdg-mime xdg-open update-mime-database update-desktop-database dbus-run-session mimetype gio \
@@ -196,25 +198,40 @@ cmd_open() {
     cp -a "$share" "$run/data"
     XDG_DATA_DIRS="$run/data" update-mime-database "$run/data/mime"
     update-desktop-database "$run/data/applications"
-    cp "$old" "$run/zephra-home/URLDAT10.ZPR"
-    touch -d '2 days ago' "$run/zephra-home/URLDAT10.ZPR"
-    local download="$run/Downloads/New datafile.ZPR"
-    cp "$datafile" "$download"
-    local status=0
-    env -i PATH="$bin:/usr/bin:/bin" HOME="$run/home" DISPLAY="$display" \
-      XDG_CURRENT_DESKTOP=$desktop \
-      XDG_DATA_HOME="$run/home/.local/share" XDG_DATA_DIRS="$run/data" \
-      XDG_CONFIG_HOME="$run/home/.config" XDG_CONFIG_DIRS="$run/etc-xdg" \
-      ZEPHRA_HOME="$run/zephra-home" ZEPHRA_MESSAGES=console TMPDIR="${TMPDIR:-/tmp}" \
-      dbus-run-session -- bash "$0" open-as "$download" "$run/log" || status=$?
-    [ $status -eq 0 ] || fail "$desktop: the desktop's steps failed ($status): $(cat "$run/log" 2>/dev/null)"
-    if ! grep -qx 'Zephra datafile: The Zephra datafile was successfully updated.' "$run/log"; then
-      fail "$desktop: zprupdate did not report the update: $(cat "$run/log" 2>/dev/null)"
-    fi
-    cmp -s "$datafile" "$run/zephra-home/URLDAT10.ZPR" ||
-      fail "$desktop: the download was not installed as the datafile"
-    cmp -s "$old" "$run/zephra-home/URLDAT10.ZP\$" ||
-      fail "$desktop: the previous datafile was not kept as the backup"
+    # folder the opener runs in (below the run) | the name it is given
+    local cases=(
+      "Downloads|URLDAT10.ZPR"
+      "Downloads|Zephra update.zpr"
+      "Downloads|Zoë Ångström café.ZPR"
+      ".|Downloads/New datafile.ZPR"
+      "home|$run/Downloads/Absolute name.ZPR"
+    )
+    local row folder name
+    for row in "${cases[@]}"; do
+      IFS='|' read -r folder name <<<"$row"
+      cp "$old" "$run/zephra-home/URLDAT10.ZPR"
+      touch -d '2 days ago' "$run/zephra-home/URLDAT10.ZPR"
+      rm -f "$run/zephra-home/URLDAT10.ZP\$"
+      if [[ $name == /* ]]; then cp "$datafile" "$name"; else cp "$datafile" "$run/$folder/$name"; fi
+      rm -f "$run/log"
+      # A desktop session's locale is UTF-8 (File::MimeInfo refuses names beyond ASCII without).
+      local status=0
+      env -i PATH="$bin:/usr/bin:/bin" HOME="$run/home" DISPLAY="$display" LANG=C.UTF-8 \
+        XDG_CURRENT_DESKTOP=$desktop \
+        XDG_DATA_HOME="$run/home/.local/share" XDG_DATA_DIRS="$run/data" \
+        XDG_CONFIG_HOME="$run/home/.config" XDG_CONFIG_DIRS="$run/etc-xdg" \
+        ZEPHRA_HOME="$run/zephra-home" ZEPHRA_MESSAGES=console TMPDIR="${TMPDIR:-/tmp}" \
+        dbus-run-session -- bash "$0" open-as "$run/$folder" "$name" "$run/log" || status=$?
+      local what="$desktop, \"$name\" in $folder"
+      [ $status -eq 0 ] || fail "$what: the desktop's steps failed ($status): $(cat "$run/log" 2>/dev/null)"
+      if ! grep -qx 'Zephra datafile: The Zephra datafile was successfully updated.' "$run/log"; then
+        fail "$what: zprupdate did not report the update: $(cat "$run/log" 2>/dev/null)"
+      fi
+      cmp -s "$datafile" "$run/zephra-home/URLDAT10.ZPR" ||
+        fail "$what: the download was not installed as the datafile"
+      cmp -s "$old" "$run/zephra-home/URLDAT10.ZP\$" ||
+        fail "$what: the previous datafile was not kept as the backup"
+    done
   done
   finish
 }
@@ -223,7 +240,8 @@ cmd_open() {
 # the opening. A generic xdg-open runs the handler and waits for it; GNOME's gio launches it and
 # returns, so the handler's report is awaited (bounded).
 cmd_open_as() {
-  local download=$1 log=$2
+  local folder=$1 download=$2 log=$3
+  cd "$folder"
   local type handler
   type=$(xdg-mime query filetype "$download")
   [ "$type" = "$kMimeType" ] || { echo "xdg-mime query filetype: '$type'" >"$log"; exit 1; }
