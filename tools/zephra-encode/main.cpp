@@ -71,8 +71,9 @@ struct SRequest
     std::vector<std::string> codes;
 };
 
-// Reads the arguments into r: -1 to go on, else the exit code (help shown, or a usage error).
-int ReadArguments(int argc, char** argv, SRequest& r)
+// The value of the numeric option the reader stands on, into its field of r: -1 to go on, else
+// the exit code of the usage error.
+int ReadNumericOption(CToolOptions& args, SRequest& r)
 {
     const SNumericOption options[] = {
         {"--rate", 8000, 192000, true, &r.dRate},  {"--bits", 8, 16, true, &r.dBits},
@@ -82,7 +83,44 @@ int ReadArguments(int argc, char** argv, SRequest& r)
         {"--trail", 0, 3600000, false, &r.dTrail}, {"--level", -90, kMaxLevelDb, false, &r.dLevel},
         {"--noise", -90, 0, false, &r.dNoise},     {"--seed", 0, 4294967295.0, true, &r.dSeed},
     };
+    const std::string& arg = args.Name();
+    const SNumericOption* pOption = nullptr;
+    for (const SNumericOption& o : options)
+    {
+        if (arg == o.pszName)
+            pOption = &o;
+    }
+    if (!pOption)
+        return UsageError("unknown option " + arg);
+    std::string strValue;
+    if (!args.TakeValue(strValue))
+        return UsageError("option " + arg + " needs a value");
+    double d = 0;
+    // Within 1 dB of full scale the 8-bit sound clips and the decoder misreads the symbols.
+    if (pOption->pValue == &r.dLevel && ParseNumber(strValue, kMaxLevelDb, 1e9, d) &&
+        d > kMaxLevelDb)
+        return UsageError("level " + strValue +
+                          " dB is too loud: above -1 dB full scale the tones clip and the "
+                          "codes do not decode; use --level -1 or lower");
+    if (!ParseNumber(strValue, pOption->dMin, pOption->dMax, d) ||
+        (pOption->bInteger && d != std::floor(d)))
+    {
+        char szRange[96];
+        std::snprintf(szRange, sizeof szRange, "%s from %g to %g",
+                      pOption->bInteger ? "a whole number" : "a number", pOption->dMin,
+                      pOption->dMax);
+        return UsageError("invalid value \"" + strValue + "\" for " + arg + ": expected " +
+                          szRange);
+    }
+    *pOption->pValue = d;
+    if (pOption->pValue == &r.dNoise)
+        r.bNoise = true;
+    return -1;
+}
 
+// Reads the arguments into r: -1 to go on, else the exit code (help shown, or a usage error).
+int ReadArguments(int argc, char** argv, SRequest& r)
+{
     CToolOptions args(argc, argv);
     while (args.Next())
     {
@@ -100,45 +138,14 @@ int ReadArguments(int argc, char** argv, SRequest& r)
             (args.Name() == "--raw" ? r.bRaw : r.bKey) = true;
             continue;
         }
-        const std::string& arg = args.Name();
-        std::string strValue;
         if (args.Is("-o", "--output"))
         {
-            if (!args.TakeValue(strValue) || strValue.empty())
-                return UsageError("option " + arg + " needs a file name");
-            r.strOutput = strValue;
+            if (!args.TakeValue(r.strOutput) || r.strOutput.empty())
+                return UsageError("option " + args.Name() + " needs a file name");
             continue;
         }
-        const SNumericOption* pOption = nullptr;
-        for (const SNumericOption& o : options)
-        {
-            if (arg == o.pszName)
-                pOption = &o;
-        }
-        if (!pOption)
-            return UsageError("unknown option " + arg);
-        if (!args.TakeValue(strValue))
-            return UsageError("option " + arg + " needs a value");
-        double d = 0;
-        // Within 1 dB of full scale the 8-bit sound clips and the decoder misreads the symbols.
-        if (pOption->pValue == &r.dLevel && ParseNumber(strValue, kMaxLevelDb, 1e9, d) &&
-            d > kMaxLevelDb)
-            return UsageError("level " + strValue +
-                              " dB is too loud: above -1 dB full scale the tones clip and the "
-                              "codes do not decode; use --level -1 or lower");
-        if (!ParseNumber(strValue, pOption->dMin, pOption->dMax, d) ||
-            (pOption->bInteger && d != std::floor(d)))
-        {
-            char szRange[96];
-            std::snprintf(szRange, sizeof szRange, "%s from %g to %g",
-                          pOption->bInteger ? "a whole number" : "a number", pOption->dMin,
-                          pOption->dMax);
-            return UsageError("invalid value \"" + strValue + "\" for " + arg + ": expected " +
-                              szRange);
-        }
-        *pOption->pValue = d;
-        if (pOption->pValue == &r.dNoise)
-            r.bNoise = true;
+        if (const int nExit = ReadNumericOption(args, r); nExit >= 0)
+            return nExit;
     }
 
     if (r.strOutput.empty())

@@ -56,6 +56,109 @@ bool ParseNumber(const std::string& strField, long nMin, long nMax, std::int32_t
     return true;
 }
 
+// Sets the reason; false.
+bool Refuse(std::string& strReason, const std::string& strWhy)
+{
+    strReason = strWhy;
+    return false;
+}
+
+// Where each column stands in the lines.
+using SPlaces = std::array<std::size_t, kColumnCount>;
+
+// The header line: where each column stands and how many there are (the broadcast column
+// included, which no entry reads).
+bool ReadHeader(const std::vector<std::string>& lines, SPlaces& place, std::size_t& nColumns,
+                std::string& strReason)
+{
+    const char* const* columns = CTableText::kColumns;
+    if (lines.empty())
+        return Refuse(strReason, "missing header line (" + std::string(columns[0]) + ", " +
+                                     columns[1] + ", ...)");
+    place.fill(std::string::npos);
+    const std::vector<std::string> header = Split(lines[0], '\t');
+    nColumns = header.size();
+    bool bBroadcast = false;
+    for (std::size_t i = 0; i < header.size(); ++i)
+    {
+        const std::string strTwice = "column \"" + header[i] + "\" given twice";
+        if (strcasecmp(header[i].c_str(), CTableText::kBroadcastColumn) == 0)
+        {
+            if (bBroadcast)
+                return Refuse(strReason, strTwice);
+            bBroadcast = true;
+            continue;
+        }
+        int nColumn = -1;
+        for (int c = 0; c < kColumnCount; ++c)
+            if (strcasecmp(header[i].c_str(), columns[c]) == 0)
+                nColumn = c;
+        if (nColumn < 0)
+            return Refuse(strReason, "unknown column \"" + header[i] + "\"");
+        if (place[nColumn] != std::string::npos)
+            return Refuse(strReason, strTwice);
+        place[nColumn] = i;
+    }
+    for (int c = 0; c < kColumnCount; ++c)
+        if (place[c] == std::string::npos)
+            return Refuse(strReason, "missing column \"" + std::string(columns[c]) + "\"");
+    return true;
+}
+
+// One line's entry from its fields.
+bool ReadEntry(const std::vector<std::string>& fields, const SPlaces& place, CUrlEntry& entry,
+               std::string& strReason)
+{
+    entry.m_strCode = fields[place[kCode]];
+    entry.m_strTarget = fields[place[kTarget]];
+    entry.m_strTitle = fields[place[kTitle]];
+    entry.m_strExtra = fields[place[kExtra]];
+    for (const std::string* pText :
+         {&entry.m_strCode, &entry.m_strTarget, &entry.m_strTitle, &entry.m_strExtra})
+        if (pText->find('\0') != std::string::npos)
+            return Refuse(strReason, "a text holds a zero byte");
+
+    const std::string& strKind = fields[place[kKind]];
+    bool bKind = false;
+    for (std::int32_t k = 0; k <= 5 && !bKind; ++k)
+        if (strcasecmp(strKind.c_str(), kKindNames[k]) == 0)
+        {
+            entry.m_nKind = k;
+            bKind = true;
+        }
+    if (!bKind && !ParseNumber(strKind, 0, 5, entry.m_nKind))
+        return Refuse(
+            strReason,
+            "kind \"" + strKind +
+                "\" is neither 0 to 5 nor url, cdfile, cdautorun, program, unresolved, aolurl");
+
+    struct SNumber
+    {
+        EColumn nColumn;
+        long nMin, nMax;
+        std::int32_t* pOut;
+    };
+    constexpr long kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr long kMax = std::numeric_limits<std::int32_t>::max();
+    std::int32_t nFlag = 0;
+    const SNumber numbers[] = {
+        {kLow, kMin, kMax, &entry.m_nLow},     {kHigh, kMin, kMax, &entry.m_nHigh},
+        {kGender, 0, 2, &entry.m_nGender},     {kFlag, 0, 1, &nFlag},
+        {kValue, kMin, kMax, &entry.m_nValue},
+    };
+    for (const SNumber& number : numbers)
+    {
+        const std::string& strField = fields[place[number.nColumn]];
+        if (!ParseNumber(strField, number.nMin, number.nMax, *number.pOut))
+            return Refuse(strReason, std::string(CTableText::kColumns[number.nColumn]) + " \"" +
+                                         strField + "\" is not a number from " +
+                                         std::to_string(number.nMin) + " to " +
+                                         std::to_string(number.nMax));
+    }
+    entry.m_bFlag = nFlag != 0;
+    return true;
+}
+
 std::string BroadcastText(const std::string& strKey)
 {
     const std::string strCode = BroadcastCode(strKey);
@@ -86,100 +189,33 @@ bool CTableText::Parse(const std::string& strText, std::vector<CUrlEntry>& entri
         if (!strLine.empty() && strLine.back() == '\r')
             strLine.pop_back();
 
-    auto fail = [&](std::size_t nLine, const std::string& strReason)
+    std::string strReason;
+    auto fail = [&](std::size_t nLine)
     {
         strError = "line " + std::to_string(nLine) + ": " + strReason;
         entries.clear();
         return false;
     };
 
-    if (lines.empty())
-        return fail(1, "missing header line (" + std::string(kColumns[0]) + ", " + kColumns[1] +
-                           ", ...)");
-    // Where each column stands in the lines.
-    std::array<std::size_t, kColumnCount> place;
-    place.fill(std::string::npos);
-    const std::vector<std::string> header = Split(lines[0], '\t');
-    bool bBroadcast = false;
-    for (std::size_t i = 0; i < header.size(); ++i)
-    {
-        if (strcasecmp(header[i].c_str(), kBroadcastColumn) == 0)
-        {
-            if (bBroadcast)
-                return fail(1, "column \"" + header[i] + "\" given twice");
-            bBroadcast = true;
-            continue;
-        }
-        int nColumn = -1;
-        for (int c = 0; c < kColumnCount; ++c)
-            if (strcasecmp(header[i].c_str(), kColumns[c]) == 0)
-                nColumn = c;
-        if (nColumn < 0)
-            return fail(1, "unknown column \"" + header[i] + "\"");
-        if (place[nColumn] != std::string::npos)
-            return fail(1, "column \"" + header[i] + "\" given twice");
-        place[nColumn] = i;
-    }
-    for (int c = 0; c < kColumnCount; ++c)
-        if (place[c] == std::string::npos)
-            return fail(1, "missing column \"" + std::string(kColumns[c]) + "\"");
-
-    constexpr long kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr long kMax = std::numeric_limits<std::int32_t>::max();
+    SPlaces place;
+    std::size_t nColumns = 0;
+    if (!ReadHeader(lines, place, nColumns, strReason))
+        return fail(1);
     for (std::size_t nIndex = 1; nIndex < lines.size(); ++nIndex)
     {
-        const std::size_t nLine = nIndex + 1;
         if (lines[nIndex].empty())
             continue;
         const std::vector<std::string> fields = Split(lines[nIndex], '\t');
-        if (fields.size() != header.size())
-            return fail(nLine, "expected " + std::to_string(header.size()) + " columns, found " +
-                                   std::to_string(fields.size()));
         CUrlEntry entry;
-        entry.m_strCode = fields[place[kCode]];
-        entry.m_strTarget = fields[place[kTarget]];
-        entry.m_strTitle = fields[place[kTitle]];
-        entry.m_strExtra = fields[place[kExtra]];
-        for (const std::string* pText :
-             {&entry.m_strCode, &entry.m_strTarget, &entry.m_strTitle, &entry.m_strExtra})
-            if (pText->find('\0') != std::string::npos)
-                return fail(nLine, "a text holds a zero byte");
-
-        const std::string& strKind = fields[place[kKind]];
-        bool bKind = false;
-        for (std::int32_t k = 0; k <= 5 && !bKind; ++k)
-            if (strcasecmp(strKind.c_str(), kKindNames[k]) == 0)
-            {
-                entry.m_nKind = k;
-                bKind = true;
-            }
-        if (!bKind && !ParseNumber(strKind, 0, 5, entry.m_nKind))
-            return fail(nLine, "kind \"" + strKind +
-                                   "\" is neither 0 to 5 nor url, cdfile, cdautorun, program, "
-                                   "unresolved, aolurl");
-
-        struct SNumber
+        if (fields.size() != nColumns)
+            strReason = "expected " + std::to_string(nColumns) + " columns, found " +
+                        std::to_string(fields.size());
+        else if (ReadEntry(fields, place, entry, strReason))
         {
-            EColumn nColumn;
-            long nMin, nMax;
-            std::int32_t* pOut;
-        };
-        std::int32_t nFlag = 0;
-        const SNumber numbers[] = {
-            {kLow, kMin, kMax, &entry.m_nLow},     {kHigh, kMin, kMax, &entry.m_nHigh},
-            {kGender, 0, 2, &entry.m_nGender},     {kFlag, 0, 1, &nFlag},
-            {kValue, kMin, kMax, &entry.m_nValue},
-        };
-        for (const SNumber& number : numbers)
-        {
-            const std::string& strField = fields[place[number.nColumn]];
-            if (!ParseNumber(strField, number.nMin, number.nMax, *number.pOut))
-                return fail(nLine, std::string(kColumns[number.nColumn]) + " \"" + strField +
-                                       "\" is not a number from " + std::to_string(number.nMin) +
-                                       " to " + std::to_string(number.nMax));
+            entries.push_back(std::move(entry));
+            continue;
         }
-        entry.m_bFlag = nFlag != 0;
-        entries.push_back(std::move(entry));
+        return fail(nIndex + 1);
     }
     return true;
 }
