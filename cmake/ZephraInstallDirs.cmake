@@ -13,3 +13,11 @@ file(RELATIVE_PATH ZEPHRA_SHARE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/zephra)
 file(RELATIVE_PATH ZEPHRA_LIB_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBDIR}/zephra)
+
+# The user guide (HTML) in the package's documentation folder, which is named after the package.
+# The build tree mirrors the installed share folder (share/doc/zephra/guide beside share/zephra),
+# so that the guide's links to the installed help pages hold in both.
+set(ZEPHRA_INSTALL_GUIDEDIR ${CMAKE_INSTALL_DATADIR}/doc/zephra/guide)
+set(ZEPHRA_INSTALL_FULL_GUIDEDIR ${CMAKE_INSTALL_FULL_DATADIR}/doc/zephra/guide)
+set(ZEPHRA_GUIDE_BUILD_DIR ${CMAKE_BINARY_DIR}/share/doc/zephra/guide)
+file(RELATIVE_PATH ZEPHRA_GUIDE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${ZEPHRA_INSTALL_FULL_GUIDEDIR})
