@@ -1,5 +1,8 @@
 #include "CClientSettings.h"
 
+#include "Text.h"
+#include "UserGuide.h"
+
 #include <QSettings>
 
 CClientSettings CClientSettings::Read()
@@ -10,9 +13,11 @@ CClientSettings CClientSettings::Read()
     values.strHomePage = settings.value(QStringLiteral("HomePage"), QLatin1String(kDefaultHomePage))
                              .toString()
                              .toStdString();
+    std::string strGuide = UserGuideUrl();
+    if (strGuide.empty())
+        strGuide = values.strHomePage + "/help";
     values.strHelpBase =
-        settings
-            .value(QStringLiteral("HelpBase"), QString::fromStdString(values.strHomePage + "/help"))
+        settings.value(QStringLiteral("HelpBase"), QString::fromStdString(strGuide))
             .toString()
             .toStdString();
     values.strFtpServer =
@@ -20,4 +25,25 @@ CClientSettings CClientSettings::Read()
             .toString()
             .toStdString();
     return values;
+}
+
+std::string CClientSettings::FileName()
+{
+    return QSettings(QStringLiteral("Zephra Inc"), QStringLiteral("Zephra"))
+        .fileName()
+        .toStdString();
+}
+
+bool CClientSettings::IsPlaceholderFtpServer(const std::string& strServer)
+{
+    const QString strHost =
+        QString::fromStdString(strServer).trimmed().section(QLatin1Char(':'), 0, 0);
+    return strHost.compare(QLatin1String(kDefaultFtpServer), Qt::CaseInsensitive) == 0;
+}
+
+std::string CClientSettings::UpdateQuestion(const std::string& strQuestion) const
+{
+    if (!IsPlaceholderFtpServer(strFtpServer))
+        return strQuestion;
+    return strQuestion + "\n\n" + FormatText(kTextPlaceholderQuestion, {strFtpServer, FileName()});
 }

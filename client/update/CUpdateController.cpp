@@ -107,6 +107,10 @@ CAutoUpdateThread* CUpdateController::StartDatafileUpdate(bool bShowStatus)
     if (m_pThread)
         return nullptr;
     m_eLastInstall = EInstall::kNone;
+    CFtpSessionParams params = SessionParams();
+    m_strPlaceholderServer = CClientSettings::IsPlaceholderFtpServer(params.strServer)
+                                 ? params.strServer
+                                 : std::string();
     CAutoUpdateThread::SReceiver receiver;
     receiver.pContext = this;
     receiver.fnReport = [this](CAutoUpdateThread* pThread, int nCode, const std::string& strText)
@@ -120,7 +124,7 @@ CAutoUpdateThread* CUpdateController::StartDatafileUpdate(bool bShowStatus)
         if (pThread == m_pThread.get() && !m_bClosing)
             InstallDatafile();
     };
-    m_pThread = std::make_unique<CAutoUpdateThread>(SessionParams(), std::move(receiver));
+    m_pThread = std::make_unique<CAutoUpdateThread>(std::move(params), std::move(receiver));
     m_pThread->start();
     return m_pThread.get();
 }
@@ -137,6 +141,10 @@ void CUpdateController::UpdateReport(int nCode, const std::string& strText)
         return;
     if (nCode == CFtpSession::kReportOver)
     {
+        // The placeholder server can only fail: the last line says why, and where to change it.
+        if (!m_strPlaceholderServer.empty() && m_eLastInstall != EInstall::kInstalled)
+            SetStatus(FormatText(CClientSettings::kTextPlaceholderFailed,
+                                 {m_strPlaceholderServer, CClientSettings::FileName()}));
         // A hidden window goes with its update; a shown one keeps the last text until "&Close".
         if (m_pStatus && !m_pStatus->IsStatusVisible())
             m_pStatus.reset();

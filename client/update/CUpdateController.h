@@ -80,5 +80,7 @@ private:
     std::unique_ptr<IUpdateStatusView> m_pStatus;
     std::unique_ptr<CAutoUpdateThread> m_pThread;
     EInstall m_eLastInstall = EInstall::kNone;
+    // The running update's server while it is the built-in placeholder; else empty.
+    std::string m_strPlaceholderServer;
     bool m_bClosing = false;
 };

@@ -274,6 +274,23 @@ TEST_F(UpdateController, AnUnreachableServerIsReportedAndTheWindowStays)
     EXPECT_TRUE(m_host.m_views.back()->bDestroyed);
 }
 
+TEST_F(UpdateController, AnUpdateFromThePlaceholderServerSaysSoInOneLine)
+{
+    // The built-in server, in a reserved domain that no resolver knows: the update fails, and
+    // its last line names the server and the file where a real one is set.
+    m_host.m_strServer = "ftp.zephra-inc.example";
+    CUpdateController controller(m_host);
+    ASSERT_NE(controller.StartDatafileUpdate(true), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !controller.IsUpdateRunning(); }));
+    EXPECT_EQ(m_host.m_views.back()->strText,
+              "No update: ftp.zephra-inc.example is a placeholder, not a real update server (set "
+              "FtpServer in " +
+                  QSettings(QStringLiteral("Zephra Inc"), QStringLiteral("Zephra"))
+                      .fileName()
+                      .toStdString() +
+                  ").");
+}
+
 TEST_F(UpdateController, TheEndOfTheClientStopsARunningUpdate)
 {
     {
