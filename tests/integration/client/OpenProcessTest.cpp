@@ -4,6 +4,7 @@
 #include "CClientTestBed.h"
 #include "CDatafileWriter.h"
 #include "CPrivateXServer.h"
+#include "CheckCode.h"
 #include "FileIo.h"
 #include "OpenRules.h"
 #include "Signature.h"
@@ -44,10 +45,7 @@ CUrlEntry Entry(const std::string& strCode, const std::string& strTarget, std::i
 // The broadcast code of a table key: "9", the key, the check digit.
 QString Code(const std::string& strKey)
 {
-    int nSum = 9;
-    for (const char c : strKey)
-        nSum += c - '0';
-    return QString::fromStdString("9" + strKey + std::to_string(nSum % 10));
+    return QString::fromStdString(BroadcastCode(strKey));
 }
 
 class OpenProcess : public ::testing::Test
