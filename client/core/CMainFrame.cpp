@@ -153,7 +153,7 @@ bool CMainFrame::OnCreate()
         m_pBusWindow->SetCopyDataSender(strPeer);
         m_pEngineWatch = std::make_unique<CEngineOwnerWatch>(
             m_app.Bus(), QLatin1String(kEngineProgId), [this] { return RegisterAgain(); },
-            [this] { DropEngine(); });
+            [this] { OnEngineLost(); });
         m_pEngineWatch->Start(strPeer);
     }
     QElapsedTimer load;
@@ -175,8 +175,7 @@ bool CMainFrame::OnCreate()
     m_pView->CreateRecentList();
     m_bCreated = true;
     // Codes that arrived while the engine initialised wait for the datafile.
-    for (std::size_t i = 0; i < m_pending.size(); ++i)
-        PostMessage(WM_CODE_RECEIVED);
+    PostNextCode();
     return true;
 }
 
@@ -218,6 +217,12 @@ void CMainFrame::DropEngine()
     m_engine.reset();
 }
 
+void CMainFrame::OnEngineLost()
+{
+    DropEngine();
+    SetStatus(ClientStrings().Get(IDS_ENGINE_LOST));
+}
+
 QString CMainFrame::RegisterAgain()
 {
     DropEngine();
@@ -235,6 +240,7 @@ QString CMainFrame::RegisterAgain()
         DropEngine();
         return QString();
     }
+    SetStatus(ClientStrings().Get(IDS_ENGINE_BACK));
     return strPeer;
 }
 
@@ -272,19 +278,36 @@ int CMainFrame::OnCopyData(std::uint32_t, std::uint32_t, const QByteArray& data)
     // The text ends at its first 0 byte; the byte count is not used.
     const qsizetype nEnd = data.indexOf('\0');
     m_pending.push_back((nEnd < 0 ? data : data.left(nEnd)).toStdString());
+    qCDebug(lcClient, "code received, %zu waiting", m_pending.size());
     // Before the creation is complete the text waits; OnCreate posts for it.
     if (m_bCreated)
-        PostMessage(WM_CODE_RECEIVED);
+        PostNextCode();
     return 0;
+}
+
+void CMainFrame::PostNextCode()
+{
+    // One code message at a time, and none while a code is in hand: the next is posted when
+    // the one in hand is done.
+    if (m_bCodePosted || m_bHandlingCode || m_pending.empty())
+        return;
+    m_bCodePosted = true;
+    PostMessage(WM_CODE_RECEIVED);
 }
 
 void CMainFrame::OnCodeReceived()
 {
-    if (m_pending.empty() || !m_bCreated)
+    m_bCodePosted = false;
+    // Handling a code may wait for the user in a dialog, whose event loop comes back here: the
+    // later codes wait until it is done, so that they open in the order they arrived.
+    if (m_bHandlingCode || m_pending.empty() || !m_bCreated)
         return;
     const std::string strText = m_pending.front();
     m_pending.pop_front();
+    m_bHandlingCode = true;
     HandleCode(strText);
+    m_bHandlingCode = false;
+    PostNextCode();
 }
 
 void CMainFrame::HandleCode(const std::string& strText)
@@ -364,6 +387,7 @@ void CMainFrame::ReloadDatafile()
 
 void CMainFrame::SetStatus(const std::string& strStatus)
 {
+    qCDebug(lcClient, "status line: %s", strStatus.c_str());
     m_strStatus = strStatus;
     if (m_pView)
         m_pView->Invalidate();

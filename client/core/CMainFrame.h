@@ -74,7 +74,8 @@ public:
     // The code message from the engine: keeps the text (up to its first 0 byte) and posts the
     // code message to itself; 0.
     int OnCopyData(std::uint32_t hSender, std::uint32_t dwData, const QByteArray& data);
-    // Handles the oldest text that has arrived and not been handled.
+    // Handles the oldest text that has arrived and not been handled, unless a code is still in
+    // hand (waiting for the user in a dialog): then it waits until that one is done.
     void OnCodeReceived();
     void OnDatafileUpdated();
     int OnUpdaterNotify();
@@ -129,11 +130,16 @@ private:
     std::string DatafilePath() const;
     // RegisterClientApp of the main window on the engine object; true when it answered TRUE.
     bool RegisterWindow(bool bShowSplash);
-    // The engine's name changed hands: no codes until a registration with the engine again.
+    // No codes until a registration with the engine again.
     void DropEngine();
-    // A new engine object and registration; the engine's unique bus name, or empty.
+    // The engine registered with has left its bus name: dropped, and the status line says so.
+    void OnEngineLost();
+    // A new engine object and registration (the status line says it); the engine's unique bus
+    // name, or empty.
     QString RegisterAgain();
     void HandleCode(const std::string& strText);
+    // Posts the code message for the front text unless one is on its way or a code is in hand.
+    void PostNextCode();
 
     CClientApp& m_app;
     std::vector<std::string> m_args;
@@ -144,4 +150,6 @@ private:
     // Texts received and not yet handled, oldest first: each posted code message handles one.
     std::deque<std::string> m_pending;
     bool m_bCreated = false;
+    bool m_bCodePosted = false;
+    bool m_bHandlingCode = false;
 };

@@ -17,6 +17,19 @@
 #include <QApplication>
 #include <QCursor>
 
+namespace
+{
+// A dialog that holds back what a code opens: in front of the main window it belongs to (its
+// parent makes it transient), raised and active, so that no other window hides it.
+int ExecInFront(QDialog& dialog)
+{
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    return dialog.exec();
+}
+} // namespace
+
 // The login dialog of the login loop: made for each run, with the profile that its
 // "New user..." button adds to.
 class CClientUi::CLoginAdapter : public ILoginDialog
@@ -76,13 +89,13 @@ void CClientUi::RunSettingsDialog(CUserProfile& profile, IClientActions& actions
 int CClientUi::RunUnknownSignalDialog()
 {
     CUnknownSignalDlg dialog(DialogParent());
-    return dialog.exec() == QDialog::Accepted ? 1 : 2;
+    return ExecInFront(dialog) == QDialog::Accepted ? 1 : 2;
 }
 
 void CClientUi::RunConnectionDialog(CUserProfile& profile, IClientActions& actions, bool bForced)
 {
     CConnectionDlg dialog(profile, actions, bForced, DialogParent());
-    dialog.exec();
+    ExecInFront(dialog);
 }
 
 bool CClientUi::RunDialUpDialog(CUserProfile& profile, CRasApi& ras, std::uintptr_t& hRasConn)

@@ -20,6 +20,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QResource>
+#include <QTimer>
 
 using namespace zephra::engine;
 using namespace zephra::platform;
@@ -164,7 +165,26 @@ bool CEngineApp::InitInstance(const std::vector<std::string>& args)
 
     if (bInteractive)
         return Initialize();
+    EndIfNoClientComes();
     return true;
+}
+
+void CEngineApp::EndIfNoClientComes()
+{
+    m_pLoneEnd = std::make_unique<QTimer>();
+    m_pLoneEnd->setSingleShot(true);
+    QObject::connect(m_pLoneEnd.get(), &QTimer::timeout, m_pLoneEnd.get(),
+                     [this]
+                     {
+                         if (m_bInitialized || m_bInitializing || HasFrame() || m_bQuitting)
+                             return;
+                         qCInfo(lcBus, "no client within %d s of the bus's start: the end",
+                                kLoneActivationEndMs / 1000);
+                         m_bQuitting = true;
+                         if (m_services.fnExit)
+                             m_services.fnExit(0);
+                     });
+    m_pLoneEnd->start(kLoneActivationEndMs);
 }
 
 bool CEngineApp::Pump()

@@ -21,6 +21,7 @@
 
 class CEngineClassFactory;
 class QDBusServiceWatcher;
+class QTimer;
 class CEngineFrame;
 class IClientDelivery;
 class IClientWindowControl;
@@ -55,6 +56,9 @@ public:
 
     static constexpr char kInstanceLockName[] = "ZPR Engine 1.0";
     static constexpr int kPumpMs = 400;
+    // An engine that the bus started ends when no client has registered (nor InitEngine been
+    // called) within this time: the call that started it was no client's.
+    static constexpr int kLoneActivationEndMs = 20000;
 
     explicit CEngineApp(const SServices& services);
     ~CEngineApp() override;
@@ -125,6 +129,7 @@ private:
     void LoadResourceLibrary();
     std::string TrimmedTip(unsigned nId) const;
     void SetTrayState(int nIcon, const std::string& strTip);
+    void EndIfNoClientComes();
 
     SServices m_services;
     // Tray: the icons of the three states, the current one (0: no icon shown), the tooltips.
@@ -148,6 +153,7 @@ private:
     CClientRegistry m_clients;
     // The connections with registered windows; one that leaves the bus loses its records.
     std::unique_ptr<QDBusServiceWatcher> m_pPeerWatcher;
+    std::unique_ptr<QTimer> m_pLoneEnd;
 
     SEngineSettings m_settings;
     SEngineCommandLine m_commandLine;

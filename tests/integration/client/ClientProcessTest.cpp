@@ -10,6 +10,7 @@
 #include "CUserHistory.h"
 #include "FileIo.h"
 #include "TestApplication.h"
+#include "Xdotool.h"
 
 #include <gtest/gtest.h>
 
@@ -288,4 +289,156 @@ TEST_F(ClientProcess, ChromiumLoadsTheOfflineDemoPage)
     const auto history = History(QStringLiteral("Demo"));
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]->m_strTitle, "Welcome to Zephra");
+}
+
+namespace
+{
+
+// The window that xprop names as the one strWindow is transient for, in decimal; empty for none.
+QString TransientFor(const QString& strDisplay, const QString& strWindow)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"),
+                {QStringLiteral("-display"), strDisplay, QStringLiteral("-id"), strWindow,
+                 QStringLiteral("WM_TRANSIENT_FOR")});
+    if (!xprop.waitForFinished(10000))
+        return QString();
+    const QString strOut = QString::fromUtf8(xprop.readAllStandardOutput());
+    const qsizetype nHash = strOut.indexOf(QLatin1String("# "));
+    bool bOk = false;
+    const qulonglong nId = strOut.mid(nHash + 2).trimmed().toULongLong(&bOk, 16);
+    return nHash < 0 || !bOk ? QString() : QString::number(nId);
+}
+
+} // namespace
+
+// A new user's first page asks how to connect: the code after it waits behind that question
+// (no page opens in front of it), and once it is answered both pages open in the order the
+// codes came.
+TEST_F(ClientProcess, CodesBehindTheConnectionQuestionOpenInOrderAfterIt)
+{
+    if (!CPrivateXServer::IsInstalled() || !QFile::exists(QStringLiteral("/usr/bin/xdotool")) ||
+        !QFile::exists(QStringLiteral("/usr/bin/xprop")))
+        GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed";
+    const QString strDisplay = m_xserver.Display();
+    MakeUser(QStringLiteral("Zoë"), {QStringLiteral("--connection"), QStringLiteral("0")});
+    QProcess* pClient = StartClient();
+    ASSERT_TRUE(WaitForClient(*pClient)) << Log(*pClient).toStdString();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !VisibleWindowsNamed(strDisplay, QStringLiteral("^Zephra$")).isEmpty(); }));
+    const QString strMain = VisibleWindowsNamed(strDisplay, QStringLiteral("^Zephra$")).value(0);
+
+    Play({QStringLiteral("9123454"), QStringLiteral("546072069076076079")});
+    QString strDialog;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            strDialog = VisibleWindowsNamed(strDisplay, QStringLiteral("^Connection$")).value(0);
+            return !strDialog.isEmpty();
+        },
+        60000))
+        << Log(*pClient).toStdString();
+    // The second code has reached the client while the question is open.
+    ASSERT_TRUE(
+        WaitUntil([&] { return Log(*pClient).count(QLatin1String("code received")) >= 2; }, 60000))
+        << Log(*pClient).toStdString();
+    QThread::msleep(1000);
+    EXPECT_TRUE(BrowserStarts().empty()) << "a page opened in front of the question\n"
+                                         << Log(*pClient).toStdString();
+    // It belongs to the main window and has the keyboard.
+    EXPECT_EQ(TransientFor(strDisplay, strDialog), strMain);
+    EXPECT_EQ(RunXdotool(strDisplay, {QStringLiteral("getwindowfocus")}), strDialog);
+
+    RunXdotool(strDisplay, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strDialog});
+    RunXdotool(strDisplay, {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitUntil([&] { return BrowserStarts().size() >= 2; }, 20000))
+        << Log(*pClient).toStdString();
+    const auto starts = BrowserStarts();
+    EXPECT_EQ(starts[0], (QStringList{m_strBrowser, QStringLiteral("https://www.example.com/")}));
+    EXPECT_EQ(starts[1], (QStringList{m_strBrowser, QStringLiteral("http://HELLO")}));
+    m_clients.StopClient(*pClient);
+}
+
+// Another client of the same engine ends (Ctrl+C, or killed): the engine stays for ZPR, which
+// goes on getting its codes.
+TEST_F(ClientProcess, AnotherClientsEndLeavesTheEngineToTheClient)
+{
+    MakeUser(QStringLiteral("Anna"));
+    QProcess* pClient = StartClient();
+    ASSERT_TRUE(WaitForClient(*pClient)) << Log(*pClient).toStdString();
+    const uint nEngine = m_clients.Bed().EnginePid(m_clients.Bus());
+    ASSERT_NE(nEngine, 0u);
+
+    for (const int nSignal : {SIGINT, SIGKILL})
+    {
+        SCOPED_TRACE(nSignal);
+        QProcess listen;
+        QProcessEnvironment env = m_clients.Environment();
+        listen.setProcessEnvironment(env);
+        listen.start(QStringLiteral(ZEPHRA_LISTEN_PROGRAM), QStringList());
+        ASSERT_TRUE(listen.waitForStarted(10000));
+        QByteArray err;
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                err += listen.readAllStandardError();
+                return err.contains("registered");
+            }))
+            << err.toStdString();
+        kill(static_cast<pid_t>(listen.processId()), nSignal);
+        ASSERT_TRUE(listen.waitForFinished(10000));
+
+        QThread::msleep(1000);
+        EXPECT_EQ(m_clients.Bed().EnginePid(m_clients.Bus()), nEngine);
+        const std::size_t nBefore = BrowserStarts().size();
+        Play({QStringLiteral("9123454")});
+        ASSERT_TRUE(WaitUntil([&] { return BrowserStarts().size() > nBefore; }, 60000))
+            << Log(*pClient).toStdString();
+    }
+    EXPECT_EQ(m_clients.Bed().EnginePid(m_clients.Bus()), nEngine);
+    m_clients.StopClient(*pClient);
+    EXPECT_TRUE(m_clients.Bed().WaitForEngineEnd(nEngine, 20000));
+}
+
+// The engine is killed: the client notices, has the bus start it again, registers with the new
+// one and says both in its status line; codes open pages again, and the client's end ends the
+// new engine without starting another.
+TEST_F(ClientProcess, AKilledEngineIsReplacedAndTheStatusLineSaysSo)
+{
+    MakeUser(QStringLiteral("Anna"));
+    QProcess* pClient = StartClient();
+    ASSERT_TRUE(WaitForClient(*pClient)) << Log(*pClient).toStdString();
+    const uint nEngine = m_clients.Bed().EnginePid(m_clients.Bus());
+    ASSERT_NE(nEngine, 0u);
+
+    kill(static_cast<pid_t>(nEngine), SIGKILL);
+    ASSERT_TRUE(m_clients.Bed().WaitForEngineEnd(nEngine));
+    uint nNew = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            nNew = m_clients.Bed().EnginePid(m_clients.Bus());
+            return nNew != 0 && nNew != nEngine &&
+                   Log(*pClient).contains(
+                       QLatin1String("status line: Reconnected to Zephra engine"));
+        },
+        30000))
+        << Log(*pClient).toStdString();
+    const QString strLog = Log(*pClient);
+    const qsizetype nLost =
+        strLog.indexOf(QLatin1String("status line: Zephra engine lost - reconnecting..."));
+    EXPECT_GE(nLost, 0) << strLog.toStdString();
+    EXPECT_LT(nLost, strLog.indexOf(QLatin1String("status line: Reconnected to Zephra engine")));
+
+    Play({QStringLiteral("9123454")});
+    ASSERT_TRUE(WaitUntil([&] { return !BrowserStarts().empty(); }, 60000))
+        << Log(*pClient).toStdString();
+    EXPECT_EQ(BrowserStarts()[0],
+              (QStringList{m_strBrowser, QStringLiteral("https://www.example.com/")}));
+
+    m_clients.StopClient(*pClient);
+    EXPECT_EQ(pClient->exitCode(), 0);
+    EXPECT_TRUE(m_clients.Bed().WaitForEngineEnd(nNew, 20000));
+    QThread::msleep(1000);
+    EXPECT_EQ(m_clients.Bed().EnginePid(m_clients.Bus()), 0u) << "an engine was started again";
 }

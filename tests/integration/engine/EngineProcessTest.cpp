@@ -458,6 +458,26 @@ TEST_F(EngineProcess, ClientLeavingTheBusEndsTheEngine)
     EXPECT_TRUE(m_bed.WaitForEngineEnd(nPid));
 }
 
+// A call that the bus starts the engine for and that registers no client (here the release of
+// an object it never made, as a client that outlived its engine sends at its end): the engine
+// ends by itself, 20 s after its start.
+TEST_F(EngineProcess, AnEngineStartedForNoClientEndsByItself)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bed.BusAddress(), QStringLiteral("lone"));
+    const QDBusMessage reply =
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("QX7REngine.Application"),
+                                                QStringLiteral("/QX7REngine/Application/1"),
+                                                QStringLiteral("QX7REngine.Application"),
+                                                QStringLiteral("Release")),
+                 QDBus::Block, 30000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    m_nEnginePid = m_bed.EnginePid(bus);
+    ASSERT_NE(m_nEnginePid, 0u) << reply.errorMessage().toStdString();
+    // The caller stays on the bus meanwhile: its presence keeps nothing alive.
+    EXPECT_TRUE(m_bed.WaitForEngineEnd(m_nEnginePid, 35000));
+    QDBusConnection::disconnectFromBus(QStringLiteral("lone"));
+}
+
 TEST_F(EngineProcess, AnEngineWhoseBusIsGoneEnds)
 {
     CClient client(m_bed.BusAddress(), QStringLiteral("stranded"), 6);

@@ -26,6 +26,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 using namespace zephra::platform;
 namespace fs = std::filesystem;
@@ -123,6 +125,9 @@ public:
     void RunConnectionDialog(CUserProfile& profile, IClientActions&, bool) override
     {
         ++m_nConnection;
+        // What happens while the user looks at it (once): the dialog's own event loop runs.
+        if (const std::function<void()> fnMeanwhile = std::exchange(m_fnInConnectionDialog, {}))
+            fnMeanwhile();
         profile.m_nConnectionType = 2;
     }
     // The dial-up dialog's logic with a user who presses "Connect" and a dialler that connects.
@@ -152,6 +157,7 @@ public:
     int m_nNewUser = 0, m_nSettings = 0, m_nUnknownSignal = 0, m_nConnection = 0;
     int m_nDialUp = 0;
     int m_nUnknownAnswer = IDCANCEL;
+    std::function<void()> m_fnInConnectionDialog;
 };
 
 // A browser choice for writing user files: the default system browser.
@@ -224,7 +230,7 @@ public:
 
     // A user without a password, remembered as the last one, on a LAN.
     void WriteUser(const std::string& strName, bool bFollow, std::int32_t nUpdateWhen = 2,
-                   std::int32_t nGender = 2)
+                   std::int32_t nGender = 2, std::int32_t nConnectionType = 2)
     {
         CDefaultBrowserChoice browser;
         CUserProfile profile(m_strHome, &browser, nullptr, &m_clock);
@@ -232,7 +238,7 @@ public:
         profile.m_bFollowUrl = bFollow;
         profile.m_nUpdateWhen = nUpdateWhen;
         profile.m_nGender = nGender;
-        profile.m_nConnectionType = 2;
+        profile.m_nConnectionType = nConnectionType;
         ASSERT_TRUE(profile.Save());
     }
 
@@ -627,6 +633,38 @@ TEST_F(ClientCore, CodesThatArriveTogetherAreEachHandled)
     ASSERT_EQ(frame.m_recent.m_items.size(), 2u);
     EXPECT_EQ(frame.m_recent.m_items[0]->m_strTitle, "New page");
     EXPECT_EQ(frame.m_recent.m_items[1]->m_strTitle, "Example");
+    EXPECT_EQ(frame.PendingCodes(), 0u);
+}
+
+TEST_F(ClientCore, ACodeWaitsWhileAnEarlierOneWaitsForTheUser)
+{
+    // A new user: the first page to open asks how to connect to the internet.
+    WriteUser("Anna", true, 2, 2, 0);
+    WriteDatafile(kDatafileName, {Entry("12345", "https://www.example.com/", "Example"),
+                                  Entry("77772", "https://www.example.com/new", "New page")});
+    auto pApp = MakeApp();
+    ASSERT_TRUE(pApp->InitInstance({}));
+    CMainFrame& frame = *pApp->MainFrame();
+    m_shell.Clear();
+
+    std::vector<std::string> openedMeanwhile;
+    std::size_t nWaitingMeanwhile = 0;
+    m_ui.m_fnInConnectionDialog = [&]
+    {
+        Deliver(frame, "9777729");
+        ProcessPosted();
+        openedMeanwhile = OpenedUrls();
+        nWaitingMeanwhile = frame.PendingCodes();
+    };
+    Deliver(frame, "9123454");
+    ProcessPosted();
+    ProcessPosted();
+
+    EXPECT_EQ(m_ui.m_nConnection, 1);
+    EXPECT_TRUE(openedMeanwhile.empty());
+    EXPECT_EQ(nWaitingMeanwhile, 1u);
+    EXPECT_EQ(OpenedUrls(), (std::vector<std::string>{"https://www.example.com/",
+                                                      "https://www.example.com/new"}));
     EXPECT_EQ(frame.PendingCodes(), 0u);
 }
 
