@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <set>
 #include <thread>
 
 using namespace zephra::platform;
@@ -24,12 +26,15 @@ QCoreApplication& App()
     return TestApplication("test_wizard_pulse");
 }
 
-std::vector<std::uint8_t> Sound(std::size_t nBytes)
+std::vector<std::uint8_t> Sound(std::size_t nFrames, int nChannels)
 {
-    // A 500 Hz tone at a quarter of full scale.
-    std::vector<std::uint8_t> bytes(nBytes);
-    for (std::size_t i = 0; i < nBytes; ++i)
-        bytes[i] = static_cast<std::uint8_t>(128 + 32 * std::sin(2 * M_PI * 500.0 * i / 11025));
+    // A 500 Hz tone at a quarter of full scale, alike in every channel; a stereo line's at
+    // three quarters (PipeWire's downmix to the mono recording takes some of it).
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < nFrames; ++i)
+        bytes.insert(bytes.end(), static_cast<std::size_t>(nChannels),
+                     static_cast<std::uint8_t>(128 + (nChannels > 1 ? 96 : 32) *
+                                                         std::sin(2 * M_PI * 500.0 * i / 11025)));
     return bytes;
 }
 
@@ -39,6 +44,12 @@ std::vector<std::uint8_t> Sound(std::size_t nBytes)
 class CPulseBed
 {
 public:
+    explicit CPulseBed(
+        std::vector<zephra::test::SPulseTestLine> lines = CPulseTestDaemon::DefaultLines())
+        : m_daemon(std::move(lines))
+    {
+    }
+
     bool Start(std::string& strError)
     {
         App();
@@ -75,12 +86,16 @@ public:
         {
             const bool bSound =
                 std::find(soundLines.begin(), soundLines.end(), line.strName) != soundLines.end();
+            // Whole frames only: PulseAudio aborts when a pipe source whose volume is not 100 %
+            // reads part of a frame.
             constexpr std::size_t kSecond = 11025;
+            const auto nChannels = static_cast<std::size_t>(line.nChannels);
             // The writer is opened here, on this thread; the feeders only write.
-            m_daemon.WriteToLine(line.strName, std::vector<std::uint8_t>(256, 128));
+            m_daemon.WriteToLine(line.strName, std::vector<std::uint8_t>(256 * nChannels, 128));
             m_feeders.emplace_back(
                 [this, strName = line.strName,
-                 bytes = bSound ? Sound(kSecond) : std::vector<std::uint8_t>(kSecond, 128)]
+                 bytes = bSound ? Sound(kSecond, line.nChannels)
+                                : std::vector<std::uint8_t>(kSecond * nChannels, 128)]
                 {
                     while (!m_bStopFeeding && m_daemon.WriteToLine(strName, bytes, true))
                     {
@@ -113,6 +128,24 @@ public:
         // "Volume: mono: 20000 /  31% / -30.62 dB"
         const std::size_t nAt = strOut.find("mono:");
         return nAt == std::string::npos ? -1 : std::atoi(strOut.c_str() + nAt + 5);
+    }
+
+    // Every channel's volume: "Volume: front-left: 20000 /  31% / -30.62 dB,   front-right: ..."
+    std::vector<int> Volumes(const std::string& strSource)
+    {
+        std::string strOut;
+        m_daemon.Pactl({"get-source-volume", strSource}, &strOut);
+        std::vector<int> volumes;
+        for (std::size_t nAt = strOut.find(": "); nAt != std::string::npos;
+             nAt = strOut.find(": ", nAt + 2))
+        {
+            const char* psz = strOut.c_str() + nAt + 2;
+            char* pszEnd = nullptr;
+            const long nValue = std::strtol(psz, &pszEnd, 10);
+            if (pszEnd != psz && std::strncmp(pszEnd, " /", 2) == 0)
+                volumes.push_back(static_cast<int>(nValue));
+        }
+        return volumes;
     }
 
     CPulseTestDaemon m_daemon;
@@ -153,6 +186,37 @@ protected:
         ASSERT_TRUE(m_bed.Start(strError)) << strError;
     }
     CPulseBed m_bed;
+};
+
+// Stereo lines as a television card gives them: "tv" with a description longer than a line
+// name's field (73 bytes; its 63rd byte is inside the "é" of "téléviseur"), and "loud".
+class WizardPulseStereo : public ::testing::Test
+{
+protected:
+    static constexpr const char* kTvDescription =
+        "Entr\xC3\xA9"
+        "e ligne TV \xE2\x80\x94 carte son int\xC3\xA9gr\xC3\xA9"
+        "e, prise arri\xC3\xA8re du t\xC3\xA9l\xC3\xA9viseur";
+    static std::vector<zephra::test::SPulseTestLine> Lines()
+    {
+        zephra::test::SPulseTestLine tv;
+        tv.strName = "tv";
+        tv.strDescription = kTvDescription;
+        tv.nChannels = 2;
+        zephra::test::SPulseTestLine loud;
+        loud.strName = "loud";
+        loud.strDescription = "Loud Line";
+        loud.nChannels = 2;
+        return {tv, loud};
+    }
+    void SetUp() override
+    {
+        if (!CPulseTestDaemon::IsInstalled())
+            GTEST_SKIP() << zephra::test::CPulseTestDaemon::NotInstalledReason();
+        std::string strError;
+        ASSERT_TRUE(m_bed.Start(strError)) << strError;
+    }
+    CPulseBed m_bed{Lines()};
 };
 
 TEST_F(WizardPulse, AllLinesSilentLeadToTheNoLinePage)
@@ -211,4 +275,55 @@ TEST_F(WizardPulse, SoundInTwoLinesListsBothInScanOrder)
     pPage->SetSelected(0);
     wizard.sheet.PressNext();
     EXPECT_EQ(m_bed.DefaultSource(), "line_in");
+}
+
+TEST_F(WizardPulseStereo, ALongLineNameIsCutBeforeALetterNotInsideIt)
+{
+    ASSERT_EQ(std::strlen(kTvDescription), 73u);
+    // 63 bytes fit; the 63rd is the first of "é", so the name ends before it.
+    const std::string strShown(kTvDescription, 62);
+    CLineScanRunner runner;
+    SWizardToScan wizard(runner);
+    m_bed.Feed({"tv"});
+    wizard.sheet.PressNext();
+    EXPECT_NE(std::find(runner.StatusTexts().begin(), runner.StatusTexts().end(),
+                        "Scanning audioline: " + strShown),
+              runner.StatusTexts().end())
+        << testing::PrintToString(runner.StatusTexts());
+    auto* pPage = dynamic_cast<CCfgScanFinit1*>(wizard.sheet.GetActivePage());
+    ASSERT_NE(pPage, nullptr) << wizard.sheet.GetActivePage()->ClassName();
+    EXPECT_EQ(pPage->LineText(), strShown);
+}
+
+TEST_F(WizardPulseStereo, AScanKeepsEachChannelAndLeavesALineItDidNotRaiseAlone)
+{
+    ASSERT_EQ(m_bed.m_daemon.Pactl({"set-source-volume", "tv", "20000", "26000"}), 0);
+    ASSERT_EQ(m_bed.m_daemon.Pactl({"set-source-volume", "loud", "40000", "50000"}), 0);
+    ASSERT_EQ(m_bed.Volumes("tv"), (std::vector<int>{20000, 26000}));
+    ASSERT_EQ(m_bed.Volumes("loud"), (std::vector<int>{40000, 50000}));
+    CLineScanRunner runner;
+    SWizardToScan wizard(runner);
+    m_bed.Feed({"tv"});
+    std::vector<int> tvLoudest{0, 0};
+    std::set<std::vector<int>> loudSeen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout,
+                     [&]
+                     {
+                         const std::vector<int> tv = m_bed.Volumes("tv");
+                         if (tv.size() == 2 && tv[1] > tvLoudest[1])
+                             tvLoudest = tv;
+                         loudSeen.insert(m_bed.Volumes("loud"));
+                     });
+    poll.start(250);
+    wizard.sheet.PressNext();
+    poll.stop();
+    ASSERT_NE(dynamic_cast<CCfgScanFinit1*>(wizard.sheet.GetActivePage()), nullptr)
+        << wizard.sheet.GetActivePage()->ClassName();
+    // Raised with its balance (the louder channel to 30000), then put back channel by channel.
+    EXPECT_EQ(tvLoudest, (std::vector<int>{23077, 30000}));
+    EXPECT_EQ(m_bed.Volumes("tv"), (std::vector<int>{20000, 26000}));
+    // Above 30000 already: never written.
+    EXPECT_EQ(loudSeen, (std::set<std::vector<int>>{{40000, 50000}}));
+    EXPECT_EQ(m_bed.Volumes("loud"), (std::vector<int>{40000, 50000}));
 }
