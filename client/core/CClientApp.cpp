@@ -13,6 +13,7 @@
 
 #include "buswindow/BusLimits.h"
 #include "buswindow/CBusWindow.h"
+#include "diagnostics/Diagnostics.h"
 #include "messages/MessageService.h"
 #include "ras/Ras.h"
 
@@ -170,6 +171,11 @@ bool CClientApp::InitInstance(const std::vector<std::string>& args)
     // The program directory holds the client's files; it is never cut from a command line.
     m_strDirectory = m_services.strProgramDirectory.empty() ? ProgramDirectory()
                                                             : m_services.strProgramDirectory;
+    // Saves that a crash cut short (here or in zprupdate) left their temporary files.
+    for (const SRemovedFile& file : RemoveStaleTemporaryFiles(m_strDirectory, ProcessStartTimeMs()))
+        qCInfo(zephra::platform::lcFiles,
+               "removed %s (%llu bytes), left by a save that ended early", file.strName.c_str(),
+               static_cast<unsigned long long>(file.nSize));
     SeedProgramDirectory();
     m_settings = CClientSettings::Read();
 

@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -207,4 +215,133 @@ TEST(FileIoTest, ReasonsOfFailuresAndFilesInPieces)
               0u)
         << strError;
     fs::remove_all(strRoot);
+}
+
+namespace
+{
+
+void PlantFile(const std::string& strPath, std::int64_t nAgeSeconds)
+{
+    const std::uint8_t bytes[] = {'l', 'e', 'f', 't'};
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr) << strPath;
+    std::fwrite(bytes, 1, sizeof(bytes), pFile);
+    std::fclose(pFile);
+    const auto tWhen = fs::file_time_type::clock::now() - std::chrono::seconds(nAgeSeconds);
+    fs::last_write_time(strPath, tWhen);
+}
+
+std::vector<std::string> Names(const std::vector<SRemovedFile>& removed)
+{
+    std::vector<std::string> names;
+    for (const SRemovedFile& file : removed)
+        names.push_back(file.strName);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// Only our own temporary files that are older than the cut and held by no writer go; nothing
+// else in the folder, nothing a link points to.
+TEST(FileIoTest, StaleTemporaryFilesGoOnlyWhenOursOldAndUnheld)
+{
+    const std::string strRoot = MakeTempDir();
+    const std::string strOutside = MakeTempDir();
+    const std::int64_t nCut = NowMs() - 60 * 1000;
+    PlantFile(strRoot + "/.zephra-Old0aZ", 3600);
+    PlantFile(strRoot + "/.zephra-Fresh1", 0);
+    PlantFile(strRoot + "/.zephra-Held22", 3600);
+    for (const char* pszOther : {".zephra-Seven77", ".zephra-a.b.c1", "zephra-NoDot1", "Ann.HST",
+                                 ".zephra-", ".Zephra-Upper1"})
+        PlantFile(strRoot + "/" + pszOther, 3600);
+    PlantFile(strOutside + "/target", 3600);
+    fs::create_symlink(strOutside + "/target", strRoot + "/.zephra-Link33");
+    fs::create_directory(strRoot + "/.zephra-Dir444");
+    fs::last_write_time(strRoot + "/.zephra-Dir444",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    const int fdHeld = ::open((strRoot + "/.zephra-Held22").c_str(), O_RDONLY);
+    ASSERT_GE(fdHeld, 0);
+    ASSERT_EQ(::flock(fdHeld, LOCK_EX), 0);
+
+    const std::vector<SRemovedFile> removed = RemoveStaleTemporaryFiles(strRoot, nCut);
+    EXPECT_EQ(Names(removed), std::vector<std::string>{".zephra-Old0aZ"});
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].nSize, 4u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(strRoot), fs::directory_iterator()), 10);
+    EXPECT_TRUE(fs::exists(strOutside + "/target"));
+
+    // Once its writer lets go it is stale too.
+    ::close(fdHeld);
+    EXPECT_EQ(Names(RemoveStaleTemporaryFiles(strRoot, nCut)),
+              std::vector<std::string>{".zephra-Held22"});
+    EXPECT_TRUE(RemoveStaleTemporaryFiles(strRoot + "/missing", nCut).empty());
+    fs::remove_all(strRoot);
+    fs::remove_all(strOutside);
+}
+
+// A writer stopped in the middle of a save holds its temporary file, however old; killed, it
+// leaves the file, which then goes.
+TEST(FileIoTest, WriterHoldsItsTemporaryFileUntilItDies)
+{
+    const std::string strRoot = MakeTempDir();
+    const std::vector<std::uint8_t> big(32u << 20, 0x5A);
+    const auto TempFiles = [&]
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(strRoot))
+        {
+            const std::string strName = entry.path().filename().string();
+            if (strName.rfind(".zephra-", 0) == 0)
+                names.push_back(strName);
+        }
+        return names;
+    };
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        for (;;)
+            WriteFileAtomically(strRoot + "/big.bin", big.data(), big.size(), 0600);
+    }
+    // Stop the writer at a moment when its temporary file exists.
+    bool bCaught = false;
+    for (int i = 0; i < 2000 && !bCaught; ++i)
+    {
+        ::usleep(5000);
+        ::kill(pid, SIGSTOP);
+        ::usleep(20000); // the stop takes effect
+        bCaught = !TempFiles().empty();
+        if (!bCaught)
+            ::kill(pid, SIGCONT);
+    }
+    ASSERT_TRUE(bCaught);
+    const std::int64_t nFuture = NowMs() + 3600 * 1000;
+    EXPECT_TRUE(RemoveStaleTemporaryFiles(strRoot, nFuture).empty()) << "held by a live writer";
+    EXPECT_EQ(TempFiles().size(), 1u);
+
+    ::kill(pid, SIGKILL);
+    int nStatus = 0;
+    ::waitpid(pid, &nStatus, 0);
+    const std::vector<std::string> left = TempFiles();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Names(RemoveStaleTemporaryFiles(strRoot, nFuture)), left);
+    EXPECT_TRUE(TempFiles().empty());
+    fs::remove_all(strRoot);
+}
+
+TEST(FileIoTest, ProcessStartedBeforeNow)
+{
+    const std::int64_t nStart = ProcessStartTimeMs();
+    EXPECT_LE(nStart, NowMs());
+    EXPECT_GT(nStart, NowMs() - 24LL * 3600 * 1000) << "a test runs for less than a day";
 }
