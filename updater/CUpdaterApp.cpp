@@ -5,8 +5,10 @@
 #include "FileIo.h"
 #include "ProgramDirectory.h"
 #include "Text.h"
+#include "diagnostics/Diagnostics.h"
 #include "messages/MessageService.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -26,6 +28,39 @@ std::string CurrentDirectory()
 bool IsLater(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// Why a source is no datafile, in words a person reads inside the refusal: the loader's own
+// message ("ZLib: inflate error: -5") goes to the diagnostics instead.
+std::string ReasonInWords(const SDatafileCheck& check, std::size_t nBytes)
+{
+    int nZlibCode = 0;
+    if (std::sscanf(check.strReason.c_str(), "ZLib: %*s error: %d", &nZlibCode) == 1)
+    {
+        switch (nZlibCode)
+        {
+        case -5: // Z_BUF_ERROR: the stream ends before its end
+            return "the file is incomplete";
+        case -4: // Z_MEM_ERROR
+            return "there was not enough memory to read it";
+        default:
+            return "the file is damaged";
+        }
+    }
+    if (check.strReason == kTextDatafileDamaged)
+        return "the file is damaged";
+    if (check.strReason == kTextDatafileIncompatible)
+    {
+        if (nBytes == 0)
+            return "the file is empty";
+        return nBytes < kDatafileVersionSize ? "the file is incomplete"
+                                             : "the file is of a version this Zephra cannot read";
+    }
+    // Any other reason stands inside the sentence: without a full stop of its own.
+    std::string strReason = check.strReason;
+    while (!strReason.empty() && (strReason.back() == '.' || strReason.back() == ' '))
+        strReason.pop_back();
+    return strReason;
 }
 
 } // namespace
@@ -94,7 +129,11 @@ bool CUpdaterApp::InitInstance(const std::string& strSourceArg)
     const SDatafileCheck check = CheckDatafileBytes(bytes);
     if (!check.bLoads)
     {
-        AfxMessageBox(FormatText(kFormatNotADatafile, {strSourceArg, check.strReason}), MB_OK);
+        qCWarning(lcFiles).noquote() << QString::fromStdString("zprupdate: refused " + strSource +
+                                                               " (" + check.strReason + ")");
+        AfxMessageBox(
+            FormatText(kFormatNotADatafile, {strSourceArg, ReasonInWords(check, bytes.size())}),
+            MB_OK);
         return false;
     }
     const bool bSigned = signature.eResult == SDatafileSignatureCheck::EResult::kValid;

@@ -151,7 +151,7 @@ TEST_F(UpdaterProcess, AFailedCopyKeepsTheDatafileInPlace)
     const Bytes cut(m_new.begin(), m_new.begin() + static_cast<long>(m_new.size() - 3));
     WriteFile(source, cut);
     EXPECT_EQ(Run({Q(source)}), "Zephra datafile: " + source.string() +
-                                    " is not a usable Zephra datafile (ZLib: inflate error: -5). "
+                                    " is not a usable Zephra datafile (the file is incomplete). "
                                     "The current datafile is kept.\n");
     EXPECT_EQ(ReadFile(m_datafile), m_current);
     EXPECT_EQ(m_home.Names(), std::vector<std::string>{"URLDAT10.ZPR"});
@@ -244,9 +244,8 @@ TEST_F(UpdaterProcess, AnInflationBombIsRefusedWithoutInflatingIt)
     ASSERT_LT(bomb.size(), 1100u * 1024u);
     WriteFile(source, bomb);
     EXPECT_EQ(Run({Q(source)}), "Zephra datafile: " + source.string() +
-                                    " is not a usable Zephra datafile (The ZPR-datafile is "
-                                    "damaged and could not be read.). The current datafile is "
-                                    "kept.\n");
+                                    " is not a usable Zephra datafile (the file is damaged). "
+                                    "The current datafile is kept.\n");
     EXPECT_EQ(ReadFile(m_datafile), m_current);
     // The largest child of this test (every one a zprupdate) stayed small.
     struct rusage usage;

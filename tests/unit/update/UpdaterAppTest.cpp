@@ -1,5 +1,7 @@
 // zprupdate's steps on a temporary program directory, with the message boxes recorded.
+#include "CLogCapture.h"
 #include "CUpdaterApp.h"
+#include "InflationBomb.h"
 #include "UpdateTestSupport.h"
 
 #include "messages/MessageService.h"
@@ -247,8 +249,8 @@ TEST_F(UpdaterApp, FailuresKeepTheCurrentDatafile)
     EXPECT_EQ(Texts(Run(folder.string())), (std::vector<std::string>{"Error saving file!"}));
     EXPECT_EQ(Texts(Run(damaged.string())),
               (std::vector<std::string>{damaged.string() +
-                                        " is not a usable Zephra datafile (ZLib: inflate error: "
-                                        "-5). The current datafile is kept."}));
+                                        " is not a usable Zephra datafile (the file is "
+                                        "incomplete). The current datafile is kept."}));
     EXPECT_EQ(ReadFile(m_datafile), m_current);
     EXPECT_FALSE(std::filesystem::exists(m_backup));
 
@@ -256,4 +258,58 @@ TEST_F(UpdaterApp, FailuresKeepTheCurrentDatafile)
     EXPECT_EQ(Texts(Run(good.string())), (std::vector<std::string>{"Error saving file!"}));
     EXPECT_EQ(ReadFile(m_datafile), m_current);
     EXPECT_TRUE(m_notifiedWith.empty());
+}
+
+// A refused source is named with the reason in words, one full stop at the end of each sentence;
+// the loader's own message (the zlib code) goes to the diagnostics.
+TEST_F(UpdaterApp, ARefusedFileSaysWhyInWords)
+{
+    const Bytes good = Datafile("New");
+    Bytes scribbled = good;
+    for (std::size_t i = 8; i < scribbled.size(); i += 3)
+        scribbled[i] ^= 0x5A;
+    // A whole zlib stream of a table image that promises two entries and holds one.
+    Bytes shortImage = CDatafileWriter::BuildImage({Entry("1", "t", "x")});
+    shortImage[4] = 2;
+    Bytes damagedImage;
+    std::string strError;
+    ASSERT_TRUE(CDatafileWriter::Compose(shortImage, 0x00020001, damagedImage, strError));
+
+    struct SCase
+    {
+        const char* pszName;
+        Bytes bytes;
+        const char* pszWords;
+        const char* pszLogged; // what the diagnostics hold of the loader's message
+    };
+    const std::vector<SCase> cases = {
+        {"empty", {}, "the file is empty", "not compatible"},
+        {"two bytes", {0x01, 0x00}, "the file is incomplete", "not compatible"},
+        {"version only", Bytes(good.begin(), good.begin() + 4), "the file is incomplete",
+         "(ZLib: inflate error: -5)"},
+        {"last byte missing", Bytes(good.begin(), good.end() - 1), "the file is incomplete",
+         "(ZLib: inflate error: -5)"},
+        {"scribbled body", scribbled, "the file is damaged", "(ZLib: inflate error: -3)"},
+        {"image cut short", damagedImage, "the file is damaged", "is damaged"},
+        {"inflates past the bound", InflationBomb(std::size_t{1} << 30), "the file is damaged",
+         "is damaged"},
+        {"later version", Datafile("Later", 0x00020002),
+         "the file is of a version this Zephra cannot read", "not compatible"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const auto source = m_downloads.Path() / "download.zpr";
+        WriteFile(source, c.bytes);
+        zephra::test::CLogCapture log;
+        EXPECT_EQ(Texts(Run(source.string())),
+                  (std::vector<std::string>{source.string() + " is not a usable Zephra datafile (" +
+                                            c.pszWords + "). The current datafile is kept."}));
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("zephra.files: zprupdate: refused " + source.string(), 0), 0u)
+            << lines[0];
+        EXPECT_NE(lines[0].find(c.pszLogged), std::string::npos) << lines[0];
+        EXPECT_EQ(ReadFile(m_datafile), m_current);
+    }
 }
