@@ -410,7 +410,7 @@ void CMainFrame::StartupUpdate(std::int32_t nUpdateWhen)
     case 1:
         // Set before the question, so that the paints while it is open do not ask again.
         m_bUpdateAsked = true;
-        if (AfxMessageBox(ClientStrings().Get(IDS_ASK_UPDATE),
+        if (AfxMessageBox(m_app.m_settings.UpdateQuestion(ClientStrings().Get(IDS_ASK_UPDATE)),
                           MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) == IDYES)
             m_app.StartDatafileUpdate(true);
         break;

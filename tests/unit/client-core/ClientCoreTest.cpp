@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -703,12 +704,43 @@ TEST_F(ClientCore, StartupUpdateChoices)
         frame.OnPaint(); // the paint that UpdateWindow causes on screen
         frame.OnPaint();
         ASSERT_EQ(m_messages.Entries().size(), 1u);
+        // No server is configured: the question names the placeholder and where to change it,
+        // the settings file the program uses (QSettings keeps the folder of its first use).
+        const std::string strSettingsFile =
+            QSettings(QStringLiteral("Zephra Inc"), QStringLiteral("Zephra"))
+                .fileName()
+                .toStdString();
+        EXPECT_TRUE(strSettingsFile.ends_with("/Zephra Inc/Zephra.conf")) << strSettingsFile;
         EXPECT_EQ(m_messages.Entries()[0].strText,
                   "Do you wish to check if a new data-file is available from the Zephra "
-                  "FTP-server?");
+                  "FTP-server?\n\nThe update server set up is ftp.zephra-inc.example, a "
+                  "placeholder that no update reaches. Set your provider's server as FtpServer "
+                  "in the [Settings] section of " +
+                      strSettingsFile + ", or choose \"Never / Manually\" in the Settings.");
         EXPECT_EQ(m_messages.Entries()[0].nType, MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL);
         EXPECT_EQ(m_updates, std::vector<bool>{true});
         EXPECT_TRUE(m_ui.m_pView->m_bVisible);
+    }
+    {
+        // 1 with a real server (any case of the placeholder, any port, still counts as it).
+        for (const auto& [pszServer, bPlaceholder] :
+             {std::pair{"ftp.example-provider.net", false},
+              std::pair{"FTP.Zephra-Inc.example:2121", true}})
+        {
+            m_messages.Clear();
+            QSettings(QStringLiteral("Zephra Inc"), QStringLiteral("Zephra"))
+                .setValue(QStringLiteral("Settings/FtpServer"), QString::fromLatin1(pszServer));
+            WriteUser("Anna", true, 1);
+            m_messages.SetNextAnswer(IDNO);
+            auto pApp = MakeApp();
+            ASSERT_TRUE(pApp->InitInstance({}));
+            pApp->MainFrame()->OnPaint();
+            ASSERT_EQ(m_messages.Entries().size(), 1u);
+            const std::string& strText = m_messages.Entries()[0].strText;
+            EXPECT_EQ(strText.find(pszServer) != std::string::npos, bPlaceholder) << strText;
+            EXPECT_EQ(strText.rfind("Do you wish to check if a new data-file is available", 0), 0u);
+        }
+        QSettings(QStringLiteral("Zephra Inc"), QStringLiteral("Zephra")).clear();
     }
     {
         // 2: nothing is asked and nothing starts.
@@ -734,9 +766,24 @@ TEST_F(ClientCore, CommandsAndNotices)
 
     frame.OnCommand(ID_HOMEPAGE);
     frame.OnCommand(ID_HELP_PAGE);
-    EXPECT_EQ(OpenedUrls(), (std::vector<std::string>{"http://www.zephra-inc.example",
-                                                      "http://www.zephra-inc.example/help/"
-                                                      "default.htm"}));
+    // Help opens the start page of the user guide of the build tree.
+    ASSERT_EQ(OpenedUrls().size(), 2u);
+    EXPECT_EQ(OpenedUrls()[0], "http://www.zephra-inc.example");
+    const QUrl help(QString::fromStdString(OpenedUrls()[1]));
+    EXPECT_TRUE(help.isLocalFile()) << OpenedUrls()[1];
+    EXPECT_EQ(help.toLocalFile().toStdString(),
+              std::string(ZEPHRA_GUIDE_BUILD_DIR) + "/default.htm");
+    EXPECT_TRUE(fs::is_regular_file(help.toLocalFile().toStdString()));
+    // The other windows' Help pages are pages of the same guide.
+    for (const char* pszPage : {"history.htm", "settings.htm", "firewall.htm"})
+    {
+        m_shell.Clear();
+        pApp->OpenHelpPage(pszPage);
+        ASSERT_EQ(OpenedUrls().size(), 1u) << pszPage;
+        const QUrl page(QString::fromStdString(OpenedUrls()[0]));
+        EXPECT_TRUE(fs::is_regular_file(page.toLocalFile().toStdString())) << OpenedUrls()[0];
+    }
+    m_shell.Clear();
     frame.OnCommand(ID_SETTINGS);
     EXPECT_EQ(m_ui.m_nSettings, 1);
     frame.OnCommand(ID_MINIMIZE);
