@@ -68,9 +68,8 @@ inline constexpr const char* kFormatHistoryDamaged =
 // checked by the rules its writer keeps (texts in the writer's length form and within the
 // image, a printable key, no NUL in a text, an opened mark of 0 or 1). After an item that fails
 // them, reading resumes at the first later byte from which two whole items, each also of a
-// known kind, follow one another (or whole items run exactly to the end); no item is made of
-// the bytes between. LoadHistoryImage is false
-// when the image is no history.
+// known kind, follow one another (or one such item ends the image); no item is made of the
+// bytes between. LoadHistoryImage is false when the image is no history.
 void StoreHistory(const CHistoryItemArray& items, std::vector<std::uint8_t>& bytes);
 SHistoryImageRead ReadHistoryImage(const std::uint8_t* pBytes, std::size_t nLength,
                                    CHistoryItemArray& items, std::int32_t nHistoryDays,

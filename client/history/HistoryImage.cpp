@@ -10,8 +10,8 @@
 // Reading a history image that may be damaged. Items are read one after the other up to the
 // end of the file (the count is only compared), each checked by the rules the writer keeps.
 // Where an item does not pass, reading resumes at the first later byte from which two whole
-// items follow one another (or whole items run exactly to the end); bytes between are never
-// taken for an item.
+// items follow one another (or one such item ends the file); bytes between are never taken
+// for an item.
 
 namespace
 {
