@@ -4,6 +4,7 @@
 #include "CEngineStartupDlg.h"
 #include "CSettings.h"
 #include "CTestSignalDlg.h"
+#include "ProgramIcon.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -13,6 +14,7 @@
 CEngineUi::CEngineUi(std::function<std::pair<std::string, std::string>()> fnCredits)
     : m_fnCredits(std::move(fnCredits))
 {
+    SetProgramIcon(EProgramIcon::Engine);
 }
 
 CEngineUi::~CEngineUi() = default;

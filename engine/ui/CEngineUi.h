@@ -10,7 +10,7 @@
 class CEngineStartupDlg;
 #include "CSettings.h"
 
-// The engine's windows on screen.
+// The engine's windows on screen; each carries the engine's menu icon.
 class CEngineUi : public IEngineUi
 {
 public:

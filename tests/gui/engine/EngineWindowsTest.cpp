@@ -200,6 +200,39 @@ private slots:
         QVERIFY(!ui.HasStartupWindow());
     }
 
+    // The engine's windows carry its menu icon, not the client's: the about box, the test signal
+    // and every window without a parent (the wizard's sheet runs in the engine).
+    void windowsCarryTheEngineMenuIcon()
+    {
+        CEngineUi ui;
+        const auto picture = [](const QIcon& icon) {
+            return icon.pixmap(48, 48).toImage().convertToFormat(
+                QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage menuIcon = QImage(QStringLiteral(ZEPHRA_MENU_ICON_48))
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!menuIcon.isNull());
+        QStringList seen;
+        const auto checkNextModal = [&]
+        {
+            QTimer::singleShot(0,
+                               [&]
+                               {
+                                   QWidget* pModal = QApplication::activeModalWidget();
+                                   QVERIFY(pModal);
+                                   seen << pModal->objectName();
+                                   const QImage shown = picture(pModal->windowIcon());
+                                   qobject_cast<QDialog*>(pModal)->done(QDialog::Accepted);
+                                   QCOMPARE(shown, menuIcon);
+                               });
+        };
+        checkNextModal();
+        ui.RunAboutBox();
+        checkNextModal();
+        ui.RunTestSignalDialog();
+        QCOMPARE(seen.size(), 2);
+    }
+
     void testSignalDialog()
     {
         CTestSignalDlg dialog;
