@@ -111,6 +111,14 @@ void CAudioInput::OnBuffer(std::uint8_t* pBytes)
 {
     if (!m_pDecoder)
         return;
+    const int nLine = m_pRecordingLines ? m_pRecordingLines->GetSelectedIndex() : -1;
+    if (m_gaps.EndsCode(pBytes, static_cast<std::size_t>(m_nBufferLength), nLine,
+                        m_pDecoder->IsInCode()))
+    {
+        m_pDecoder->OnGap();
+        if (m_pTray)
+            m_pTray->SetTrayIdle();
+    }
     const int nStatus = m_pDecoder->ProcessBuffer(pBytes);
     if (nStatus == CToneDecoder::kCodeComplete)
     {

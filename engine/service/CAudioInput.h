@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CAudioInputGaps.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,7 +47,8 @@ public:
     // and both are built on it with the configuration of Init. The decoder stays.
     bool RebuildLines(QObject* pFrame, const std::function<void()>& fnNewMixers);
 
-    // pBytes: 256 samples, corrected in place for the DC offset.
+    // pBytes: 256 samples, corrected in place for the DC offset. A code in progress ends first
+    // where the sound stopped (CAudioInputGaps: a long silence, another recording line).
     void OnBuffer(std::uint8_t* pBytes);
     // Sound was lost before the next buffer (the device had no buffer to fill).
     void OnGap();
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<IRecordingVolume> m_pVolume;
     std::unique_ptr<CLevelMonitor> m_pLevelMonitor;
     SConfig m_config;
+    CAudioInputGaps m_gaps;
 
     CCodeDispatcher* m_pDispatcher = nullptr;
     ITrayStates* m_pTray = nullptr;

@@ -111,9 +111,10 @@ protected:
     }
 
     // A broadcast of the codes as the recording source delivers it (8-bit, 11025 Hz).
-    static std::vector<std::uint8_t> Broadcast(const std::vector<std::string>& codes)
+    static std::vector<std::uint8_t> Broadcast(const std::vector<std::string>& codes,
+                                               const zephra::SSignalTiming& timing = {})
     {
-        zephra::CSignalEncoder encoder(zephra::SSignalTiming{}, 11025, 0.5);
+        zephra::CSignalEncoder encoder(timing, 11025, 0.5);
         std::vector<std::string> symbols;
         for (const std::string& strCode : codes)
         {
@@ -545,6 +546,83 @@ TEST_F(EngineAppTest, SoundLostForWantOfABufferNeverSplicesIntoAFalseCode)
                                       sound.begin() + static_cast<long>(row.nLostTo))));
         Play(
             std::vector<std::uint8_t>(sound.begin() + static_cast<long>(row.nLostTo), sound.end()));
+        std::vector<std::string> delivered;
+        for (const SDeliveredCode& code : m_delivery.m_codes)
+            delivered.emplace_back(reinterpret_cast<const char*>(code.data.data()));
+        EXPECT_EQ(delivered, row.delivered);
+        m_pApp.reset();
+    }
+}
+
+// A broadcast cut off in the middle of a code (a channel switched) and a later code: the cut
+// code ends where the sound stopped and never runs into the next one.
+TEST_F(EngineAppTest, ACodeCutOffEndsWhereTheSoundStopped)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes first = Broadcast({"8675309"});
+    // Lead 500 ms and start pair 160 ms, then 70 ms a symbol: cut after about four symbols.
+    const Bytes cut(first.begin(), first.begin() + static_cast<long>(11025 * 0.95));
+    auto silence = [](double dSeconds)
+    { return Bytes(static_cast<std::size_t>(11025 * dSeconds), 128); };
+    auto join = [](std::initializer_list<Bytes> parts)
+    {
+        Bytes all;
+        for (const Bytes& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    // The longest pause inside a code that still decodes: 30 ms of silence after each symbol
+    // (another generator's timing; the encoder's own sends none).
+    zephra::SSignalTiming paused;
+    paused.dSymbol = 0.100;
+    paused.dGap = 0.030;
+    paused.dBridge = 0;
+    const struct
+    {
+        const char* pszName;
+        Bytes sound;
+        bool bSwitchLine; // the recording line changes after the first part
+        std::vector<std::string> delivered;
+    } cases[] = {
+        {"cut, a second of silence, the next code",
+         join({cut, silence(1), Broadcast({"60221"})}),
+         false,
+         {"60221"}},
+        {"cut, silence just past the bound",
+         join({cut, silence(0.3), Broadcast({"60221"})}),
+         false,
+         {"60221"}},
+        {"cut, another line at once", join({cut, Broadcast({"60221"})}), true, {"60221"}},
+        {"a code with 30 ms pauses between its symbols",
+         Broadcast({"8675309", "60221"}, paused),
+         false,
+         {"8675309", "60221"}},
+        {"the whole code, silence, the next",
+         join({first, silence(1), Broadcast({"60221"})}),
+         false,
+         {"8675309", "60221"}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.pszName);
+        ASSERT_TRUE(Start({"/q"}));
+        ASSERT_TRUE(WaitListening());
+        m_pApp->AddClient(11, "client", ":1.1");
+        m_delivery.m_codes.clear();
+        const std::size_t nSwitchAt = row.bSwitchLine ? cut.size() : row.sound.size();
+        Play(Bytes(row.sound.begin(), row.sound.begin() + static_cast<long>(nSwitchAt)));
+        if (row.bSwitchLine)
+        {
+            CRecordingLines* pLines = Frame().GetAudioInput()->GetRecordingLines();
+            ASSERT_NE(pLines, nullptr);
+            const int nBefore = pLines->GetSelectedIndex(); // the microphone
+            ASSERT_TRUE(m_pApp->SelectLineInput());
+            // As the frame does on the mixer's line-change notice (PulseAudio's when the default
+            // source moves; the simulated mixer reports a control change only).
+            pLines->RereadSelection();
+            ASSERT_NE(pLines->GetSelectedIndex(), nBefore);
+            Play(Bytes(row.sound.begin() + static_cast<long>(nSwitchAt), row.sound.end()));
+        }
         std::vector<std::string> delivered;
         for (const SDeliveredCode& code : m_delivery.m_codes)
             delivered.emplace_back(reinterpret_cast<const char*>(code.data.data()));
