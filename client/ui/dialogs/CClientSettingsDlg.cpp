@@ -65,7 +65,11 @@ void CClientSettingsDlg::BuildLayout()
     m_pDays = Numbered(m_pSpin->findChild<QLineEdit*>(), 1071);
     m_pSpin->setMinimumWidth(90);
     auto* pHistoryLayout = new QHBoxLayout(pHistory);
-    pHistoryLayout->addWidget(new QLabel(QStringLiteral("Days"), pHistory));
+    auto* pDaysLabel = new QLabel(QStringLiteral("Days"), pHistory);
+    // Screen readers name a control by its label: the label's buddy, or its own name.
+    pDaysLabel->setBuddy(m_pSpin);
+    m_pDays->setAccessibleName(pDaysLabel->text());
+    pHistoryLayout->addWidget(pDaysLabel);
     pHistoryLayout->addWidget(m_pSpin);
     pHistoryLayout->addStretch();
 
@@ -87,9 +91,13 @@ void CClientSettingsDlg::BuildLayout()
     m_pUseSame = Numbered(new QRadioButton(QStringLiteral("Use Same"), pBrowser), 1077);
     auto* pConnection = MakeButton(QStringLiteral("Connection..."), 1078, pBrowser);
     auto* pBrowserLayout = new QGridLayout(pBrowser);
-    pBrowserLayout->addWidget(new QLabel(QStringLiteral("Type"), pBrowser), 0, 0);
+    auto* pTypeLabel = new QLabel(QStringLiteral("Type"), pBrowser);
+    pTypeLabel->setBuddy(m_pType);
+    pBrowserLayout->addWidget(pTypeLabel, 0, 0);
     pBrowserLayout->addWidget(m_pType, 0, 1, 1, 2);
-    pBrowserLayout->addWidget(new QLabel(QStringLiteral("Path"), pBrowser), 1, 0);
+    auto* pPathLabel = new QLabel(QStringLiteral("Path"), pBrowser);
+    pPathLabel->setBuddy(m_pPathEdit);
+    pBrowserLayout->addWidget(pPathLabel, 1, 0);
     pBrowserLayout->addWidget(m_pPathEdit, 1, 1);
     pBrowserLayout->addWidget(pBrowse, 1, 2);
     auto* pWindowRow = new QHBoxLayout;
@@ -111,7 +119,9 @@ void CClientSettingsDlg::BuildLayout()
     m_pDatafileTrust->setTextFormat(Qt::PlainText);
     m_pDatafileTrust->setWordWrap(true);
     auto* pUpdateLayout = new QGridLayout(pUpdate);
-    pUpdateLayout->addWidget(new QLabel(QStringLiteral("When"), pUpdate), 0, 0);
+    auto* pWhen = new QLabel(QStringLiteral("When"), pUpdate);
+    pWhen->setBuddy(m_pPolicy);
+    pUpdateLayout->addWidget(pWhen, 0, 0);
     pUpdateLayout->addWidget(m_pPolicy, 0, 1, 1, 3);
     pUpdateLayout->addWidget(pCheckNow, 1, 2);
     pUpdateLayout->addWidget(pFirewall, 1, 3);

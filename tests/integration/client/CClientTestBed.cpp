@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
+#include <QFile>
 
 #include <csignal>
 
@@ -71,10 +72,10 @@ bool CClientTestBed::MakeUser(const QString& strName, const QStringList& args,
     return true;
 }
 
-QProcess* CClientTestBed::StartClient(const QStringList& args)
+QProcess* CClientTestBed::StartClient(const QStringList& args, const QProcessEnvironment& env)
 {
     auto pProcess = std::make_unique<QProcess>();
-    pProcess->setProcessEnvironment(Environment());
+    pProcess->setProcessEnvironment(env.isEmpty() ? Environment() : env);
     pProcess->setProcessChannelMode(QProcess::SeparateChannels);
     pProcess->start(QStringLiteral(ZEPHRA_CLIENT_PROGRAM), args);
     pProcess->waitForStarted(10000);
@@ -136,4 +137,41 @@ QString CClientTestBed::WindowPath()
     const qsizetype nStart = nAt + 12;
     return QStringLiteral("/QX7R/Window/") +
            strXml.mid(nStart, strXml.indexOf(QLatin1Char('"'), nStart) - nStart);
+}
+
+QString CClientTestBed::MakeRecordingBrowser() const
+{
+    const QString strPath = m_bed.ConfigDir() + QStringLiteral("/recording-browser/browser.sh");
+    QDir().mkpath(m_bed.ConfigDir() + QStringLiteral("/recording-browser"));
+    QFile script(strPath);
+    if (!script.open(QIODevice::WriteOnly))
+        return QString();
+    script.write("#!/bin/sh\n"
+                 "out=\"$(dirname \"$0\")/browser-$$\"\n"
+                 "printf '%s\\n' \"$0\" \"$@\" >\"$out.tmp\" && mv \"$out.tmp\" \"$out.args\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return strPath;
+}
+
+std::vector<QStringList> CClientTestBed::BrowserStarts() const
+{
+    std::vector<std::pair<qint64, QStringList>> starts;
+    const QDir dir(m_bed.ConfigDir() + QStringLiteral("/recording-browser"));
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("browser-*.args")}, QDir::Files))
+    {
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        starts.emplace_back(info.lastModified().toMSecsSinceEpoch(), lines);
+    }
+    std::sort(starts.begin(), starts.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QStringList> result;
+    for (auto& start : starts)
+        result.push_back(std::move(start.second));
+    return result;
 }

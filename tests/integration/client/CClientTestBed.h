@@ -41,12 +41,20 @@ public:
     // zephra-user create NAME in the program directory with the further arguments.
     bool MakeUser(const QString& strName, const QStringList& args, std::string& strError) const;
 
-    QProcess* StartClient(const QStringList& args = {});
+    // env: the clients' environment with changes of the test's own (empty: Environment()).
+    QProcess* StartClient(const QStringList& args = {},
+                          const QProcessEnvironment& env = QProcessEnvironment());
     // What the client printed on standard error so far.
     QString Log(QProcess& client);
     // The client is up once it owns its window's name and has registered with the engine.
     bool WaitForClient(QProcess& client, int nTimeoutMs = 30000);
     void StopClient(QProcess& client);
+
+    // A browser program that records each start: its argument vector, one per line, in a file
+    // beside it. Its path, for a user's "Other browser".
+    QString MakeRecordingBrowser() const;
+    // The argument vectors the recording browser was started with, oldest first.
+    std::vector<QStringList> BrowserStarts() const;
 
     // The user's history file as the client wrote it.
     std::vector<std::unique_ptr<CHistoryItem>> History(const QString& strName) const;
