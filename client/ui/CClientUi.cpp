@@ -13,6 +13,7 @@
 #include "CUserInfoDlg.h"
 #include "CUserProfile.h"
 #include "ILoginDialog.h"
+#include "ProgramIcon.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -52,6 +53,7 @@ private:
 CClientUi::CClientUi(std::function<CClientApp&()> fnApp)
     : m_fnApp(std::move(fnApp)), m_pLogin(std::make_unique<CLoginAdapter>(*this))
 {
+    SetProgramIcon(EProgramIcon::Client);
 }
 
 CClientUi::~CClientUi()

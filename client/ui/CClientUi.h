@@ -12,7 +12,8 @@ class CClientApp;
 class CLoginDlg;
 
 // The client's windows on screen: the skinned main window and its history window, and the
-// dialogs, each bound to the application's profile, browser list and actions.
+// dialogs, each bound to the application's profile, browser list and actions. Every window
+// carries the client's menu icon.
 class CClientUi : public IClientUi
 {
 public:
