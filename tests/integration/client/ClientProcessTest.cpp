@@ -426,7 +426,7 @@ TEST_F(ClientProcess, AKilledEngineIsReplacedAndTheStatusLineSaysSo)
         << Log(*pClient).toStdString();
     const QString strLog = Log(*pClient);
     const qsizetype nLost =
-        strLog.indexOf(QLatin1String("status line: Zephra engine lost - reconnecting..."));
+        strLog.indexOf(QLatin1String("status line: Engine lost - reconnecting..."));
     EXPECT_GE(nLost, 0) << strLog.toStdString();
     EXPECT_LT(nLost, strLog.indexOf(QLatin1String("status line: Reconnected to Zephra engine")));
 
