@@ -65,8 +65,8 @@ const char kUsage[] =
     "Installs the downloaded datafile PATH over the client's datafile URLDAT10.ZPR, keeps the\n"
     "previous one as URLDAT10.ZP$ and makes a running client reload. A signature PATH.minisig\n"
     "beside it must verify and is installed with it; without one the datafile is installed\n"
-    "unsigned. A relative PATH names a file in the client's program directory. The whole\n"
-    "command line is the path: a file named like the option below is given as ./--help.\n"
+    "unsigned. A relative PATH is taken in the current directory. The whole command line\n"
+    "is the path: a file named like the option below is given as ./--help.\n"
     "  -h, --help    show this text and end (as the only argument)\n";
 
 } // namespace
