@@ -1,6 +1,7 @@
 #include "CCfgWizStep1.h"
 #include "CLineScanRunner.h"
 #include "CPulseTestDaemon.h"
+#include "CWizMixerLine.h"
 #include "TestApplication.h"
 #include "audio/mixer/MixerApi.h"
 #include "audio/wavein/WaveIn.h"
@@ -304,26 +305,37 @@ TEST_F(WizardPulseStereo, AScanKeepsEachChannelAndLeavesALineItDidNotRaiseAlone)
     CLineScanRunner runner;
     SWizardToScan wizard(runner);
     m_bed.Feed({"tv"});
-    std::vector<int> tvLoudest{0, 0};
-    std::set<std::vector<int>> loudSeen;
+    // Watched through the mixer layer on the scan's own thread while it runs: a pactl started
+    // from here would hold up the scan's buffers on a loaded machine. Sources: the null sink's
+    // monitor, tv, loud.
+    auto channels = [](DWORD dwSource)
+    {
+        CWizMixerLine line;
+        std::vector<LONG> volumes;
+        if (line.Read(0, MIXER_OBJECTF_MIXER, 0, dwSource, true))
+            line.GetChannelVolumes(volumes);
+        return volumes;
+    };
+    std::vector<LONG> tvLoudest{0, 0};
+    std::set<std::vector<LONG>> loudSeen;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout,
                      [&]
                      {
-                         const std::vector<int> tv = m_bed.Volumes("tv");
+                         const std::vector<LONG> tv = channels(1);
                          if (tv.size() == 2 && tv[1] > tvLoudest[1])
                              tvLoudest = tv;
-                         loudSeen.insert(m_bed.Volumes("loud"));
+                         loudSeen.insert(channels(2));
                      });
-    poll.start(250);
+    poll.start(50);
     wizard.sheet.PressNext();
     poll.stop();
     ASSERT_NE(dynamic_cast<CCfgScanFinit1*>(wizard.sheet.GetActivePage()), nullptr)
         << wizard.sheet.GetActivePage()->ClassName();
     // Raised with its balance (the louder channel to 30000), then put back channel by channel.
-    EXPECT_EQ(tvLoudest, (std::vector<int>{23077, 30000}));
+    EXPECT_EQ(tvLoudest, (std::vector<LONG>{23077, 30000}));
     EXPECT_EQ(m_bed.Volumes("tv"), (std::vector<int>{20000, 26000}));
     // Above 30000 already: never written.
-    EXPECT_EQ(loudSeen, (std::set<std::vector<int>>{{40000, 50000}}));
+    EXPECT_EQ(loudSeen, (std::set<std::vector<LONG>>{{39999, 49999}})); // on the mixer's scale
     EXPECT_EQ(m_bed.Volumes("loud"), (std::vector<int>{40000, 50000}));
 }
