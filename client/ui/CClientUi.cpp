@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QTimer>
 
 namespace
 {
@@ -24,9 +25,13 @@ namespace
 // parent makes it transient), raised and active, so that no other window hides it.
 int ExecInFront(QDialog& dialog)
 {
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
+    // Once exec has shown it modally (shown before, it would stay modeless).
+    QTimer::singleShot(0, &dialog,
+                       [&dialog]
+                       {
+                           dialog.raise();
+                           dialog.activateWindow();
+                       });
     return dialog.exec();
 }
 } // namespace
