@@ -61,8 +61,8 @@ std::string DamagedCopyName(const std::string& strFileName, std::int64_t nNow, i
 
 // "NAME.HST was damaged. ...": what the user is told when the copy was kept.
 inline constexpr const char* kFormatHistoryDamaged =
-    "Your history file %s was damaged. The %s items that could still be read are kept in your "
-    "history; the damaged file was saved as \"%s\".";
+    "Your history file %s was damaged. Items that could still be read and are kept in your "
+    "history: %s. The damaged file was saved as \"%s\".";
 
 // The file image of a list, and its reading. Items are read up to the end of the image, each
 // checked by the rules its writer keeps (texts in the writer's length form and within the

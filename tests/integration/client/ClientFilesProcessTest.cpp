@@ -139,7 +139,7 @@ TEST_F(ClientFilesProcess, DamagedHistoryKeepsItsItemsACopyAndOneMessage)
     QThread::msleep(300);
     const QString strLog = m_clients.Log(*pClient);
     EXPECT_EQ(strLog.count(strMessage), 1) << strLog.toStdString();
-    EXPECT_TRUE(strLog.contains(QStringLiteral("The 59 items")));
+    EXPECT_TRUE(strLog.contains(QStringLiteral("kept in your history: 59.")));
     EXPECT_TRUE(strLog.contains(Path(copies[0])));
 }
 

@@ -284,7 +284,7 @@ TEST(HistoryDamageTest, DamagedFileIsKeptOnceAndTheUserToldOnce)
     ASSERT_EQ(messages.Entries().size(), 1u);
     const std::string& strText = messages.Entries()[0].strText;
     EXPECT_NE(strText.find("Ann.HST"), std::string::npos) << strText;
-    EXPECT_NE(strText.find(" 59 "), std::string::npos) << strText;
+    EXPECT_NE(strText.find("history: 59."), std::string::npos) << strText;
     EXPECT_NE(strText.find(dir.Path() + "/" + copies[0]), std::string::npos) << strText;
 
     // The file now holds what was read, and reads clean: no second copy at the next start.
