@@ -50,6 +50,41 @@ CClientSettingsDlg::CClientSettingsDlg(CUserProfile& profile, CBrowserList& brow
             &CClientSettingsDlg::ShowSelectedBrowser);
 }
 
+QGroupBox* CClientSettingsDlg::BuildBrowserGroup()
+{
+    auto* pBrowser = new QGroupBox(QStringLiteral("Browser Settings"), this);
+    m_pType = Numbered(new QComboBox(pBrowser), 1073);
+    m_pType->setEditable(false);
+    m_pPathEdit = Numbered(new QLineEdit(pBrowser), 1074);
+    m_pPathEdit->setMinimumWidth(220);
+    auto* pBrowse = MakeButton(QStringLiteral("..."), 1075, pBrowser);
+    pBrowse->setFixedWidth(pBrowse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
+    m_pOpenNew = Numbered(new QRadioButton(QStringLiteral("Open New"), pBrowser), 1076);
+    m_pUseSame = Numbered(new QRadioButton(QStringLiteral("Use Same"), pBrowser), 1077);
+    auto* pConnection = MakeButton(QStringLiteral("Connection..."), 1078, pBrowser);
+    auto* pBrowserLayout = new QGridLayout(pBrowser);
+    auto* pTypeLabel = new QLabel(QStringLiteral("Type"), pBrowser);
+    pTypeLabel->setBuddy(m_pType);
+    pBrowserLayout->addWidget(pTypeLabel, 0, 0);
+    pBrowserLayout->addWidget(m_pType, 0, 1, 1, 2);
+    auto* pPathLabel = new QLabel(QStringLiteral("Path"), pBrowser);
+    pPathLabel->setBuddy(m_pPathEdit);
+    pBrowserLayout->addWidget(pPathLabel, 1, 0);
+    pBrowserLayout->addWidget(m_pPathEdit, 1, 1);
+    pBrowserLayout->addWidget(pBrowse, 1, 2);
+    auto* pWindowRow = new QHBoxLayout;
+    pWindowRow->addWidget(m_pOpenNew);
+    pWindowRow->addWidget(m_pUseSame);
+    pWindowRow->addStretch();
+    pWindowRow->addWidget(pConnection);
+    pBrowserLayout->addLayout(pWindowRow, 2, 0, 1, 3);
+    pBrowserLayout->setColumnStretch(1, 1);
+
+    connect(pBrowse, &QPushButton::clicked, this, &CClientSettingsDlg::OnBrowse);
+    connect(pConnection, &QPushButton::clicked, this, &CClientSettingsDlg::OnConnection);
+    return pBrowser;
+}
+
 void CClientSettingsDlg::BuildLayout()
 {
     auto* pMode = new QGroupBox(QStringLiteral("Zephra Mode"), this);
@@ -80,33 +115,7 @@ void CClientSettingsDlg::BuildLayout()
     pUserLayout->addWidget(pSelect);
     pUserLayout->addWidget(pEditUser);
 
-    auto* pBrowser = new QGroupBox(QStringLiteral("Browser Settings"), this);
-    m_pType = Numbered(new QComboBox(pBrowser), 1073);
-    m_pType->setEditable(false);
-    m_pPathEdit = Numbered(new QLineEdit(pBrowser), 1074);
-    m_pPathEdit->setMinimumWidth(220);
-    auto* pBrowse = MakeButton(QStringLiteral("..."), 1075, pBrowser);
-    pBrowse->setFixedWidth(pBrowse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
-    m_pOpenNew = Numbered(new QRadioButton(QStringLiteral("Open New"), pBrowser), 1076);
-    m_pUseSame = Numbered(new QRadioButton(QStringLiteral("Use Same"), pBrowser), 1077);
-    auto* pConnection = MakeButton(QStringLiteral("Connection..."), 1078, pBrowser);
-    auto* pBrowserLayout = new QGridLayout(pBrowser);
-    auto* pTypeLabel = new QLabel(QStringLiteral("Type"), pBrowser);
-    pTypeLabel->setBuddy(m_pType);
-    pBrowserLayout->addWidget(pTypeLabel, 0, 0);
-    pBrowserLayout->addWidget(m_pType, 0, 1, 1, 2);
-    auto* pPathLabel = new QLabel(QStringLiteral("Path"), pBrowser);
-    pPathLabel->setBuddy(m_pPathEdit);
-    pBrowserLayout->addWidget(pPathLabel, 1, 0);
-    pBrowserLayout->addWidget(m_pPathEdit, 1, 1);
-    pBrowserLayout->addWidget(pBrowse, 1, 2);
-    auto* pWindowRow = new QHBoxLayout;
-    pWindowRow->addWidget(m_pOpenNew);
-    pWindowRow->addWidget(m_pUseSame);
-    pWindowRow->addStretch();
-    pWindowRow->addWidget(pConnection);
-    pBrowserLayout->addLayout(pWindowRow, 2, 0, 1, 3);
-    pBrowserLayout->setColumnStretch(1, 1);
+    QGroupBox* pBrowser = BuildBrowserGroup();
 
     auto* pUpdate = new QGroupBox(QStringLiteral("Datafile Update"), this);
     m_pPolicy = Numbered(new QComboBox(pUpdate), 1079);
@@ -146,8 +155,6 @@ void CClientSettingsDlg::BuildLayout()
     pMain->addLayout(pColumns);
     pMain->addLayout(pButtons);
 
-    connect(pBrowse, &QPushButton::clicked, this, &CClientSettingsDlg::OnBrowse);
-    connect(pConnection, &QPushButton::clicked, this, &CClientSettingsDlg::OnConnection);
     connect(pEditUser, &QPushButton::clicked, this, &CClientSettingsDlg::OnEditUser);
     connect(pFirewall, &QPushButton::clicked, this, &CClientSettingsDlg::OnFirewall);
     connect(pSelect, &QPushButton::clicked, this, &CClientSettingsDlg::OnSelectUser);

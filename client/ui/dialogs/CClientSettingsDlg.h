@@ -12,6 +12,7 @@ class CUserProfile;
 class IClientActions;
 class IClock;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -57,6 +58,8 @@ public slots:
 
 private:
     void BuildLayout();
+    // The group "Browser Settings": type, path and its browse button, new or same window.
+    QGroupBox* BuildBrowserGroup();
     void ShowProfile();
     void ShowSelectedBrowser();
     CBrowserEntry* SelectedBrowser() const;
