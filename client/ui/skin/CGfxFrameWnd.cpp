@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 #include <QPainterPath>
 
 #include <string>
@@ -43,7 +44,6 @@ QString FirstLine(const std::string& strText)
 
 CGfxFrameWnd::CGfxFrameWnd()
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -123,6 +123,9 @@ bool CGfxFrameWnd::CreateSkinned(QWidget* pParent, int x, int y, int nRight, int
 
     const Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
     setParent(pParent, flags);
+    // Outside the shape the window is transparent: a Wayland compositor takes the mask only as
+    // the input region and shows the whole buffer, so the corners must carry no colour.
+    setAttribute(Qt::WA_TranslucentBackground);
     if (pParent == nullptr)
     {
         setWindowTitle(FirstLine(ClientStrings().Get(IDS_CLIENT_TITLE)));
@@ -152,6 +155,10 @@ void CGfxFrameWnd::PaintFace(QPainter&) {}
 void CGfxFrameWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // Qt clips painting to the mask only where the window system cuts the window itself (X11):
+    // the corners stay transparent for a compositor that shows the whole buffer.
+    if (!m_region.isEmpty())
+        painter.setClipRegion(m_region);
     if (m_bmpBackground.IsEmpty())
         painter.fillRect(rect(), Qt::black);
     else
@@ -190,7 +197,9 @@ void CGfxFrameWnd::mousePressEvent(QMouseEvent* pEvent)
         return;
     }
     m_ptAnchor = point;
-    m_bDragging = true;
+    // Where the window manager or the compositor can move the window (always on Wayland, where
+    // a program cannot place its windows), it takes the drag; else the window follows the mouse.
+    m_bDragging = windowHandle() == nullptr || !windowHandle()->startSystemMove();
 }
 
 void CGfxFrameWnd::mouseMoveEvent(QMouseEvent* pEvent)
