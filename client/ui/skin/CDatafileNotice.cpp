@@ -14,6 +14,8 @@ CDatafileNotice::CDatafileNotice(QWidget* pOwner, const QString& strText)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("datafileNotice"));
+    // Read as a tool tip with its text (SkinAccessibility.cpp).
+    setAccessibleName(m_strText);
     setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     const QFontMetrics metrics(font());
     const QSize size(metrics.horizontalAdvance(m_strText) + 8, metrics.height() + 4);

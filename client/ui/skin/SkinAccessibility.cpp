@@ -134,6 +134,8 @@ QAccessibleInterface* SkinAccessibleFactory(const QString& strClass, QObject* pO
         return new QAccessibleWidget(pWidget, QAccessible::Window);
     if (strClass == QLatin1String("CSkinStatusText"))
         return new QAccessibleWidget(pWidget, QAccessible::StatusBar);
+    if (strClass == QLatin1String("CDatafileNotice"))
+        return new QAccessibleWidget(pWidget, QAccessible::ToolTip);
     if (strClass == QLatin1String("CRecentListWnd"))
         return new CRecentListAccessible(static_cast<CRecentListWnd*>(pWidget));
     return nullptr;

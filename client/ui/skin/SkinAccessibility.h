@@ -6,7 +6,7 @@ class CRecentListWnd;
 
 // What a screen reader reads of the skinned windows, which Qt's own accessibility does not
 // know: the frames are windows named by their titles, a painted text line is a status line,
-// and the recent list is a list with an item per recent code.
+// the recent list is a list with an item per recent code, and the datafile notice a tool tip.
 void InstallSkinAccessibility();
 
 // The recent list's items changed (count and names).

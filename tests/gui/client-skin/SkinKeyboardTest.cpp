@@ -417,10 +417,15 @@ void SkinKeyboardTest::everyControlHasANameAndARole()
         QCOMPARE(pIface->childCount(), pWindow == pHistory ? 7 : 9);
     }
 
-    // The status line tells its new text.
+    // The status line tells its new text; the datafile notice is a tool tip with its text.
     logic.m_strStatus = "Launching...";
     wnd.Invalidate();
     QCOMPARE(Accessible(wnd.StatusText())->text(QAccessible::Name), QStringLiteral("Launching..."));
+    wnd.ShowDatafileNotice("The Zephra datafile was succesfully updated");
+    QAccessibleInterface* pNotice = Accessible(wnd.DatafileNotice());
+    QCOMPARE(pNotice->role(), QAccessible::ToolTip);
+    QCOMPARE(pNotice->text(QAccessible::Name),
+             QStringLiteral("The Zephra datafile was succesfully updated"));
 }
 
 void SkinKeyboardTest::screenReaderPressAndListItems()
