@@ -231,50 +231,66 @@ private:
             CSimMixerDriver::SState state;
             state.bFailGet = obj.value("failGet").toBool(false);
             state.bFailSet = obj.value("failSet").toBool(false);
-            if (IsListType(mxc.dwControlType))
-            {
-                const QJsonArray items = obj.value("items").toArray();
-                const QJsonArray selected = obj.value("selected").toArray();
-                for (const QJsonValue& item : items)
-                {
-                    const QString strItem = item.toString();
-                    const SMixerLineDesc* pSource = nullptr;
-                    for (const SMixerLineDesc& source : dest.sources)
-                        if (strItem == QLatin1String(source.mxl.szName))
-                            pSource = &source;
-                    if (!pSource)
-                    {
-                        Fail("selector item \"" + strItem.toStdString() + "\" names no source");
-                        return false;
-                    }
-                    MIXERCONTROLDETAILS_LISTTEXT text{};
-                    text.dwParam1 = pSource->mxl.dwLineID;
-                    text.dwParam2 = pSource->mxl.dwComponentType;
-                    CopyName(text.szName, sizeof text.szName, pSource->mxl.szName);
-                    control.items.push_back(text);
-                    state.values.push_back(selected.contains(item) ? 1 : 0);
-                }
-                mxc.cMultipleItems = static_cast<DWORD>(control.items.size());
-                mxc.fdwControl |= MIXERCONTROL_CONTROLF_MULTIPLE;
-            }
-            else if (obj.value("value").isArray())
-            {
-                // A value per channel: the control is not uniform.
-                for (const QJsonValue& channel : obj.value("value").toArray())
-                    state.values.push_back(static_cast<LONG>(channel.toDouble(0)));
-                if (state.values.size() != line.mxl.cChannels)
-                {
-                    Fail("a control of \"" + std::string(line.mxl.szName) +
-                         "\" has not one value per channel");
-                    return false;
-                }
-                mxc.fdwControl = 0;
-            }
-            else
-                state.values.push_back(static_cast<LONG>(obj.value("value").toDouble(0)));
+            if (!Values(obj, dest, line, control, state))
+                return false;
             m_pDriver->m_state[mxc.dwControlID] = std::move(state);
             line.controls.push_back(std::move(control));
         }
+        return true;
+    }
+
+    // The values of a control: a list control's items (by source name) and flags, one value per
+    // channel (a control that is not uniform), or one value.
+    bool Values(const QJsonObject& obj, const SMixerDestinationDesc& dest,
+                const SMixerLineDesc& line, SMixerControlDesc& control,
+                CSimMixerDriver::SState& state)
+    {
+        MIXERCONTROL& mxc = control.mxc;
+        if (IsListType(mxc.dwControlType))
+            return ListItems(obj, dest, control, state);
+        if (!obj.value("value").isArray())
+        {
+            state.values.push_back(static_cast<LONG>(obj.value("value").toDouble(0)));
+            return true;
+        }
+        for (const QJsonValue& channel : obj.value("value").toArray())
+            state.values.push_back(static_cast<LONG>(channel.toDouble(0)));
+        if (state.values.size() != line.mxl.cChannels)
+        {
+            Fail("a control of \"" + std::string(line.mxl.szName) +
+                 "\" has not one value per channel");
+            return false;
+        }
+        mxc.fdwControl = 0;
+        return true;
+    }
+
+    bool ListItems(const QJsonObject& obj, const SMixerDestinationDesc& dest,
+                   SMixerControlDesc& control, CSimMixerDriver::SState& state)
+    {
+        const QJsonArray items = obj.value("items").toArray();
+        const QJsonArray selected = obj.value("selected").toArray();
+        for (const QJsonValue& item : items)
+        {
+            const QString strItem = item.toString();
+            const SMixerLineDesc* pSource = nullptr;
+            for (const SMixerLineDesc& source : dest.sources)
+                if (strItem == QLatin1String(source.mxl.szName))
+                    pSource = &source;
+            if (!pSource)
+            {
+                Fail("selector item \"" + strItem.toStdString() + "\" names no source");
+                return false;
+            }
+            MIXERCONTROLDETAILS_LISTTEXT text{};
+            text.dwParam1 = pSource->mxl.dwLineID;
+            text.dwParam2 = pSource->mxl.dwComponentType;
+            CopyName(text.szName, sizeof text.szName, pSource->mxl.szName);
+            control.items.push_back(text);
+            state.values.push_back(selected.contains(item) ? 1 : 0);
+        }
+        control.mxc.cMultipleItems = static_cast<DWORD>(control.items.size());
+        control.mxc.fdwControl |= MIXERCONTROL_CONTROLF_MULTIPLE;
         return true;
     }
 
