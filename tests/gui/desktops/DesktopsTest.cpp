@@ -151,8 +151,6 @@ QStringList CutTexts(QWidget& window)
     return cut;
 }
 
-} // namespace
-
 // Runs xdotool on the X server of the compositor with a pointer; false when it failed.
 bool Xdotool(const QStringList& args)
 {
@@ -178,6 +176,8 @@ public:
     }
     int m_nPresses = 0;
 };
+
+} // namespace
 
 class CDesktopsTest : public QObject
 {
