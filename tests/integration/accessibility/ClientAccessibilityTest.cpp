@@ -1,7 +1,7 @@
 // The real ZPR on a private X server as a screen reader meets it: every control of the main
 // window, the history window and the settings and user information dialogs read by name and
-// role through AT-SPI, and the main and history windows driven with the keyboard alone, up to a
-// history item opened in a recording browser.
+// role through AT-SPI, and the main and history windows driven with the keyboard alone, up to
+// a recent and a history item opened in a recording browser.
 #include "CAccessibilityBus.h"
 #include "CClientTestBed.h"
 #include "CClock.h"
@@ -42,8 +42,8 @@ public:
         ASSERT_TRUE(m_a11y.Start(m_clients.Environment(), strError)) << strError;
     }
 
-    // A LAN user who is never asked to update, with the recording browser, and a history of
-    // three pages (newest first).
+    // A LAN user in Collect URL mode who is never asked to update, with the recording browser,
+    // and a history of three pages (newest first).
     void MakeUserWithHistory(const QString& strName)
     {
         std::string strError;
@@ -51,7 +51,8 @@ public:
             strName,
             {QStringLiteral("--connection"), QStringLiteral("2"), QStringLiteral("--update"),
              QStringLiteral("2"), QStringLiteral("--browser"), QStringLiteral("5"),
-             QStringLiteral("--browser-path"), m_clients.MakeRecordingBrowser()},
+             QStringLiteral("--browser-path"), m_clients.MakeRecordingBrowser(),
+             QStringLiteral("--collect")},
             strError))
             << strError;
         CUserHistory history(strName.toStdString(), m_clients.Home().toStdString(), 30,
@@ -132,19 +133,30 @@ public:
 
 } // namespace
 
-TEST_F(ClientAccessibility, EveryWindowReadsByNameAndTheKeyboardOpensAHistoryItem)
+TEST_F(ClientAccessibility, EveryWindowReadsByNameAndTheKeyboardOpensRecentAndHistoryItems)
 {
     MakeUserWithHistory(QStringLiteral("Anna"));
     QProcess* pClient = StartReadableClient();
     ASSERT_TRUE(m_clients.WaitForClient(*pClient)) << m_clients.Log(*pClient).toStdString();
     const qint64 nPid = pClient->processId();
 
-    // The main window: its buttons, the recent list and the status line.
+    // A broadcast code, collected: the shipped datafile's example page in the recent list.
+    std::vector<std::uint8_t> broadcast;
+    std::string strError;
+    ASSERT_TRUE(m_clients.Bed().MakeBroadcast({QStringLiteral("9123454")}, broadcast, strError))
+        << strError;
+    broadcast.insert(broadcast.end(), 11025, 128);
+    ASSERT_TRUE(m_clients.Bed().Play(broadcast));
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_clients.History(QStringLiteral("Anna")).size() == 4; }, 60000))
+        << m_clients.Log(*pClient).toStdString();
+
+    // The main window: its buttons, the recent list with its item and the status line.
     const QStringList main = ReadWindow(nPid, QStringLiteral("Zephra"));
     for (const char* pszControl :
          {"push button\tSettings", "push button\tHistory", "push button\tHelp",
           "push button\tClose", "push button\tHome page", "push button\tMinimize",
-          "list\tRecent items", "status bar\tWelcome Anna..."})
+          "list\tRecent items", "list item\tExample home page", "status bar\tWelcome Anna..."})
         EXPECT_TRUE(main.contains(QString::fromUtf8(pszControl)))
             << pszControl << " not in\n"
             << main.join(QLatin1Char('\n')).toStdString();
@@ -174,9 +186,20 @@ TEST_F(ClientAccessibility, EveryWindowReadsByNameAndTheKeyboardOpensAHistoryIte
     ASSERT_TRUE(FocusWindow(QStringLiteral("Zephra")));
     ASSERT_TRUE(FocusIs(nPid, "push button", QStringLiteral("Settings")));
 
+    // The recent list from the keyboard: four Tabs down the left column, Enter opens its item.
+    Keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+          QStringLiteral("Tab")});
+    ASSERT_TRUE(FocusIs(nPid, "list item", QStringLiteral("Example home page")));
+    Keys({QStringLiteral("Return")});
+    ASSERT_TRUE(WaitUntil([&] { return m_clients.BrowserStarts().size() == 1; }, 20000))
+        << m_clients.Log(*pClient).toStdString();
+    EXPECT_EQ(m_clients.BrowserStarts().back().mid(1),
+              QStringList{QStringLiteral("https://www.example.com/")});
+
     // The history window from the keyboard: its list takes the focus, Down and Enter open the
-    // second page in the browser, Escape goes back.
-    Keys({QStringLiteral("Tab"), QStringLiteral("space")});
+    // second line's page in the browser, Escape goes back.
+    Keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
+          QStringLiteral("space")});
     const QStringList history = ReadWindow(nPid, QStringLiteral("History"));
     for (const char* pszControl :
          {"push button\tDelete", "push button\tHelp", "push button\tBack", "list\tHistory",
@@ -185,13 +208,13 @@ TEST_F(ClientAccessibility, EveryWindowReadsByNameAndTheKeyboardOpensAHistoryIte
             << pszControl << " not in\n"
             << history.join(QLatin1Char('\n')).toStdString();
     Keys({QStringLiteral("Down")});
-    ASSERT_TRUE(FocusIs(nPid, "list item", QStringLiteral("Page two")));
+    ASSERT_TRUE(FocusIs(nPid, "list item", QStringLiteral("Page three")));
     Keys({QStringLiteral("Return")});
-    ASSERT_TRUE(WaitUntil([&] { return !m_clients.BrowserStarts().empty(); }, 20000))
+    ASSERT_TRUE(WaitUntil([&] { return m_clients.BrowserStarts().size() == 2; }, 20000))
         << m_clients.Log(*pClient).toStdString();
-    EXPECT_EQ(m_clients.BrowserStarts().front().mid(1),
-              QStringList{QStringLiteral("https://www.example.com/two")});
+    EXPECT_EQ(m_clients.BrowserStarts().back().mid(1),
+              QStringList{QStringLiteral("https://www.example.com/three")});
     Keys({QStringLiteral("Escape")});
     ASSERT_TRUE(FocusIs(nPid, "push button", QStringLiteral("History")));
-    EXPECT_EQ(m_clients.BrowserStarts().size(), 1u);
+    EXPECT_EQ(m_clients.BrowserStarts().size(), 2u);
 }
