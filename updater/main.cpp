@@ -2,6 +2,7 @@
 // previous one as its backup and makes a running client reload.
 
 #include "CUpdaterApp.h"
+#include "ProgramIcon.h"
 #include "ToolOptions.h"
 
 #include "buswindow/CBusWindow.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
     else
         pApp = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zprupdate"));
+    // Its boxes carry the icon of the client whose datafile it installs.
+    SetProgramIcon(EProgramIcon::Client);
 
     CScreenMessageService screenMessages;
     CScriptedConsoleMessages consoleMessages(std::getenv("ZEPHRA_MESSAGE_ANSWERS"));

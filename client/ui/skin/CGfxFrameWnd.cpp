@@ -1,6 +1,7 @@
 #include "CGfxFrameWnd.h"
 
 #include "ClientStrings.h"
+#include "ProgramIcon.h"
 
 #include <QBitmap>
 #include <QEvent>
@@ -8,14 +9,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
-#include <QPainterPath>
 
 #include <string>
 
 namespace
 {
 
-// Control colours: edits and lists green on black, statics grey on black.
+// Control colours of the skin's own controls: edits and lists green on black, statics grey on
+// black.
 constexpr const char* kControlColours =
     "QLineEdit, QTextEdit, QPlainTextEdit, QListWidget, QListView, QComboBox, QSpinBox"
     " { color: rgb(0, 255, 0); background-color: black; }"
@@ -33,6 +34,9 @@ constexpr const char* kControlColours =
     " QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical"
     " { width: 4px; height: 4px; background: rgb(150, 164, 182); }"
     " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }";
+
+// Set on a control that carries the skin's colours.
+constexpr const char* kSkinColoured = "zephraSkinColoured";
 
 QString FirstLine(const std::string& strText)
 {
@@ -66,34 +70,7 @@ QRegion CGfxFrameWnd::RoundRegion(int nWidth, int nHeight)
 
 QIcon CGfxFrameWnd::ProgramIcon()
 {
-    QIcon icon;
-    for (int nSize : {16, 32, 48})
-    {
-        QPixmap pixmap(nSize, nSize);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal s = nSize;
-        QLinearGradient face(0, 0, 0, s);
-        face.setColorAt(0, QColor(58, 68, 82));
-        face.setColorAt(1, QColor(16, 20, 26));
-        painter.setPen(QPen(QColor(110, 130, 150), s / 24.0));
-        painter.setBrush(face);
-        painter.drawRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s / 5, s / 5);
-        // The mark: a Z whose middle stroke is a wave.
-        QPainterPath path;
-        path.moveTo(s * 0.25, s * 0.28);
-        path.lineTo(s * 0.75, s * 0.28);
-        path.cubicTo(s * 0.55, s * 0.40, s * 0.62, s * 0.58, s * 0.25, s * 0.72);
-        path.lineTo(s * 0.75, s * 0.72);
-        painter.setPen(
-            QPen(QColor(0, 230, 90), s / 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return ::ProgramIcon(EProgramIcon::Client);
 }
 
 void CGfxFrameWnd::AddButton(int nUpId, int nDownId, std::int32_t nCommand, int x, int y)
@@ -134,13 +111,19 @@ bool CGfxFrameWnd::CreateSkinned(QWidget* pParent, int x, int y, int nRight, int
     setFixedSize(nWidth, nHeight);
     move(x, y);
     setMask(m_region);
-    ApplyControlColours();
     return true;
 }
 
-void CGfxFrameWnd::ApplyControlColours()
+void CGfxFrameWnd::ColourControl(QObject* pChild)
 {
-    setStyleSheet(QString::fromLatin1(kControlColours));
+    // The skin's colours go on the frame's own controls, never on the frame: a style sheet on
+    // the frame would reach every dialog and message box that has the frame as its parent.
+    auto* pWidget = qobject_cast<QWidget*>(pChild);
+    if (pWidget == nullptr || pWidget->isWindow() || pWidget->property(kSkinColoured).toBool())
+        return;
+    pWidget->setProperty(kSkinColoured, true);
+    // A control's own rules come after the skin's, so they win.
+    pWidget->setStyleSheet(QString::fromLatin1(kControlColours) + pWidget->styleSheet());
 }
 
 void CGfxFrameWnd::OnButton(int) {}
@@ -238,5 +221,7 @@ bool CGfxFrameWnd::event(QEvent* pEvent)
     // or of the window repaints the face.
     if (pEvent->type() == QEvent::ApplicationPaletteChange)
         RepaintSkin();
+    else if (pEvent->type() == QEvent::ChildPolished)
+        ColourControl(static_cast<QChildEvent*>(pEvent)->child());
     return QWidget::event(pEvent);
 }

@@ -45,7 +45,7 @@ public:
 
     // The rounded-rectangle region of a window of that size.
     static QRegion RoundRegion(int nWidth, int nHeight);
-    // The program icon (icon 128).
+    // The program icon (icon 128): the client's menu icon.
     static QIcon ProgramIcon();
 
 protected:
@@ -65,7 +65,7 @@ protected:
 
 private:
     CSkinButton* ButtonAt(const QPoint& point) const;
-    void ApplyControlColours();
+    void ColourControl(QObject* pChild);
 
     CSkinButtonList m_buttons;
     CSkinBitmap m_bmpBackground;
