@@ -39,6 +39,18 @@ std::vector<std::uint8_t> Sound(std::size_t nFrames, int nChannels)
     return bytes;
 }
 
+// The volume of each channel of source dwSource of mixer device 0, read through the mixer layer:
+// a scan's volumes are watched this way on the scan's own thread while it runs, since a pactl
+// started from there holds up the scan's buffers on a loaded machine.
+std::vector<LONG> LayerVolumes(DWORD dwSource)
+{
+    CWizMixerLine line;
+    std::vector<LONG> volumes;
+    if (line.Read(0, MIXER_OBJECTF_MIXER, 0, dwSource, true))
+        line.GetChannelVolumes(volumes);
+    return volumes;
+}
+
 // The daemon's lines (monitor, line_in, microphone, cd) fed in real time while a test runs:
 // sound into the lines named, silence into the others; the mixer and the recording go to the
 // daemon.
@@ -247,7 +259,12 @@ TEST_F(WizardPulse, SoundInOneLineIsShownAndNextMakesItTheDefaultSource)
     int nHighest = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout,
-                     [&] { nHighest = std::max(nHighest, m_bed.Volume("line_in")); });
+                     [&]
+                     {
+                         const std::vector<LONG> volumes = LayerVolumes(1); // line_in
+                         if (volumes.size() == 1)
+                             nHighest = std::max(nHighest, static_cast<int>(volumes[0]));
+                     });
     poll.start(100);
     wizard.sheet.PressNext();
     poll.stop();
@@ -305,27 +322,17 @@ TEST_F(WizardPulseStereo, AScanKeepsEachChannelAndLeavesALineItDidNotRaiseAlone)
     CLineScanRunner runner;
     SWizardToScan wizard(runner);
     m_bed.Feed({"tv"});
-    // Watched through the mixer layer on the scan's own thread while it runs: a pactl started
-    // from here would hold up the scan's buffers on a loaded machine. Sources: the null sink's
-    // monitor, tv, loud.
-    auto channels = [](DWORD dwSource)
-    {
-        CWizMixerLine line;
-        std::vector<LONG> volumes;
-        if (line.Read(0, MIXER_OBJECTF_MIXER, 0, dwSource, true))
-            line.GetChannelVolumes(volumes);
-        return volumes;
-    };
+    // Sources: the null sink's monitor, tv, loud.
     std::vector<LONG> tvLoudest{0, 0};
     std::set<std::vector<LONG>> loudSeen;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout,
                      [&]
                      {
-                         const std::vector<LONG> tv = channels(1);
+                         const std::vector<LONG> tv = LayerVolumes(1);
                          if (tv.size() == 2 && tv[1] > tvLoudest[1])
                              tvLoudest = tv;
-                         loudSeen.insert(channels(2));
+                         loudSeen.insert(LayerVolumes(2));
                      });
     poll.start(50);
     wizard.sheet.PressNext();
