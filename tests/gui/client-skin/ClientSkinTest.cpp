@@ -8,6 +8,7 @@
 #include "CUserHistory.h"
 #include "HistoryTestSupport.h"
 #include "IMainFrameLogic.h"
+#include "MainWindowTestSupport.h"
 #include "messages/MessageService.h"
 
 #include <QApplication>
@@ -30,48 +31,7 @@ using namespace zephra::platform;
 namespace
 {
 
-// The main frame's logic as the windows see it: records what they ask of it.
-class CFakeLogic : public IMainFrameLogic
-{
-public:
-    CFakeLogic() : m_user("Ann", m_dir.Path(), 30, m_clock), m_recent(m_host, m_clock)
-    {
-        m_host.m_pUser = &m_user;
-    }
-
-    const std::string& StatusText() const override { return m_strStatus; }
-    void OnPaint() override { ++m_nPaints; }
-    void OnCommand(int nCommand) override { m_commands.push_back(nCommand); }
-    void OnActivate() override { ++m_nActivations; }
-    void OnClose() override { ++m_nCloses; }
-    CRecentList& RecentList() override { return m_recent; }
-    CUserHistory* CurrentUserHistory() override { return m_host.m_pUser; }
-    IHistoryHost& HistoryHost() override { return m_host; }
-    void OpenHomePage() override { m_pages.push_back("home"); }
-    void OpenHelpPage(const std::string& strPage) override { m_pages.push_back(strPage); }
-
-    // Items "Title 0" (newest) .. "Title n-1" in the recent list and the user's history.
-    void AddItems(int nCount)
-    {
-        for (int i = nCount - 1; i >= 0; --i)
-        {
-            const std::string strN = std::to_string(i);
-            m_recent.AddItem("k" + strN, "Title " + strN, "www.example.org/" + strN, "", 0, false);
-        }
-    }
-
-    CTempDir m_dir;
-    CManualClock m_clock;
-    CLanHost m_host;
-    CUserHistory m_user;
-    CRecentList m_recent;
-    std::string m_strStatus = "Welcome Ann...";
-    std::vector<int> m_commands;
-    std::vector<std::string> m_pages;
-    int m_nPaints = 0;
-    int m_nActivations = 0;
-    int m_nCloses = 0;
-};
+using CFakeLogic = CFakeMainFrameLogic;
 
 QString OutputPath(const QString& strName)
 {
