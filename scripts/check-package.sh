@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 BUILD=$(cd "${1:-build}" && pwd)
 
 echo "== Debian package ($BUILD)"
-rm -f "$BUILD"/zephra_*.deb
+rm -f "$BUILD"/zephra_*.deb "$BUILD"/zephra-dbgsym_*.ddeb
 (cd "$BUILD" && cpack -G DEB >"$BUILD/cpack.log") || {
   cat "$BUILD/cpack.log" >&2
   exit 1
@@ -24,6 +24,33 @@ dpkg-deb --contents "$deb"
 
 echo "-- lintian"
 lintian --display-info --fail-on error "$deb"
+
+# The debug symbols: a build with debug information makes zephra-dbgsym beside the package, with
+# the symbols of every binary of the package under the binary's build id.
+echo "-- debug symbols"
+ddebs=("$BUILD"/zephra-dbgsym_*.ddeb)
+if ! grep -q '^CMAKE_BUILD_TYPE:STRING=\(Debug\|RelWithDebInfo\)$' "$BUILD/CMakeCache.txt"; then
+  echo "skipped: the build has no debug information"
+elif [ ! -f "${ddebs[0]}" ]; then
+  echo "no zephra-dbgsym package was made" >&2
+  exit 1
+else
+  dpkg-deb --info "${ddebs[0]}" | grep -E '^ (Package|Section|Depends):'
+  unpacked=$(mktemp -d /tmp/zephra-deb.XXXXXX)
+  trap 'rm -rf "$unpacked"' EXIT
+  dpkg-deb -x "$deb" "$unpacked/deb"
+  dpkg-deb -x "${ddebs[0]}" "$unpacked/ddeb"
+  while IFS= read -r -d '' file; do
+    file -b "$file" | grep -q '^ELF' || continue
+    file -b "$file" | grep -q 'not stripped' && { echo "$file is not stripped" >&2; exit 1; }
+    id=$(readelf -n "$file" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
+    debug=$unpacked/ddeb/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    [ -n "$id" ] && [ -f "$debug" ] || { echo "no debug symbols for ${file#"$unpacked"/deb}" >&2; exit 1; }
+  done < <(find "$unpacked/deb" -type f -print0)
+  rm -rf "$unpacked"
+  trap - EXIT
+  lintian --display-info --fail-on error "${ddebs[0]}"
+fi
 
 echo "== the package installed"
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then

@@ -29,7 +29,8 @@ expected_bin="Engine ZPR zephra-decode zephra-encode zephra-listen zephra-mixer 
 actual_bin=$(ls "$prefix/bin" | sort | paste -sd' ' -)
 [ "$actual_bin" = "$expected_bin" ] || fail "bin holds '$actual_bin', not '$expected_bin'"
 for file in share/zephra/engine.html share/zephra/URLDAT10.ZPR share/zephra/OFFLINE.ZPR \
-    share/zephra/demo/welcome.html share/zephra/demo/news.html; do
+    share/zephra/demo/welcome.html share/zephra/demo/news.html share/doc/zephra/guide/default.htm \
+    share/doc/zephra/guide/guide.css; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 wizard=$(find "$prefix" -name libCfgassist.so)
@@ -49,6 +50,12 @@ service=$prefix/share/dbus-1/services/QX7REngine.Application.service
 printf '[D-BUS Service]\nName=QX7REngine.Application\nExec=%s -Embedding\n' "$prefix/bin/Engine" \
     >"$work/expected.service"
 cmp -s "$service" "$work/expected.service" || fail "the activation file is not as expected: $(cat "$service")"
+
+# The installed user guide: its links (and the engine's help page's link to it) resolve in the
+# installed tree, and the installed client finds it there.
+ZEPHRA_GUIDE_CHECK_DIR=$prefix/share/doc/zephra/guide ZEPHRA_GUIDE_CHECK_PROGRAM=$prefix/bin/ZPR \
+    "$build/tests/integration/help/test_user_guide" >"$work/guide.log" 2>&1 ||
+    fail "the installed user guide: $(grep -E 'links to|Failure|Expected|Which is' "$work/guide.log")"
 
 find "$prefix" -type f -exec sha256sum {} + | sort >"$work/tree.before"
 find "$prefix" | sort >"$work/names.before"
