@@ -13,9 +13,11 @@ using namespace zephra::platform;
 
 CEngineOwnerWatch::CEngineOwnerWatch(const QDBusConnection& connection, QString strServiceName,
                                      std::function<QString()> fnRegister,
-                                     std::function<void()> fnDrop, QObject* pParent)
+                                     std::function<void()> fnDrop,
+                                     std::function<void()> fnRegistered, QObject* pParent)
     : QObject(pParent), m_connection(connection), m_strServiceName(std::move(strServiceName)),
-      m_fnRegister(std::move(fnRegister)), m_fnDrop(std::move(fnDrop))
+      m_fnRegister(std::move(fnRegister)), m_fnDrop(std::move(fnDrop)),
+      m_fnRegistered(std::move(fnRegistered))
 {
 }
 
@@ -26,10 +28,15 @@ void CEngineOwnerWatch::Start(const QString& strOwner)
     m_strOwner = strOwner;
     m_strProgram = BusPeerProgram(m_connection, strOwner);
     if (m_strProgram.isEmpty())
+    {
+        const QDBusReply<uint> pid = m_connection.interface()->servicePid(strOwner);
         qCWarning(lcClient,
-                  "the engine's program file is unknown: a later owner of %s is not "
-                  "registered with",
+                  "the engine's program file is unknown (%s, process %u, %s): a later owner of "
+                  "%s is not registered with",
+                  qPrintable(strOwner), pid.isValid() ? pid.value() : 0u,
+                  pid.isValid() ? "no /proc/PID/exe" : qPrintable(pid.error().message()),
                   qPrintable(m_strServiceName));
+    }
     if (!m_pWatcher && m_connection.isConnected())
     {
         m_pWatcher = new QDBusServiceWatcher(m_strServiceName, m_connection,
@@ -48,6 +55,7 @@ void CEngineOwnerWatch::Stop()
 {
     m_fnRegister = nullptr;
     m_fnDrop = nullptr;
+    m_fnRegistered = nullptr;
     if (m_pWatcher)
         m_pWatcher->disconnect(this);
 }
@@ -118,4 +126,6 @@ void CEngineOwnerWatch::ReconnectOnce()
     }
     m_strOwner = strPeer;
     qCDebug(lcClient, "registered again with the engine %s", qPrintable(strPeer));
+    if (m_fnRegistered)
+        m_fnRegistered();
 }

@@ -21,9 +21,10 @@ class CEngineOwnerWatch : public QObject
 public:
     // fnRegister makes a new engine object and registers with it; it returns the unique name of
     // the connection that answered, or empty on failure. fnDrop forgets the registration.
+    // fnRegistered: a registration again has been taken (the answer came from the engine).
     CEngineOwnerWatch(const QDBusConnection& connection, QString strServiceName,
                       std::function<QString()> fnRegister, std::function<void()> fnDrop,
-                      QObject* pParent = nullptr);
+                      std::function<void()> fnRegistered = nullptr, QObject* pParent = nullptr);
     ~CEngineOwnerWatch() override;
 
     // The registration with strOwner has succeeded: its program file is the one to expect.
@@ -44,6 +45,7 @@ private:
     QString m_strServiceName;
     std::function<QString()> m_fnRegister;
     std::function<void()> m_fnDrop;
+    std::function<void()> m_fnRegistered;
     QDBusServiceWatcher* m_pWatcher = nullptr;
     QString m_strOwner;
     QString m_strProgram;

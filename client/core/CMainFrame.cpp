@@ -153,7 +153,8 @@ bool CMainFrame::OnCreate()
         m_pBusWindow->SetCopyDataSender(strPeer);
         m_pEngineWatch = std::make_unique<CEngineOwnerWatch>(
             m_app.Bus(), QLatin1String(kEngineProgId), [this] { return RegisterAgain(); },
-            [this] { OnEngineLost(); });
+            [this] { OnEngineLost(); },
+            [this] { SetStatus(ClientStrings().Get(IDS_ENGINE_BACK)); });
         m_pEngineWatch->Start(strPeer);
     }
     QElapsedTimer load;
@@ -240,7 +241,6 @@ QString CMainFrame::RegisterAgain()
         DropEngine();
         return QString();
     }
-    SetStatus(ClientStrings().Get(IDS_ENGINE_BACK));
     return strPeer;
 }
 

@@ -134,8 +134,7 @@ private:
     void DropEngine();
     // The engine registered with has left its bus name: dropped, and the status line says so.
     void OnEngineLost();
-    // A new engine object and registration (the status line says it); the engine's unique bus
-    // name, or empty.
+    // A new engine object and registration; the engine's unique bus name, or empty.
     QString RegisterAgain();
     void HandleCode(const std::string& strText);
     // Posts the code message for the front text unless one is on its way or a code is in hand.

@@ -353,9 +353,23 @@ TEST_F(ClientProcess, CodesBehindTheConnectionQuestionOpenInOrderAfterIt)
     RunXdotool(strDisplay, {QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(WaitUntil([&] { return BrowserStarts().size() >= 2; }, 20000))
         << Log(*pClient).toStdString();
-    const auto starts = BrowserStarts();
-    EXPECT_EQ(starts[0], (QStringList{m_strBrowser, QStringLiteral("https://www.example.com/")}));
-    EXPECT_EQ(starts[1], (QStringList{m_strBrowser, QStringLiteral("http://HELLO")}));
+    // The two browsers start a moment apart and may finish in either order; that the client
+    // opened one code after the other shows in its status line: the first was done ("Ready")
+    // before the second was taken up.
+    std::vector<QStringList> starts = BrowserStarts();
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<QStringList>{
+                          {m_strBrowser, QStringLiteral("http://HELLO")},
+                          {m_strBrowser, QStringLiteral("https://www.example.com/")}}));
+    QStringList statuses;
+    for (const QString& strLine : Log(*pClient).split(QLatin1Char('\n')))
+        if (const qsizetype nAt = strLine.indexOf(QLatin1String("status line: ")); nAt >= 0)
+            statuses << strLine.mid(nAt + 13);
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Launching..."), QStringLiteral("Ready"),
+                                     QStringLiteral("Launching..."), QStringLiteral("Ready")}));
+    const auto history = History(QStringLiteral("Zoë"));
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0]->m_strTitle, "HELLO");
     m_clients.StopClient(*pClient);
 }
 
