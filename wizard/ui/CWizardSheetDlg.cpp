@@ -123,9 +123,15 @@ void CWizardSheetDlg::PageRemoved(CWizPage* pPage)
 void CWizardSheetDlg::ShowSheet(bool bShow)
 {
     if (bShow)
+    {
         showNormal();
-    else
-        hide();
+        return;
+    }
+    // A dialog that the program never moved is placed anew on every show (centred, with a
+    // guessed frame), so the sheet would jump away from where the user or the window manager
+    // put it: it comes back where it was.
+    setAttribute(Qt::WA_Moved);
+    hide();
 }
 
 int CWizardSheetDlg::Run()
