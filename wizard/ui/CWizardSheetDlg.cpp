@@ -2,6 +2,8 @@
 
 #include "CWizPage.h"
 #include "CWizPageWnd.h"
+#include "UserGuide.h"
+#include "shell/Shell.h"
 
 #include <QEventLoop>
 #include <QFrame>
@@ -37,6 +39,13 @@ CWizardSheetDlg::CWizardSheetDlg(CWizSheet& sheet, QWidget* pParent)
     pLayout->addWidget(pLine);
     auto* pButtons = new QHBoxLayout;
     pButtons->setContentsMargins(10, 0, 10, 0);
+    // Help opens the user guide's page on the wizard (there is none when the guide is missing).
+    auto* pHelp = new QPushButton(QStringLiteral("Help"), this);
+    pHelp->setObjectName(QString::number(ID_WIZHELP));
+    pHelp->setAutoDefault(false);
+    pHelp->setEnabled(!UserGuidePage(kHelpPage).empty());
+    connect(pHelp, &QPushButton::clicked, this, &CWizardSheetDlg::OpenHelp);
+    pButtons->addWidget(pHelp);
     pButtons->addStretch(1);
     auto makeButton = [&](const char* pszText, int nId)
     {
@@ -61,6 +70,14 @@ CWizardSheetDlg::CWizardSheetDlg(CWizSheet& sheet, QWidget* pParent)
 }
 
 CWizardSheetDlg::~CWizardSheetDlg() = default;
+
+void CWizardSheetDlg::OpenHelp()
+{
+    const std::string strPage = UserGuidePage(kHelpPage);
+    if (!strPage.empty())
+        zephra::platform::Shell().ShellExecute("open", strPage, "", "",
+                                               zephra::platform::SW_SHOWNORMAL);
+}
 
 CWizPageWnd* CWizardSheetDlg::ActivePageWnd() const
 {

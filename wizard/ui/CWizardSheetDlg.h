@@ -16,6 +16,9 @@ class CWizardSheetDlg : public QDialog, public ISheetWindow
 {
 public:
     static constexpr char kTitle[] = "Zephra Configuration Wizard";
+    // The Help button (IDHELP) and the user guide's page that it opens.
+    static constexpr int ID_WIZHELP = 9;
+    static constexpr char kHelpPage[] = "wizard.htm";
 
     explicit CWizardSheetDlg(CWizSheet& sheet, QWidget* pParent = nullptr);
     ~CWizardSheetDlg() override;
@@ -35,6 +38,9 @@ public:
     void Ended(int nResult) override;
 
     void reject() override;
+
+    // Opens the guide's page on the wizard through the desktop's opener.
+    void OpenHelp();
 
 private:
     CWizSheet& m_sheet;

@@ -5,11 +5,13 @@
 #include "WizBitmaps.h"
 #include "audio/mixer/CSimMixerDriver.h"
 #include "audio/wavein/CScriptedWaveInBackend.h"
+#include "shell/CRecordingShell.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
 #include <QPushButton>
@@ -165,6 +167,27 @@ class CWizardWindowsTest : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(!WizBitmap(176).isNull()); }
+
+    // Help, on every page, opens the user guide's page on the wizard through the desktop's
+    // opener: the build tree's guide, a file that is there.
+    void HelpOpensTheGuidesWizardPage()
+    {
+        CRecordingShell shell;
+        CScopedShell scoped(&shell);
+        SWizardWindow w;
+        QVERIFY(w.Enabled(CWizardSheetDlg::ID_WIZHELP));
+        w.Click(CWizardSheetDlg::ID_WIZHELP);
+        w.Click(kNext);
+        w.Click(CWizardSheetDlg::ID_WIZHELP);
+        QCOMPARE(shell.Calls().size(), size_t(2));
+        for (const CRecordingShell::SCall& call : shell.Calls())
+        {
+            QCOMPARE(call.nCall, CRecordingShell::CALL_SHELLEXECUTE);
+            QCOMPARE(QString::fromStdString(call.strFile),
+                     QStringLiteral(ZEPHRA_GUIDE_BUILD_DIR "/wizard.htm"));
+            QVERIFY(QFileInfo(QString::fromStdString(call.strFile)).isFile());
+        }
+    }
 
     void EveryPageOfTheWalks()
     {
