@@ -144,8 +144,7 @@ bool CMainFrame::OnCreate()
         return false;
     }
 
-    qCDebug(lcClient, "window %u registered with the engine in %lld ms", m_hWindow,
-            static_cast<long long>(registration.elapsed()));
+    const long long nRegisteredMs = registration.elapsed();
     // From now on codes only from the engine registered with, and a registration with the
     // engine again when its name changes hands.
     if (const QString strPeer = QString::fromStdString(m_engine->PeerName()); !strPeer.isEmpty())
@@ -157,6 +156,9 @@ bool CMainFrame::OnCreate()
             [this] { SetStatus(ClientStrings().Get(IDS_ENGINE_BACK)); });
         m_pEngineWatch->Start(strPeer);
     }
+    // Said once the watch knows the engine's program: an engine that ends from here on is
+    // followed by a new one.
+    qCDebug(lcClient, "window %u registered with the engine in %lld ms", m_hWindow, nRegisteredMs);
     QElapsedTimer load;
     load.start();
     m_urls.Load(DatafilePath().c_str());
