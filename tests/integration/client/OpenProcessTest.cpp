@@ -10,6 +10,7 @@
 #include "Signature.h"
 #include "TestApplication.h"
 #include "WaitUntil.h"
+#include "Xdotool.h"
 
 #include <gtest/gtest.h>
 
@@ -247,27 +248,9 @@ TEST_F(OpenProcess, ASignedDatafileAsksBeforeAProgramAndStillRefusesBareNamesAnd
 namespace
 {
 
-QString Xdotool(const QString& strDisplay, const QStringList& args)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), strDisplay);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("/usr/bin/xdotool"), args);
-    if (!process.waitForFinished(20000))
-    {
-        process.kill();
-        process.waitForFinished();
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 QStringList VisibleZephraWindows(const QString& strDisplay)
 {
-    return Xdotool(strDisplay, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--name"), QStringLiteral("^Zephra$")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return VisibleWindowsNamed(strDisplay, QStringLiteral("^Zephra$"));
 }
 
 } // namespace
@@ -305,8 +288,9 @@ TEST_F(OpenProcess, AfterYesTheProgramRunsAsAnArgumentVectorAndIsNotAskedAgain)
         << Log();
     QThread::msleep(500);
     EXPECT_FALSE(fs::exists(strWords)) << "nothing runs before the answer";
-    Xdotool(xserver.Display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strBox});
-    Xdotool(xserver.Display(), {QStringLiteral("key"), QStringLiteral("y")});
+    RunXdotool(xserver.Display(),
+               {QStringLiteral("windowfocus"), QStringLiteral("--sync"), strBox});
+    RunXdotool(xserver.Display(), {QStringLiteral("key"), QStringLiteral("y")});
 
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(strWords) && fs::exists(strSemi); }, 20000))
         << Log();

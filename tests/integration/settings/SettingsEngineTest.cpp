@@ -1,5 +1,6 @@
 #include "CEngineTestBed.h"
 #include "CPrivateXServer.h"
+#include "Xdotool.h"
 
 #include <gtest/gtest.h>
 
@@ -37,18 +38,7 @@ std::string& XServerError()
 // Runs xdotool on the private display; its standard output.
 QString XDoTool(const QStringList& args)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), XServer().Display());
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("xdotool"), args);
-    if (!process.waitForFinished(15000))
-    {
-        process.kill();
-        process.waitForFinished();
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return RunXdotool(XServer().Display(), args);
 }
 
 // The tallest run of pure green in one column of the image: a lit start-pair marker of the
