@@ -29,7 +29,10 @@ std::string DamagedCopyName(const std::string& strFileName, std::int64_t nNow, i
     std::strftime(szSuffix, sizeof(szSuffix), ".damaged-%Y%m%d-%H%M%S", &tmNow);
     std::string strSuffix = szSuffix;
     if (nTry > 1)
-        strSuffix += "-" + std::to_string(nTry);
+    {
+        strSuffix += '-';
+        strSuffix += std::to_string(nTry);
+    }
     const std::size_t nRoom = kMaxFileName - strSuffix.size();
     return strFileName.substr(0, Utf8CutLength(strFileName, nRoom)) + strSuffix;
 }

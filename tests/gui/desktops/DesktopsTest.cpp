@@ -320,9 +320,11 @@ private slots:
         CFakeMainFrameLogic logic;
         logic.AddItems(4);
         for (int i = 0; i < 4; ++i)
+        {
+            const std::string strNumber = std::to_string(i);
             logic.m_user.m_items.push_back(std::make_unique<CHistoryItem>(
-                "k" + std::to_string(i), "Title " + std::to_string(i), "www.example.org", "", 0,
-                0));
+                "k" + strNumber, "Title " + strNumber, "www.example.org", "", 0, 0));
+        }
         CMainFrameWnd window(logic);
         QVERIFY(ShowAndWait(window));
         const QImage before = g_pWayland != nullptr ? Screenshot() : QImage();

@@ -57,16 +57,8 @@ public:
         m_strConfigDir = m_clients.Bed().ConfigDir();
 
         // The recording browser: every start leaves its arguments, one per line.
-        m_strBrowser = m_strConfigDir + QStringLiteral("/browser.sh");
-        QFile script(m_strBrowser);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(
-            "#!/bin/sh\n"
-            "out=\"$(dirname \"$0\")/browser-$$\"\n"
-            "printf '%s\\n' \"$0\" \"$@\" >\"$out.tmp\" && mv \"$out.tmp\" \"$out.args\"\n");
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                              QFileDevice::ExeOwner);
+        m_strBrowser = m_clients.MakeRecordingBrowser();
+        ASSERT_FALSE(m_strBrowser.isEmpty());
     }
 
     // A user made as the dialogs would make it: no password, on a LAN, never asked to
@@ -105,28 +97,7 @@ public:
     }
 
     // The argument vectors the recording browser was started with, oldest first.
-    std::vector<QStringList> BrowserStarts() const
-    {
-        std::vector<std::pair<qint64, QStringList>> starts;
-        const QDir dir(m_strConfigDir);
-        for (const QFileInfo& info :
-             dir.entryInfoList({QStringLiteral("browser-*.args")}, QDir::Files))
-        {
-            QFile file(info.absoluteFilePath());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-            if (!lines.isEmpty() && lines.last().isEmpty())
-                lines.removeLast();
-            starts.emplace_back(info.lastModified().toMSecsSinceEpoch(), lines);
-        }
-        std::sort(starts.begin(), starts.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<QStringList> result;
-        for (auto& start : starts)
-            result.push_back(start.second);
-        return result;
-    }
+    std::vector<QStringList> BrowserStarts() const { return m_clients.BrowserStarts(); }
 
     void WriteDatafile(const std::vector<CUrlEntry>& entries)
     {
